@@ -1,0 +1,44 @@
+// The one door through which the program asks the user anything: message boxes, input boxes,
+// file and font choosers. The window uses QtDialogs; GUI tests install a scripted stand-in.
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace qm {
+
+class Dialogs {
+public:
+    enum class Icon { None, Information, Warning, Critical, Question };
+    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+    enum class Answer { Ok, Cancel, Yes, No };
+
+    virtual ~Dialogs() = default;
+
+    // A message box; an empty title means the application title "Quillmere 1.0".
+    virtual Answer message(QWidget* parent, const QString& text, const QString& title = {},
+                           Buttons buttons = Buttons::Ok, Icon icon = Icon::None) = 0;
+    // A one-line input box; returns false when cancelled.
+    virtual bool input(QWidget* parent, const QString& prompt, const QString& title,
+                       QString& value) = 0;
+    // File choosers; `filter` is in Qt's form ("Task (*.tsk);;All (*)"). Empty result = cancelled.
+    virtual QString openFile(QWidget* parent, const QString& caption, const QString& folder,
+                             const QString& filter) = 0;
+    virtual QStringList openFiles(QWidget* parent, const QString& caption, const QString& folder,
+                                  const QString& filter) = 0;
+    virtual QString saveFile(QWidget* parent, const QString& caption, const QString& folder,
+                             const QString& filter) = 0;
+    virtual bool chooseFont(QWidget* parent, QFont& font) = 0;
+};
+
+// The dialogs in use: the real ones unless a test has installed its own.
+Dialogs& dialogs();
+// Installs `replacement` (not owned) for tests; nullptr restores the real dialogs.
+void setDialogs(Dialogs* replacement);
+
+inline const QString kAppTitle = QStringLiteral("Quillmere 1.0");
+
+} // namespace qm

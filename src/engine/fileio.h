@@ -1,0 +1,42 @@
+// Whole-file reading and safe whole-file replacement, for the program's own small files
+// (task documents, settings files, file lists). Streaming line I/O for inputs is in lineio.h.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+// Reads the whole file into `data`. On failure returns false and sets `error` to a message
+// that names the file.
+bool ReadWholeFile(const std::string& path, std::string& data, std::string& error);
+
+// Replaces `path` with `data` through a temporary file in the same folder that is renamed over
+// it only after every write, flush and close succeeded, so that a crash or a full disk never
+// leaves a half-written file. A link at `path` is replaced, never written through.
+bool WriteFileAtomically(const std::string& path, std::string_view data, std::string& error);
+
+// Splits text into lines ending at CR LF, a lone CR or a lone LF (the rule for the program's own
+// files). A last line without a line end still counts; nothing after the last line end does.
+template <typename Fn>
+void ForEachOwnFileLine(std::string_view text, Fn&& fn)
+{
+    std::size_t start = 0;
+    const std::size_t n = text.size();
+    while (start < n) {
+        std::size_t i = start;
+        while (i < n && text[i] != '\r' && text[i] != '\n')
+            ++i;
+        fn(text.substr(start, i - start));
+        if (i < n && text[i] == '\r' && i + 1 < n && text[i + 1] == '\n')
+            i += 2;
+        else if (i < n)
+            ++i;
+        start = i;
+    }
+}
+
+// Describes errno as text: "No such file or directory".
+std::string ErrnoText(int err);
+
+} // namespace qm

@@ -1,0 +1,71 @@
+#include "taskdef/tasksettings.h"
+
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+TEST(TaskSettings, DefaultsWriteTheThirtyOneLinesInOrder)
+{
+    TaskSettings s;
+    s.pageCode = "3";
+    s.calcSteps = "+5,";
+    s.dateTimeText = "18/12/2026";
+    const std::string expected = "1\r\n\r\n\r\n0\r\n3\r\n0\r\nLeft\r\nNo\r\nNo\r\n+5,\r\n"
+                                 "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n0\r\n18/12/2026\r\n"
+                                 "\r\n\r\n\r\n\r\n\r\n0\r\n\r\n\r\ndivided file(*).txt\r\n00001\r\n99999\r\n";
+    EXPECT_EQ(FormatTaskSettings(s), expected);
+    TaskSettings back;
+    std::string error;
+    ASSERT_TRUE(ParseTaskSettings(expected, back, "x.ttp", error)) << error;
+    EXPECT_EQ(back, s);
+}
+
+TEST(TaskSettings, AnyValueRoundTrips)
+{
+    const std::vector<std::string> values = {
+        "", "plain", "a\r\nb", "a\nb", "a\rb", "\r\n", "%QM-ESC%", "%QM-ESC%plain", "%0A",
+        "100%", "%QM-ESC%a\nb%25", std::string("nul\0byte", 8), "\xff\xfe",
+    };
+    for (const std::string& v : values) {
+        TaskSettings s;
+        s.find4 = v;
+        s.replace4 = v + "x";
+        TaskSettings back;
+        std::string error;
+        ASSERT_TRUE(ParseTaskSettings(FormatTaskSettings(s), back, "x.ttp", error)) << error;
+        EXPECT_EQ(back.find4, v);
+        EXPECT_EQ(back.replace4, v + "x");
+        EXPECT_EQ(back, s);
+    }
+}
+
+TEST(TaskSettings, ShortFilesAreRefused)
+{
+    for (const std::string text : {"", "1\r\n", "1\r\n2\r\n3"}) {
+        TaskSettings s;
+        std::string error;
+        EXPECT_FALSE(ParseTaskSettings(text, s, "t.ttp", error));
+        EXPECT_NE(error.find("t.ttp"), std::string::npos);
+    }
+}
+
+TEST(TaskFileList, LinesEndWithCrLfAndReadBack)
+{
+    const TaskFileList files = {"/data/a.txt", "/data/b c.txt", ""};
+    EXPECT_EQ(FormatTaskFileList(files), "/data/a.txt\r\n/data/b c.txt\r\n\r\n");
+    EXPECT_EQ(ParseTaskFileList(FormatTaskFileList(files)), files);
+    EXPECT_EQ(ParseTaskFileList("a\nb\rc"), (TaskFileList{"a", "b", "c"}));
+}
+
+TEST(SafeFileName, NeverLeavesTheFolder)
+{
+    EXPECT_EQ(SafeFileName("My Batch Task"), "My Batch Task");
+    EXPECT_EQ(SafeFileName("../../etc/passwd"), ".._.._etc_passwd");
+    EXPECT_EQ(SafeFileName("."), "_");
+    EXPECT_EQ(SafeFileName(".."), "__");
+    EXPECT_EQ(TaskFileStem("/d", "a/b"), "/d/task/a_b");
+}
+
+} // namespace
+} // namespace qm
