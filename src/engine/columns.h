@@ -1,0 +1,190 @@
+// Columns of a line and the one mechanism that applies a treatment to the selected columns,
+// in place or taken out; calculation, replacement, filter and insertion all go through it.
+//
+// Columns are characters, not bytes: a valid UTF-8 sequence is one character, and any byte that
+// is not part of one counts as one character of its own, so no byte is ever lost or changed.
+// An all-ASCII line is handled without decoding.
+//
+// Everything here appends to a caller-owned std::string (cleared and reused by the caller) and
+// allocates nothing per line.
+#pragma once
+
+#include "engine/ranges.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+// How a column range fits one line: both ends within the line (usable), starting inside but
+// ending beyond it (partial), or starting beyond its end (outside). A descending range is
+// always outside. An insertion point (5-4) is usable when its first column is in the line.
+enum class ColumnFit : std::uint8_t { Usable, Partial, Outside };
+
+// One range resolved against one line: byte offsets [begin, end) into the line. Usable: the
+// range's characters (begin == end for an insertion point, at the place before its first
+// column). Partial: from the first column to the end of the line. Outside: empty.
+struct ColumnSpan {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    ColumnFit fit = ColumnFit::Outside;
+};
+
+// What a treatment is applied to: the whole line (a blank columnRanges), or one range of
+// `width` characters (last - first + 1; 0 for an insertion point). Calculation pads its result
+// to the width only for ranges.
+struct ColumnPiece {
+    bool wholeLine = false;
+    std::int64_t width = 0;
+};
+
+// A column RangeSpec prepared once per run. Not for use by two threads at once: resolving a line
+// reuses scratch space held here.
+//
+// Columns start at 1: a range starting at column 0 starts at column 1 (0-3 is 1-3); 0-0 selects
+// nothing. In place, ranges are placed by position in the line as read; where usable ranges
+// overlap (touching ranges such as 1-5,5-9 included), a column is treated once, by the range that
+// reaches it first from the left, and a later range keeps only its columns beyond those
+// (5-9 after 1-5 treats 6-9); a range wholly inside an earlier one, or an insertion point inside
+// one, is not applied. Every character outside the treated ranges keeps its place and order.
+class ColumnSelection {
+public:
+    ColumnSelection() = default; // blank: the whole line
+    explicit ColumnSelection(std::string_view columnRanges);
+    explicit ColumnSelection(const RangeList& columnRanges);
+
+    bool blank() const { return m_list.blank(); }
+    const RangeList& rangeList() const { return m_list; }
+    std::size_t rangeCount() const { return m_list.ranges().size(); }
+
+    // Width of range i (last - first + 1 with columns from 1; 0 for an insertion point or a
+    // range that selects nothing).
+    std::int64_t width(std::size_t i) const { return m_widths[i]; }
+
+    // Resolves every range against `line`, in the order written; the result stays valid until
+    // the next call (on any line).
+    const ColumnSpan* resolve(std::string_view line) const;
+
+    // A usable range in the order the in-place form places it.
+    struct PlaceStep {
+        std::uint32_t index = 0;    // the range's index in the order written
+        bool insertion = false;
+        std::int64_t start = 0;     // characters before the range's first column
+        std::int64_t last = 0;      // its last column (== start for an insertion point)
+    };
+    const std::vector<PlaceStep>& placeOrder() const { return m_place; }
+
+private:
+    void prepare();
+
+    RangeList m_list;
+    std::vector<std::int64_t> m_widths;
+    std::vector<PlaceStep> m_place;
+    // Sorted distinct character counts at which some range starts or ends, and for each range
+    // the indexes of its start and end in that list.
+    std::vector<std::int64_t> m_marks;
+    std::vector<std::uint32_t> m_startMark, m_endMark;
+    std::vector<bool> m_selects;
+    mutable std::vector<std::size_t> m_markOffsets;
+    mutable std::vector<ColumnSpan> m_spans;
+};
+
+// The number of characters in `text` (see above).
+std::int64_t CharacterCount(std::string_view text);
+
+// Byte length of the character starting at text[pos] (1 to 4); pos < text.size().
+std::size_t CharacterLength(std::string_view text, std::size_t pos);
+
+// Calls fn(rangeIndex, piece) for each range in the order written with the characters it takes
+// out of the line: the whole range when usable, up to the line's end when partial, an empty
+// piece when outside. Not called for a blank selection.
+template <typename Fn>
+void ForEachTakenColumns(const ColumnSelection& columns, std::string_view line, Fn&& fn)
+{
+    const ColumnSpan* spans = columns.resolve(line);
+    for (std::size_t i = 0, n = columns.rangeCount(); i < n; ++i)
+        fn(i, line.substr(spans[i].begin, spans[i].end - spans[i].begin));
+}
+
+// Appends the selected columns of the line, concatenated (partial ranges up to the line's end);
+// the whole line when the selection is blank.
+void TakeColumnsOut(const ColumnSelection& columns, std::string_view line, std::string& out);
+
+// Appends the line with the characters of each usable range turned into spaces (one per
+// character); as many spaces as the line has characters when the selection is blank.
+void BlankColumns(const ColumnSelection& columns, std::string_view line, std::string& out);
+
+// Appends characters blockIndex * width + 1 to blockIndex * width + width of the line (fewer at
+// its end, none when it ends before). Nothing for width < 1 or blockIndex < 0.
+void ColumnBlock(std::string_view line, std::int64_t blockIndex, std::int64_t width,
+                 std::string& out);
+
+// The in-place form. `treat` is called as treat(std::string_view text, const ColumnPiece&,
+// std::string& out) and appends its result to out. Blank selection: treat of the whole line.
+// Otherwise each usable range's characters are replaced by treat of them (treat of the empty
+// text is inserted at an insertion point); all other characters, those of partial and outside
+// ranges included, keep their places. Positions refer to the line as read.
+template <typename Treat>
+void TreatColumnsInPlace(const ColumnSelection& columns, std::string_view line, std::string& out,
+                         Treat&& treat)
+{
+    if (columns.blank()) {
+        treat(line, ColumnPiece{true, 0}, out);
+        return;
+    }
+    const ColumnSpan* spans = columns.resolve(line);
+    std::size_t cursorByte = 0;
+    std::int64_t cursorChar = 0;
+    for (const ColumnSelection::PlaceStep& step : columns.placeOrder()) {
+        const ColumnSpan& span = spans[step.index];
+        if (span.fit != ColumnFit::Usable)
+            continue;
+        if (step.insertion) {
+            if (step.start < cursorChar)
+                continue;
+            out.append(line.substr(cursorByte, span.begin - cursorByte));
+            cursorByte = span.begin;
+            cursorChar = step.start;
+            treat(std::string_view(), ColumnPiece{false, 0}, out);
+            continue;
+        }
+        if (step.last <= cursorChar)
+            continue;
+        std::size_t begin = span.begin;
+        std::int64_t startChar = step.start;
+        if (startChar < cursorChar) {
+            begin = cursorByte;
+            startChar = cursorChar;
+        } else {
+            out.append(line.substr(cursorByte, begin - cursorByte));
+        }
+        treat(line.substr(begin, span.end - begin), ColumnPiece{false, step.last - startChar}, out);
+        cursorByte = span.end;
+        cursorChar = step.last;
+    }
+    out.append(line.substr(cursorByte));
+}
+
+// The taken-out form: treat of each usable range, in the order written, concatenated; partial
+// and outside ranges contribute nothing. Blank selection: treat of the whole line.
+template <typename Treat>
+void TreatColumnsTakenOut(const ColumnSelection& columns, std::string_view line, std::string& out,
+                          Treat&& treat)
+{
+    if (columns.blank()) {
+        treat(line, ColumnPiece{true, 0}, out);
+        return;
+    }
+    const ColumnSpan* spans = columns.resolve(line);
+    for (std::size_t i = 0, n = columns.rangeCount(); i < n; ++i) {
+        const ColumnSpan& span = spans[i];
+        if (span.fit == ColumnFit::Usable)
+            treat(line.substr(span.begin, span.end - span.begin),
+                  ColumnPiece{false, columns.width(i)}, out);
+    }
+}
+
+} // namespace qm
