@@ -1,0 +1,104 @@
+#include "engine/filter.h"
+
+#include "taskdef/tasksettings.h"
+
+#include <vector>
+
+namespace qm {
+
+std::optional<FilterMode> FilterModeFromCode(std::string_view insertFilterCode)
+{
+    if (insertFilterCode == "4")
+        return FilterMode::Replace;
+    if (insertFilterCode == "5")
+        return FilterMode::Delete;
+    if (insertFilterCode == "6")
+        return FilterMode::Output;
+    return std::nullopt;
+}
+
+struct RegexLineFilter::Impl {
+    Impl(const TaskSettings& settings, FilterMode m)
+        : regex(settings.filterPattern, false), mode(m),
+          replacement(m == FilterMode::Replace ? settings.filterReplacement : std::string()),
+          columnRanges(settings.columnRanges)
+    {
+    }
+
+    Regex regex;
+    FilterMode mode;
+    std::string replacement;
+    std::string columnRanges;
+    std::vector<RegexMatch> matches;
+
+    RegexStatus filter(std::string_view text, std::string& out)
+    {
+        if (mode != FilterMode::Output)
+            return regex.Replace(text, replacement, out);
+        const RegexStatus status = regex.Execute(text, matches);
+        if (status != RegexStatus::Ok || matches.empty()) {
+            out.append(text);
+            return status;
+        }
+        for (const RegexMatch& m : matches) {
+            out.append(m.Value);
+            out += ' ';
+        }
+        return RegexStatus::Ok;
+    }
+};
+
+RegexLineFilter::RegexLineFilter(const TaskSettings& settings, FilterMode mode)
+    : m_impl(std::make_unique<Impl>(settings, mode))
+{
+}
+
+RegexLineFilter::~RegexLineFilter() = default;
+RegexLineFilter::RegexLineFilter(RegexLineFilter&&) noexcept = default;
+RegexLineFilter& RegexLineFilter::operator=(RegexLineFilter&&) noexcept = default;
+
+bool RegexLineFilter::ok() const { return m_impl->regex.ok(); }
+const std::string& RegexLineFilter::error() const { return m_impl->regex.error(); }
+std::size_t RegexLineFilter::errorOffset() const { return m_impl->regex.errorOffset(); }
+FilterMode RegexLineFilter::mode() const { return m_impl->mode; }
+
+RegexStatus RegexLineFilter::RegexFilter(std::string_view text, std::string& out)
+{
+    return m_impl->filter(text, out);
+}
+
+RegexStatus RegexLineFilter::RegexFilterInPlace(std::string_view line, std::string& out)
+{
+    // TODO(columns): use the shared column treatment once it lands.
+    return m_impl->filter(line, out);
+}
+
+RegexStatus RegexLineFilter::RegexFilterTakenOut(std::string_view line, std::string& out)
+{
+    return m_impl->filter(line, out);
+}
+
+std::string RegexFilter(const TaskSettings& settings, std::string_view text, FilterMode mode)
+{
+    std::string out;
+    RegexLineFilter(settings, mode).RegexFilter(text, out);
+    return out;
+}
+
+std::string RegexFilterInPlace(const TaskSettings& settings, std::string_view line,
+                               FilterMode mode)
+{
+    std::string out;
+    RegexLineFilter(settings, mode).RegexFilterInPlace(line, out);
+    return out;
+}
+
+std::string RegexFilterTakenOut(const TaskSettings& settings, std::string_view line,
+                                FilterMode mode)
+{
+    std::string out;
+    RegexLineFilter(settings, mode).RegexFilterTakenOut(line, out);
+    return out;
+}
+
+} // namespace qm

@@ -1,0 +1,55 @@
+// Find and replace: up to four literal find/replace pairs applied to a line, to the selected
+// columns in place, or to the selected columns taken out.
+//
+// A PairReplacer is prepared once per run from the settings and then called for every line; it
+// keeps its own scratch buffers and appends its results to a string the caller owns, so a line
+// costs no allocation. No regular expression is involved: the find texts are exact,
+// case-sensitive byte strings.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+struct TaskSettings;
+
+class PairReplacer {
+public:
+    explicit PairReplacer(const TaskSettings& settings);
+    ~PairReplacer();
+    PairReplacer(PairReplacer&&) noexcept;
+    PairReplacer& operator=(PairReplacer&&) noexcept;
+
+    // True when every find text is empty: every text comes back unchanged.
+    bool changesNothing() const;
+
+    // Appends the text after the four pairs: (find1, replace1) first, each pair working on the
+    // result of the one before; every occurrence is replaced, scanning left to right, without
+    // overlap, and replaced text is not scanned again by the same pair. An empty find text
+    // changes nothing.
+    void ReplacePairs(std::string_view text, std::string& out);
+
+    // Appends the line with ReplacePairs applied inside each usable column range of
+    // `columnRanges`; characters outside them stay in place. A blank range text means the
+    // whole line.
+    void ReplaceInPlace(std::string_view line, std::string& out);
+
+    // Appends ReplacePairs of each usable column range, concatenated in the order written. A
+    // blank range text means the whole line.
+    void ReplaceTakenOut(std::string_view line, std::string& out);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// One-shot forms (they prepare the settings on every call): for tests and occasional use.
+std::string ReplacePairs(const TaskSettings& settings, std::string_view text);
+std::string ReplaceInPlace(const TaskSettings& settings, std::string_view line);
+std::string ReplaceTakenOut(const TaskSettings& settings, std::string_view line);
+
+} // namespace qm

@@ -1,0 +1,90 @@
+#include "engine/filter.h"
+
+#include "taskdef/tasksettings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qm {
+namespace {
+
+TaskSettings filterSettings(std::string pattern, std::string replacement = "")
+{
+    TaskSettings s;
+    s.pageCode = "5";
+    s.filterPattern = std::move(pattern);
+    s.filterReplacement = std::move(replacement);
+    return s;
+}
+
+TEST(RegexFilter, Modes)
+{
+    struct Case {
+        const char* pattern;
+        const char* replacement;
+        FilterMode mode;
+        const char* text;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"\\d+", "", FilterMode::Output, "tel 12 and 345", "12 345 "},
+        {"\\d+", "", FilterMode::Output, "no digits", "no digits"},
+        {"x*", "", FilterMode::Output, "ab", "   "},   // empty matches are matches too
+        {"^.*$", "", FilterMode::Delete, "the whole line", ""},
+        {"\\d", "", FilterMode::Delete, "a1b22c", "abc"},
+        {"\\d+", "<$&>", FilterMode::Replace, "a1b22c", "a<1>b<22>c"},
+        {"(\\w+)@(\\w+)", "$2 at $1", FilterMode::Replace, "me@host", "host at me"},
+        {"^a", "x", FilterMode::Replace, "aa\na", "xa\na"},  // ^ is the start of the text only
+        {"\\d+", "#", FilterMode::Delete, "ignores the replacement 7", "ignores the replacement "},
+    };
+    for (const auto& c : cases) {
+        RegexLineFilter filter(filterSettings(c.pattern, c.replacement), c.mode);
+        ASSERT_TRUE(filter.ok()) << c.pattern;
+        std::string out = ">";
+        EXPECT_EQ(filter.RegexFilter(c.text, out), RegexStatus::Ok);
+        EXPECT_EQ(out, std::string(">") + c.result) << c.pattern << " on " << c.text;
+        EXPECT_EQ(RegexFilter(filterSettings(c.pattern, c.replacement), c.text, c.mode), c.result);
+    }
+}
+
+TEST(RegexFilter, ModeCodes)
+{
+    EXPECT_EQ(FilterModeFromCode("4"), FilterMode::Replace);
+    EXPECT_EQ(FilterModeFromCode("5"), FilterMode::Delete);
+    EXPECT_EQ(FilterModeFromCode("6"), FilterMode::Output);
+    EXPECT_FALSE(FilterModeFromCode("3"));
+    EXPECT_FALSE(FilterModeFromCode("4 "));
+}
+
+TEST(RegexFilter, InvalidPatternAndRunawayKeepTheText)
+{
+    RegexLineFilter bad(filterSettings("(a"), FilterMode::Delete);
+    EXPECT_FALSE(bad.ok());
+    EXPECT_FALSE(bad.error().empty());
+    std::string out;
+    EXPECT_EQ(bad.RegexFilter("a line", out), RegexStatus::Invalid);
+    EXPECT_EQ(out, "a line");
+
+    const std::string line = std::string(30, 'a') + "b";
+    for (FilterMode mode : {FilterMode::Replace, FilterMode::Delete, FilterMode::Output}) {
+        RegexLineFilter runaway(filterSettings("(a+)+$", "x"), mode);
+        out = "kept:";
+        EXPECT_EQ(runaway.RegexFilter(line, out), RegexStatus::Limit);
+        EXPECT_EQ(out, "kept:" + line);
+        out.clear();
+        EXPECT_EQ(runaway.RegexFilter("aaa", out), RegexStatus::Ok);
+    }
+}
+
+TEST(RegexFilter, EveryByteSurvivesANoMatch)
+{
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
+    for (FilterMode mode : {FilterMode::Replace, FilterMode::Delete, FilterMode::Output})
+        EXPECT_EQ(RegexFilter(filterSettings("never matches", "x"), all, mode), all);
+}
+
+} // namespace
+} // namespace qm

@@ -1,0 +1,76 @@
+#include "engine/replace.h"
+
+#include "taskdef/tasksettings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qm {
+namespace {
+
+TaskSettings pairs(std::string f1, std::string r1, std::string f2 = "", std::string r2 = "",
+                   std::string f3 = "", std::string r3 = "", std::string f4 = "",
+                   std::string r4 = "")
+{
+    TaskSettings s;
+    s.pageCode = "4";
+    s.find1 = std::move(f1);
+    s.replace1 = std::move(r1);
+    s.find2 = std::move(f2);
+    s.replace2 = std::move(r2);
+    s.find3 = std::move(f3);
+    s.replace3 = std::move(r3);
+    s.find4 = std::move(f4);
+    s.replace4 = std::move(r4);
+    return s;
+}
+
+TEST(ReplacePairs, Table)
+{
+    struct Case {
+        TaskSettings settings;
+        const char* text;
+        const char* result;
+    };
+    const Case cases[] = {
+        {pairs("a", "b", "b", "c"), "abcab", "ccccc"},         // each pair on the one before
+        {pairs("b", "c", "a", "b"), "abcab", "bccbc"},         // order matters
+        {pairs("aa", "b"), "aaa", "ba"},                       // no overlap, left to right
+        {pairs("a", "aa"), "aba", "aabaa"},                    // replaced text not rescanned
+        {pairs("ab", ""), "aabbab", "ab"},                     // removal, no rescan
+        {pairs("", "x", "", "y"), "some line", "some line"},   // empty find texts change nothing
+        {pairs("", "x", "o", "0"), "foo", "f00"},
+        {pairs("A", "x"), "aA", "ax"},                         // case-sensitive
+        {pairs(" x", "_"), "a x  x x", "a_ __"},               // rare-byte search with a space
+        {pairs("xyz", "1"), "xy", "xy"},                       // longer than the text
+        {pairs("xyz", "1"), "", ""},
+        {pairs("e\xCC\x81", "\xC3\xA9"), "caf" "e\xCC\x81", "caf\xC3\xA9"},
+        {pairs("a\nb", "-"), "a\nb a\rb", "- a\rb"},           // a lone LF inside a line
+        {pairs("1", "2", "2", "3", "3", "4", "4", "5"), "1234", "5555"},
+    };
+    for (const auto& c : cases) {
+        PairReplacer replacer(c.settings);
+        std::string out = ">";
+        replacer.ReplacePairs(c.text, out);
+        EXPECT_EQ(out, std::string(">") + c.result) << c.text;
+        // The replacer is reused line after line: a second call must not see the first.
+        out.clear();
+        replacer.ReplacePairs(c.text, out);
+        EXPECT_EQ(out, c.result) << c.text;
+        EXPECT_EQ(ReplacePairs(c.settings, c.text), c.result);
+    }
+}
+
+TEST(ReplacePairs, EveryByteSurvivesANoMatch)
+{
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
+    EXPECT_EQ(ReplacePairs(pairs("never", "x", "\x01\x03", "y"), all), all);
+    EXPECT_TRUE(PairReplacer(pairs("", "x")).changesNothing());
+    EXPECT_FALSE(PairReplacer(pairs("", "x", "a", "")).changesNothing());
+}
+
+} // namespace
+} // namespace qm
