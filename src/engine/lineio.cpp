@@ -1,0 +1,371 @@
+#include "engine/lineio.h"
+
+#include "engine/fileio.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qm {
+
+namespace {
+
+std::string quoted(const std::string& path)
+{
+    return "\"" + path + "\"";
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// LineReader
+
+LineReader::LineReader(bool unixLines, std::size_t bufferSize)
+    : m_unixLines(unixLines), m_buffer(bufferSize < 1 ? 1 : bufferSize)
+{
+}
+
+LineReader::~LineReader()
+{
+    close();
+}
+
+bool LineReader::open(const std::string& path, std::string& error)
+{
+    close();
+    m_path = path;
+    m_error.clear();
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0) {
+        error = m_error = "cannot open " + quoted(path) + ": " + ErrnoText(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(m_fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close();
+        error = m_error = "cannot read " + quoted(path) + ": it is a folder";
+        return false;
+    }
+    ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    m_begin = m_end = 0;
+    m_eof = false;
+    return true;
+}
+
+bool LineReader::rewind(std::string& error)
+{
+    if (m_fd < 0 || ::lseek(m_fd, 0, SEEK_SET) != 0) {
+        error = m_error = "cannot read " + quoted(m_path) + " again: " + ErrnoText(errno);
+        return false;
+    }
+    m_begin = m_end = 0;
+    m_eof = false;
+    m_error.clear();
+    return true;
+}
+
+void LineReader::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_begin = m_end = 0;
+    m_eof = true;
+}
+
+// Reads more bytes behind the unread ones, moving them to the front first and growing the
+// buffer only when a single line fills it. False when nothing more could be read.
+bool LineReader::fill()
+{
+    if (m_eof || m_fd < 0)
+        return false;
+    if (m_begin > 0) {
+        if (m_end > m_begin)
+            std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
+        m_end -= m_begin;
+        m_begin = 0;
+    }
+    if (m_end == m_buffer.size())
+        m_buffer.resize(m_buffer.size() * 2);
+    for (;;) {
+        ssize_t got = ::read(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end);
+        if (got > 0) {
+            m_end += static_cast<std::size_t>(got);
+            return true;
+        }
+        if (got == 0) {
+            m_eof = true;
+            return false;
+        }
+        if (errno == EINTR)
+            continue;
+        m_error = "cannot read " + quoted(m_path) + ": " + ErrnoText(errno);
+        m_eof = true;
+        return false;
+    }
+}
+
+// Finds the first line end at or after `from` among the bytes read. A CR that is the last byte
+// read counts as found only at the end of the file, since an LF may follow in the next read.
+bool LineReader::findLineEnd(std::size_t from, std::size_t& end, std::size_t& endLength)
+{
+    const char* data = m_buffer.data();
+    std::size_t at;
+    if (!m_unixLines) {
+        const void* cr = std::memchr(data + from, '\r', m_end - from);
+        if (!cr)
+            return false;
+        at = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+    } else {
+        at = from;
+        while (at < m_end && data[at] != '\r' && data[at] != '\n')
+            ++at;
+        if (at == m_end)
+            return false;
+        if (data[at] == '\n') {
+            end = at;
+            endLength = 1;
+            return true;
+        }
+    }
+    if (at + 1 < m_end) {
+        end = at;
+        endLength = data[at + 1] == '\n' ? 2 : 1;
+        return true;
+    }
+    if (m_eof) {
+        end = at;
+        endLength = 1;
+        return true;
+    }
+    return false;
+}
+
+bool LineReader::next(std::string_view& line)
+{
+    std::size_t scanned = 0; // bytes of the pending line already known to hold no line end
+    for (;;) {
+        std::size_t end = 0, endLength = 0;
+        if (findLineEnd(m_begin + scanned, end, endLength)) {
+            line = std::string_view(m_buffer.data() + m_begin, end - m_begin);
+            m_begin = end + endLength;
+            return true;
+        }
+        // A trailing CR may still turn out to be the first half of CR LF: rescan it.
+        scanned = m_end - m_begin;
+        if (scanned > 0 && m_buffer[m_end - 1] == '\r')
+            --scanned;
+        if (!fill()) {
+            if (failed())
+                return false;
+            if (m_begin < m_end) {
+                // Either the last line has no line end, or it ends with a lone CR.
+                std::size_t size = m_end - m_begin;
+                if (m_buffer[m_end - 1] == '\r' || (m_unixLines && m_buffer[m_end - 1] == '\n'))
+                    --size;
+                line = std::string_view(m_buffer.data() + m_begin, size);
+                m_begin = m_end;
+                return true;
+            }
+            return false;
+        }
+    }
+}
+
+bool ReadAllLines(const std::string& path, bool unixLines, std::vector<std::string>& lines,
+                  std::string& error)
+{
+    lines.clear();
+    LineReader reader(unixLines, 64 * 1024);
+    if (!reader.open(path, error))
+        return false;
+    std::string_view line;
+    while (reader.next(line))
+        lines.emplace_back(line);
+    if (reader.failed()) {
+        error = reader.error();
+        lines.clear();
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// LineWriter
+
+namespace {
+
+ssize_t systemWrite(int fd, const void* data, std::size_t size)
+{
+    return ::write(fd, data, size);
+}
+
+std::atomic<LineWriter::WriteFunction> g_write{&systemWrite};
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+void LineWriter::setWriteFunctionForTesting(WriteFunction fn)
+{
+    g_write = fn ? fn : &systemWrite;
+}
+
+LineWriter::LineWriter(bool unixLines, std::size_t bufferSize)
+    : m_eol(unixLines ? "\n" : "\r\n"), m_buffer(bufferSize < 1 ? 1 : bufferSize)
+{
+}
+
+LineWriter::~LineWriter()
+{
+    abandon();
+}
+
+bool LineWriter::create(const std::string& path, std::string& error)
+{
+    abandon();
+    m_path = path;
+    m_used = 0;
+    m_flushedBytes = 0;
+    m_errno = 0;
+
+    const std::string folder = folderOf(path);
+    // Leave room for the suffix within the usual 255-byte limit of a name.
+    std::string base = baseOf(path).substr(0, 200);
+    static std::atomic<unsigned> counter{0};
+    std::random_device rd;
+    for (int attempt = 0; attempt < 32; ++attempt) {
+        char suffix[40];
+        std::snprintf(suffix, sizeof suffix, ".qm%x-%x%x", static_cast<unsigned>(::getpid()),
+                      counter.fetch_add(1), rd() & 0xffffu);
+        std::string temp = folder + "/." + base + suffix;
+        m_fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd >= 0) {
+            m_tempPath = std::move(temp);
+            break;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    if (m_fd < 0) {
+        error = "cannot write " + quoted(path) + ": " + ErrnoText(errno);
+        return false;
+    }
+    // A result that replaces an earlier one keeps that file's permissions.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        ::fchmod(m_fd, st.st_mode & 07777);
+    return true;
+}
+
+void LineWriter::writeBytes(const char* data, std::size_t size)
+{
+    if (m_errno != 0 || m_fd < 0)
+        return;
+    const WriteFunction write = g_write.load(std::memory_order_relaxed);
+    while (size > 0) {
+        ssize_t put = write(m_fd, data, size);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            m_errno = errno;
+            return;
+        }
+        if (put == 0) {
+            m_errno = ENOSPC;
+            return;
+        }
+        data += put;
+        size -= static_cast<std::size_t>(put);
+        m_flushedBytes += static_cast<std::uint64_t>(put);
+    }
+}
+
+void LineWriter::flushBuffer()
+{
+    if (m_used > 0) {
+        const std::size_t used = m_used;
+        m_used = 0;
+        writeBytes(m_buffer.data(), used);
+    }
+}
+
+void LineWriter::writeSlow(std::string_view line)
+{
+    flushBuffer();
+    if (line.size() + m_eol.size() > m_buffer.size()) {
+        writeBytes(line.data(), line.size());
+        writeBytes(m_eol.data(), m_eol.size());
+        return;
+    }
+    writeLine(line);
+}
+
+bool LineWriter::truncate(std::uint64_t offset)
+{
+    flushBuffer();
+    if (m_errno != 0 || m_fd < 0)
+        return false;
+    if (::ftruncate(m_fd, static_cast<off_t>(offset)) != 0
+        || ::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        m_errno = errno;
+        return false;
+    }
+    m_flushedBytes = offset;
+    return true;
+}
+
+bool LineWriter::commit(std::string& error)
+{
+    if (m_fd < 0) {
+        error = "cannot write " + quoted(m_path) + ": it was not opened";
+        return false;
+    }
+    flushBuffer();
+    int err = m_errno;
+    if (::close(m_fd) != 0 && err == 0)
+        err = errno;
+    m_fd = -1;
+    if (err == 0 && ::rename(m_tempPath.c_str(), m_path.c_str()) != 0)
+        err = errno;
+    if (err != 0) {
+        ::unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+        error = "cannot write " + quoted(m_path) + ": " + ErrnoText(err);
+        return false;
+    }
+    m_tempPath.clear();
+    return true;
+}
+
+void LineWriter::abandon()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_tempPath.empty()) {
+        ::unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+    }
+    m_used = 0;
+}
+
+} // namespace qm

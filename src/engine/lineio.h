@@ -1,0 +1,130 @@
+// Streaming line input and output for the files a task reads and writes.
+//
+// Input lines end at CR LF or at a lone CR; a lone LF stays inside its line. With the "Unix
+// line ends" option an LF ends a line as well. Every written line is followed by CR LF (LF with
+// the option). Bytes are kept exactly; nothing is decoded. Both sides work through one large
+// buffer, so memory stays flat whatever a file's size (only a single line longer than the
+// buffer makes the reader's buffer grow to hold it).
+//
+// Outputs are written to a temporary file beside their destination and renamed over it only
+// when every write and the close succeeded: a failed or abandoned output never leaves a
+// half-written file that looks complete, and a link planted at the destination is replaced,
+// never written through.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace qm {
+
+class LineReader {
+public:
+    static constexpr std::size_t kDefaultBufferSize = 1 << 20;
+
+    explicit LineReader(bool unixLines = false, std::size_t bufferSize = kDefaultBufferSize);
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // Opens a file for reading; a folder or an unreadable file fails with a message naming it.
+    bool open(const std::string& path, std::string& error);
+    // Starts again from the first line of the same file (divide by column reads its input twice).
+    bool rewind(std::string& error);
+    void close();
+
+    // Hands out the next line without its line end. The view stays valid until the next call.
+    // Returns false at the end of the file or on a read error (then failed() is true).
+    bool next(std::string_view& line);
+
+    bool failed() const { return !m_error.empty(); }
+    const std::string& error() const { return m_error; }
+    const std::string& path() const { return m_path; }
+
+private:
+    bool fill();
+    bool findLineEnd(std::size_t from, std::size_t& end, std::size_t& endLength);
+
+    bool m_unixLines;
+    std::vector<char> m_buffer;
+    std::size_t m_begin = 0; // first byte not yet handed out
+    std::size_t m_end = 0;   // one past the last byte read
+    bool m_eof = false;
+    int m_fd = -1;
+    std::string m_path;
+    std::string m_error;
+};
+
+// Every line of a small file (a file to insert), read with the same line rule. On failure
+// returns false and sets `error` to a message naming the file.
+bool ReadAllLines(const std::string& path, bool unixLines, std::vector<std::string>& lines,
+                  std::string& error);
+
+class LineWriter {
+public:
+    static constexpr std::size_t kDefaultBufferSize = 1 << 20;
+
+    explicit LineWriter(bool unixLines = false, std::size_t bufferSize = kDefaultBufferSize);
+    ~LineWriter(); // abandons an output that was not committed
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
+
+    // Starts a new output for `path`: a fresh temporary file in the same folder.
+    bool create(const std::string& path, std::string& error);
+
+    // Writes one line and its line end. After a failure further writes do nothing and the
+    // failure is reported by commit().
+    void writeLine(std::string_view line)
+    {
+        const std::size_t need = line.size() + m_eol.size();
+        if (m_used + need <= m_buffer.size()) {
+            char* at = m_buffer.data() + m_used;
+            if (!line.empty())
+                std::memcpy(at, line.data(), line.size());
+            std::memcpy(at + line.size(), m_eol.data(), m_eol.size());
+            m_used += need;
+            return;
+        }
+        writeSlow(line);
+    }
+
+    // Byte offset reached so far (written or buffered); used to undo a merged file that failed.
+    std::uint64_t size() const { return m_flushedBytes + m_used; }
+    // Drops everything written after `offset` (an earlier size()).
+    bool truncate(std::uint64_t offset);
+
+    // Flushes, closes and renames the temporary file over the destination. False, with a
+    // message naming the destination, when any write, the close or the rename failed; the
+    // temporary file is removed then.
+    bool commit(std::string& error);
+    // Removes the temporary file; the destination stays as it was.
+    void abandon();
+
+    bool isOpen() const { return m_fd >= 0; }
+    bool failed() const { return m_errno != 0; }
+    const std::string& path() const { return m_path; }
+
+    // Tests replace the system's write to simulate a full disk.
+    using WriteFunction = ssize_t (*)(int fd, const void* data, std::size_t size);
+    static void setWriteFunctionForTesting(WriteFunction fn);
+
+private:
+    void writeSlow(std::string_view line);
+    void flushBuffer();
+    void writeBytes(const char* data, std::size_t size);
+
+    std::string_view m_eol;
+    std::vector<char> m_buffer;
+    std::size_t m_used = 0;
+    std::uint64_t m_flushedBytes = 0;
+    int m_fd = -1;
+    int m_errno = 0;
+    std::string m_path;
+    std::string m_tempPath;
+};
+
+} // namespace qm

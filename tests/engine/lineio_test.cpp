@@ -1,0 +1,223 @@
+#include "engine/lineio.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir()
+    {
+        char name[] = "/tmp/qm-lineio-XXXXXX";
+        path = ::mkdtemp(name);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+void writeFile(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::vector<std::string> readLines(const fs::path& path, bool unixLines, std::size_t buffer)
+{
+    qm::LineReader reader(unixLines, buffer);
+    std::string error;
+    EXPECT_TRUE(reader.open(path.string(), error)) << error;
+    std::vector<std::string> lines;
+    std::string_view line;
+    while (reader.next(line))
+        lines.emplace_back(line);
+    EXPECT_FALSE(reader.failed()) << reader.error();
+    return lines;
+}
+
+struct SplitCase {
+    std::string bytes;
+    std::vector<std::string> lines;     // with CR LF and lone CR as line ends
+    std::vector<std::string> unixLines; // with LF ending lines too
+};
+
+} // namespace
+
+TEST(LineReader, SplitsAtCrLfAndLoneCrWhateverTheBufferSize)
+{
+    const std::vector<SplitCase> cases = {
+        {"", {}, {}},
+        {"a", {"a"}, {"a"}},
+        {"a\r\n", {"a"}, {"a"}},
+        {"a\r\nb", {"a", "b"}, {"a", "b"}},
+        {"a\rb\r", {"a", "b"}, {"a", "b"}},
+        {"a\nb\r\n", {"a\nb"}, {"a", "b"}},
+        {"\r\n\r\n", {"", ""}, {"", ""}},
+        {"\r\r\n\n", {"", "", "\n"}, {"", "", ""}},
+        {"ab\r", {"ab"}, {"ab"}},
+        {"x\n", {"x\n"}, {"x"}},
+        {"long line here\r\nshort\rend", {"long line here", "short", "end"},
+         {"long line here", "short", "end"}},
+        {std::string("nul\0byte\r\n", 10), {std::string("nul\0byte", 8)}, {std::string("nul\0byte", 8)}},
+    };
+    TempDir dir;
+    const fs::path file = dir.path / "in.txt";
+    for (const SplitCase& c : cases) {
+        writeFile(file, c.bytes);
+        // Buffers of one to eight bytes put every CR LF across a read boundary somewhere.
+        for (std::size_t buffer : {1, 2, 3, 4, 5, 7, 8, 1 << 20}) {
+            EXPECT_EQ(readLines(file, false, buffer), c.lines) << "input " << testing::PrintToString(c.bytes) << " buffer " << buffer;
+            EXPECT_EQ(readLines(file, true, buffer), c.unixLines) << "unix, input " << testing::PrintToString(c.bytes) << " buffer " << buffer;
+        }
+    }
+}
+
+TEST(LineReader, ReportsMissingFileAndFolder)
+{
+    TempDir dir;
+    qm::LineReader reader;
+    std::string error;
+    EXPECT_FALSE(reader.open((dir.path / "absent.txt").string(), error));
+    EXPECT_NE(error.find("absent.txt"), std::string::npos);
+    EXPECT_FALSE(reader.open(dir.path.string(), error));
+    EXPECT_NE(error.find("folder"), std::string::npos);
+}
+
+TEST(LineReader, RewindReadsTheSameLinesAgain)
+{
+    TempDir dir;
+    writeFile(dir.path / "a.txt", "one\r\ntwo\r\n");
+    qm::LineReader reader(false, 4);
+    std::string error;
+    ASSERT_TRUE(reader.open((dir.path / "a.txt").string(), error));
+    std::string_view line;
+    ASSERT_TRUE(reader.next(line));
+    ASSERT_TRUE(reader.rewind(error));
+    std::vector<std::string> lines;
+    while (reader.next(line))
+        lines.emplace_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"one", "two"}));
+}
+
+TEST(LineWriter, WritesCrLfOrLfAndKeepsBytes)
+{
+    TempDir dir;
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        if (b != '\r' && b != '\n')
+            all += static_cast<char>(b);
+    for (bool unixLines : {false, true}) {
+        for (std::size_t buffer : {1, 3, 1 << 20}) {
+            const fs::path out = dir.path / "out.txt";
+            qm::LineWriter writer(unixLines, buffer);
+            std::string error;
+            ASSERT_TRUE(writer.create(out.string(), error)) << error;
+            writer.writeLine(all);
+            writer.writeLine("");
+            writer.writeLine("z");
+            ASSERT_TRUE(writer.commit(error)) << error;
+            const std::string eol = unixLines ? "\n" : "\r\n";
+            EXPECT_EQ(readFile(out), all + eol + eol + "z" + eol);
+        }
+    }
+}
+
+TEST(LineWriter, NothingAppearsUntilCommitAndAbandonLeavesTheOldFile)
+{
+    TempDir dir;
+    const fs::path out = dir.path / "r.txt";
+    writeFile(out, "old\r\n");
+    {
+        qm::LineWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.create(out.string(), error));
+        writer.writeLine("new");
+        EXPECT_EQ(readFile(out), "old\r\n");
+        // Destroyed without commit: abandoned.
+    }
+    EXPECT_EQ(readFile(out), "old\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+}
+
+TEST(LineWriter, ReplacesALinkInsteadOfWritingThroughIt)
+{
+    TempDir dir;
+    writeFile(dir.path / "a.txt", "input\r\n");
+    fs::create_symlink(dir.path / "a.txt", dir.path / "a.txt.modify");
+    qm::LineWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.create((dir.path / "a.txt.modify").string(), error));
+    writer.writeLine("result");
+    ASSERT_TRUE(writer.commit(error)) << error;
+    EXPECT_EQ(readFile(dir.path / "a.txt"), "input\r\n");
+    EXPECT_FALSE(fs::is_symlink(dir.path / "a.txt.modify"));
+    EXPECT_EQ(readFile(dir.path / "a.txt.modify"), "result\r\n");
+}
+
+namespace {
+std::size_t g_allowed = 0;
+ssize_t fullDiskWrite(int fd, const void* data, std::size_t size)
+{
+    if (size > g_allowed) {
+        if (g_allowed == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        size = g_allowed;
+    }
+    g_allowed -= size;
+    return ::write(fd, data, size);
+}
+} // namespace
+
+TEST(LineWriter, AFullDiskFailsTheCommitAndLeavesNoFile)
+{
+    TempDir dir;
+    const fs::path out = dir.path / "full.txt";
+    for (std::size_t allowed : {0, 5, 100}) {
+        g_allowed = allowed;
+        qm::LineWriter::setWriteFunctionForTesting(&fullDiskWrite);
+        qm::LineWriter writer(false, 8);
+        std::string error;
+        ASSERT_TRUE(writer.create(out.string(), error));
+        for (int i = 0; i < 50; ++i)
+            writer.writeLine("0123456789");
+        EXPECT_FALSE(writer.commit(error));
+        qm::LineWriter::setWriteFunctionForTesting(nullptr);
+        EXPECT_NE(error.find("full.txt"), std::string::npos) << error;
+        EXPECT_NE(error.find(std::strerror(ENOSPC)), std::string::npos) << error;
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_TRUE(fs::is_empty(dir.path));
+    }
+}
+
+TEST(LineWriter, TruncateUndoesWhatFollowedAnOffset)
+{
+    TempDir dir;
+    const fs::path out = dir.path / "m.txt";
+    qm::LineWriter writer(false, 4);
+    std::string error;
+    ASSERT_TRUE(writer.create(out.string(), error));
+    writer.writeLine("keep");
+    const auto mark = writer.size();
+    writer.writeLine("drop this");
+    ASSERT_TRUE(writer.truncate(mark));
+    writer.writeLine("after");
+    ASSERT_TRUE(writer.commit(error)) << error;
+    EXPECT_EQ(readFile(out), "keep\r\nafter\r\n");
+}
