@@ -333,7 +333,6 @@ void TaskTree::setKey(TaskNode* node, std::string key)
     if (!node || node->m_key == key)
         return;
     node->m_key = std::move(key);
-    notify([&](TaskTreeObserver& o) { o.dataChanged(node); });
 }
 
 void TaskTree::applyGroupImages(TaskNode* node)

@@ -91,7 +91,7 @@ std::string LinkRemark(const TaskNode& node);
 //                                endMoveRows; dstRow is the row in the destination list before
 //                                the move, as Qt counts it. A move that would change nothing is
 //                                neither made nor notified.
-//   dataChanged                  dataChanged(index, index): text, tag, images or key changed
+//   dataChanged                  dataChanged(index, index): text, tag or images changed
 //   beforeSort / afterSort       layoutAboutToBeChanged / layoutChanged: the children of `parent`
 //                                were reordered; every node keeps its address, only rows change
 //   beforeReset / afterReset     beginResetModel / endResetModel: clear, load
@@ -170,6 +170,7 @@ public:
     void setText(TaskNode* node, std::string text);
     void setTag(TaskNode* node, std::string tag);
     void setImages(TaskNode* node, int image, int selectedImage);
+    // Keys are not shown, so setting one tells no observer (a save keys every node).
     void setKey(TaskNode* node, std::string key);
     // A node that receives a child and has no image of its own is shown as a group.
     void applyGroupImages(TaskNode* node);
