@@ -1,13 +1,107 @@
 #include "engine/ranges.h"
 
+#include "engine/number.h"
+
+#include <algorithm>
+
 namespace qm {
 
-bool RangeList::contains(std::int64_t row) const { return false; }
-bool RangeList::insertionPointAt(std::int64_t row) const { return false; }
-RangeList ParseRangeSpec(std::string_view spec) { return {}; }
-bool IsBlankRangeSpec(std::string_view spec) { return spec.empty(); }
-bool RowInRange(const RangeList& rowRanges, std::int64_t row) { return rowRanges.contains(row); }
-bool InsertionPointAt(const RangeList& rowRanges, std::int64_t row) { return rowRanges.insertionPointAt(row); }
-std::int64_t SelectedRowCount(const RangeList& rowRanges, std::int64_t fileRows) { return 0; }
+namespace {
+
+std::int64_t ReadRangeItem(std::string_view item)
+{
+    // Every "-" separates, so an item is never negative; fractions round half to even as the
+    // run's whole-number conversion does, and huge values are clamped so that arithmetic on
+    // positions can never overflow.
+    return std::max<std::int64_t>(0, ToWholeNumber(LeadingNumber(item)));
+}
+
+} // namespace
+
+bool IsBlankRangeSpec(std::string_view spec)
+{
+    return spec.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+RangeList ParseRangeSpec(std::string_view spec)
+{
+    RangeList list;
+    list.m_blank = IsBlankRangeSpec(spec);
+    if (list.m_blank)
+        return list;
+
+    bool haveFirst = false;
+    std::int64_t first = 0;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t sep = spec.find_first_of(",-", start);
+        const std::string_view item =
+            spec.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
+        const std::int64_t value = ReadRangeItem(item);
+        if (haveFirst)
+            list.m_ranges.push_back(Range{first, value});
+        else
+            first = value;
+        haveFirst = !haveFirst;
+        if (sep == std::string_view::npos)
+            break;
+        start = sep + 1;
+    }
+    // An odd last item has no partner and is dropped.
+
+    for (const Range& r : list.m_ranges) {
+        if (r.isInsertionPoint())
+            list.m_insertionPoints.push_back(r.first);
+        else if (r.first <= r.last)
+            list.m_spans.push_back(r);
+    }
+    std::sort(list.m_insertionPoints.begin(), list.m_insertionPoints.end());
+    std::sort(list.m_spans.begin(), list.m_spans.end(),
+              [](const Range& a, const Range& b) { return a.first < b.first; });
+    std::size_t merged = 0;
+    for (const Range& r : list.m_spans) {
+        if (merged > 0 && r.first <= list.m_spans[merged - 1].last + 1)
+            list.m_spans[merged - 1].last = std::max(list.m_spans[merged - 1].last, r.last);
+        else
+            list.m_spans[merged++] = r;
+    }
+    list.m_spans.resize(merged);
+    return list;
+}
+
+bool RangeList::contains(std::int64_t row) const
+{
+    // The last span starting at or before the row.
+    auto it = std::upper_bound(m_spans.begin(), m_spans.end(), row,
+                               [](std::int64_t value, const Range& r) { return value < r.first; });
+    return it != m_spans.begin() && row <= std::prev(it)->last;
+}
+
+bool RangeList::insertionPointAt(std::int64_t row) const
+{
+    return std::binary_search(m_insertionPoints.begin(), m_insertionPoints.end(), row);
+}
+
+bool RowInRange(const RangeList& rowRanges, std::int64_t row)
+{
+    return rowRanges.contains(row);
+}
+
+bool InsertionPointAt(const RangeList& rowRanges, std::int64_t row)
+{
+    return rowRanges.insertionPointAt(row);
+}
+
+std::int64_t SelectedRowCount(const RangeList& rowRanges, std::int64_t fileRows)
+{
+    std::int64_t count = 0;
+    for (const Range& r : rowRanges.ranges()) {
+        const std::int64_t lo = std::max<std::int64_t>(r.first, 1); // rows start at 1
+        const std::int64_t hi = std::min(r.last, fileRows);
+        if (hi >= lo)
+            count += hi - lo + 1;
+    }
+    return count;
+}
 
 } // namespace qm
