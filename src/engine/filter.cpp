@@ -1,5 +1,6 @@
 #include "engine/filter.h"
 
+#include "engine/columns.h"
 #include "taskdef/tasksettings.h"
 
 #include <vector>
@@ -21,14 +22,14 @@ struct RegexLineFilter::Impl {
     Impl(const TaskSettings& settings, FilterMode m)
         : regex(settings.filterPattern, false), mode(m),
           replacement(m == FilterMode::Replace ? settings.filterReplacement : std::string()),
-          columnRanges(settings.columnRanges)
+          columns(settings.columnRanges)
     {
     }
 
     Regex regex;
     FilterMode mode;
     std::string replacement;
-    std::string columnRanges;
+    ColumnSelection columns;
     std::vector<RegexMatch> matches;
 
     RegexStatus filter(std::string_view text, std::string& out)
@@ -67,15 +68,36 @@ RegexStatus RegexLineFilter::RegexFilter(std::string_view text, std::string& out
     return m_impl->filter(text, out);
 }
 
+namespace {
+
+// The status a line reports when its ranges fared differently: the worst one.
+RegexStatus worse(RegexStatus a, RegexStatus b)
+{
+    return static_cast<unsigned char>(a) >= static_cast<unsigned char>(b) ? a : b;
+}
+
+} // namespace
+
 RegexStatus RegexLineFilter::RegexFilterInPlace(std::string_view line, std::string& out)
 {
-    // TODO(columns): use the shared column treatment once it lands.
-    return m_impl->filter(line, out);
+    Impl& d = *m_impl;
+    RegexStatus status = RegexStatus::Ok;
+    TreatColumnsInPlace(d.columns, line, out,
+                        [&](std::string_view text, const ColumnPiece&, std::string& o) {
+                            status = worse(status, d.filter(text, o));
+                        });
+    return status;
 }
 
 RegexStatus RegexLineFilter::RegexFilterTakenOut(std::string_view line, std::string& out)
 {
-    return m_impl->filter(line, out);
+    Impl& d = *m_impl;
+    RegexStatus status = RegexStatus::Ok;
+    TreatColumnsTakenOut(d.columns, line, out,
+                         [&](std::string_view text, const ColumnPiece&, std::string& o) {
+                             status = worse(status, d.filter(text, o));
+                         });
+    return status;
 }
 
 std::string RegexFilter(const TaskSettings& settings, std::string_view text, FilterMode mode)

@@ -27,6 +27,12 @@ public:
     // True when every find text is empty: every text comes back unchanged.
     bool changesNothing() const;
 
+    // True when no find text holds a CR or an LF. Then no occurrence can reach across a line
+    // end, so ReplacePairs of a block of whole lines, each with its line end, gives exactly the
+    // per-line results, each followed by its line end: a caller may hand over many lines at once
+    // (much faster than line by line for short lines). Only for the whole-line form.
+    bool worksOnWholeBlocks() const;
+
     // Appends the text after the four pairs: (find1, replace1) first, each pair working on the
     // result of the one before; every occurrence is replaced, scanning left to right, without
     // overlap, and replaced text is not scanned again by the same pair. An empty find text

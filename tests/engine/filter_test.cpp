@@ -88,3 +88,55 @@ TEST(RegexFilter, EveryByteSurvivesANoMatch)
 
 } // namespace
 } // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(RegexFilter, ColumnForms)
+{
+    struct Case {
+        const char* columns;
+        FilterMode mode;
+        const char* line;
+        const char* inPlace;
+        const char* takenOut;
+    };
+    const Case cases[] = {
+        {"", FilterMode::Output, "a1b22", "1 22 ", "1 22 "},
+        {"3-5", FilterMode::Delete, "a1b2", "a1b2", ""},
+        {"1-2,5-6", FilterMode::Replace, "1ab2c3", "<1>ab2<c><3>", "<1>a<c><3>"},
+        {"1-2,5-6", FilterMode::Output, "1ab2c3", "1 b2c 3 ", "1 c 3 "},
+        {"1-2,5-6", FilterMode::Output, "ab2dc3", "ab2dc 3 ", "abc 3 "}, // a range without a match
+        {"2-3", FilterMode::Delete, "a12b", "ab", ""},
+    };
+    for (const auto& c : cases) {
+        TaskSettings s = filterSettings("\\d+|c", "<$&>");
+        s.columnRanges = c.columns;
+        RegexLineFilter filter(s, c.mode);
+        std::string out;
+        EXPECT_EQ(filter.RegexFilterInPlace(c.line, out), RegexStatus::Ok);
+        EXPECT_EQ(out, c.inPlace) << c.columns << " on " << c.line;
+        out.clear();
+        EXPECT_EQ(filter.RegexFilterTakenOut(c.line, out), RegexStatus::Ok);
+        EXPECT_EQ(out, c.takenOut) << c.columns << " on " << c.line;
+        EXPECT_EQ(RegexFilterInPlace(s, c.line, c.mode), c.inPlace);
+        EXPECT_EQ(RegexFilterTakenOut(s, c.line, c.mode), c.takenOut);
+    }
+}
+
+TEST(RegexFilter, ColumnFormsReportTheLimitAndKeepThatRange)
+{
+    TaskSettings s = filterSettings("(a+)+$", "x");
+    s.columnRanges = "1-31,32-33";
+    const std::string runaway = std::string(30, 'a') + "b";
+    RegexLineFilter filter(s, FilterMode::Replace);
+    std::string out;
+    EXPECT_EQ(filter.RegexFilterInPlace(runaway + "aa", out), RegexStatus::Limit);
+    EXPECT_EQ(out, runaway + "x");
+    out.clear();
+    EXPECT_EQ(filter.RegexFilterTakenOut(runaway + "aa", out), RegexStatus::Limit);
+    EXPECT_EQ(out, runaway + "x");
+}
+
+} // namespace
+} // namespace qm

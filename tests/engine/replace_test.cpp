@@ -72,5 +72,64 @@ TEST(ReplacePairs, EveryByteSurvivesANoMatch)
     EXPECT_FALSE(PairReplacer(pairs("", "x", "a", "")).changesNothing());
 }
 
+TEST(ReplacePairs, ABlockOfLinesGivesThePerLineResults)
+{
+    const char* lines[] = {"a1b", "", "1\n1", "ab\xFF", "ba1ab", "11"};
+    TaskSettings s = pairs("a", "b\r\n", "b", "1", "1\n", "x", "11", "c");
+    EXPECT_FALSE(PairReplacer(s).worksOnWholeBlocks()); // "1\n" could reach over a line end
+    s.find3 = "1";
+    PairReplacer replacer(s);
+    ASSERT_TRUE(replacer.worksOnWholeBlocks());
+    std::string block, perLine;
+    for (const char* line : lines) {
+        block += line;
+        block += "\r\n";
+        replacer.ReplacePairs(line, perLine);
+        perLine += "\r\n";
+    }
+    std::string out;
+    replacer.ReplacePairs(block, out);
+    EXPECT_EQ(out, perLine);
+}
+
+} // namespace
+} // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(ReplacePairs, ColumnForms)
+{
+    struct Case {
+        const char* columns;
+        const char* line;
+        const char* inPlace;
+        const char* takenOut;
+    };
+    // find1 a -> xyz, find2 e -> E
+    const Case cases[] = {
+        {"", "abcae", "xyzbcxyzE", "xyzbcxyzE"},          // blank: the whole line
+        {"3-5", "abca", "abca", ""},                      // too short: unchanged / empty
+        {"1-2,5-6", "abcdaf", "xyzbcdxyzf", "xyzbxyzf"}, // lengthened first range
+        {"2-3", "aaaa", "axyzxyza", "xyzxyz"},
+        {"5-6,1-1", "abcdea", "xyzbcdExyz", "Exyzxyz"},      // taken out in the order written
+        {"1-1,9-12", "aea", "xyzea", "xyz"},              // an unusable range adds nothing
+        {"2-2", "\xC3\xA9" "a\xFF", "\xC3\xA9xyz\xFF", "xyz"}, // columns are characters
+    };
+    TaskSettings s = pairs("a", "xyz", "e", "E");
+    for (const auto& c : cases) {
+        s.columnRanges = c.columns;
+        PairReplacer replacer(s);
+        std::string out;
+        replacer.ReplaceInPlace(c.line, out);
+        EXPECT_EQ(out, c.inPlace) << c.columns << " on " << c.line;
+        out.clear();
+        replacer.ReplaceTakenOut(c.line, out);
+        EXPECT_EQ(out, c.takenOut) << c.columns << " on " << c.line;
+        EXPECT_EQ(ReplaceInPlace(s, c.line), c.inPlace);
+        EXPECT_EQ(ReplaceTakenOut(s, c.line), c.takenOut);
+    }
+}
+
 } // namespace
 } // namespace qm

@@ -1,0 +1,154 @@
+// Throughput of the per-line text operations on generated lines of words and numbers:
+// ReplacePairs with one and four pairs, and RegexFilter in delete, output and replace modes.
+// Lines are handed over one at a time as the run does, and the results collected in a buffer
+// that is emptied every 64 KiB, as a writer would.
+//
+//   regex_bench [MEGABYTES [NAME-PART]]     (default 64 MB, every case)
+#include "engine/filter.h"
+#include "engine/replace.h"
+#include "taskdef/tasksettings.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+std::string generateText(size_t bytes)
+{
+    static const char* words[] = {"alpha", "beta", "gamma", "delta", "text", "line", "number",
+                                  "value", "quill", "mere", "x-ray", "yellow", "zone", "item"};
+    std::string text;
+    text.reserve(bytes + 256);
+    unsigned seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    while (text.size() < bytes) {
+        const int fields = 4 + next() % 10;
+        for (int f = 0; f < fields; ++f) {
+            if (f)
+                text += ' ';
+            if (next() % 3 == 0)
+                text += std::to_string(next() * 37 % 100000);
+            else
+                text += words[next() % (sizeof words / sizeof *words)];
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+std::vector<std::string_view> splitLines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find("\r\n", start);
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+const char* g_only = nullptr; // run only the cases whose name holds this text
+
+template <typename Fn>
+void measure(const char* name, const std::vector<std::string_view>& lines, size_t bytes, Fn&& fn)
+{
+    if (g_only && std::string_view(name).find(g_only) == std::string_view::npos)
+        return;
+    std::string out;
+    out.reserve(1 << 17);
+    size_t produced = 0;
+    double best = 1e30;
+    for (int round = 0; round < 3; ++round) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (std::string_view line : lines) {
+            fn(line, out);
+            out += "\r\n";
+            if (out.size() >= (1 << 16)) {
+                produced += out.size();
+                out.clear();
+            }
+        }
+        const double s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (s < best)
+            best = s;
+    }
+    produced += out.size();
+    std::printf("%-28s %8.1f MB/s  (%zu bytes out)\n", name, bytes / best / 1e6, produced / 3);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
+    if (argc > 2)
+        g_only = argv[2];
+    const std::string text = generateText(megabytes * 1000 * 1000);
+    const std::vector<std::string_view> lines = splitLines(text);
+    std::printf("%zu lines, %zu bytes\n", lines.size(), text.size());
+
+    measure("copy (baseline)", lines, text.size(),
+            [](std::string_view line, std::string& out) { out.append(line); });
+
+    qm::TaskSettings one;
+    one.find1 = "x";
+    one.replace1 = "y";
+    qm::PairReplacer onePair(one);
+    measure("ReplacePairs, 1 pair", lines, text.size(),
+            [&](std::string_view line, std::string& out) { onePair.ReplacePairs(line, out); });
+
+    qm::TaskSettings four;
+    four.find1 = "alpha";
+    four.replace1 = "ALPHA";
+    four.find2 = "1";
+    four.replace2 = "one";
+    four.find3 = "zone";
+    four.replace3 = "";
+    four.find4 = "e l";
+    four.replace4 = "E_L";
+    qm::PairReplacer fourPairs(four);
+    measure("ReplacePairs, 4 pairs", lines, text.size(),
+            [&](std::string_view line, std::string& out) { fourPairs.ReplacePairs(line, out); });
+
+    qm::TaskSettings absent;
+    absent.find1 = "QQ";
+    absent.find2 = "#";
+    absent.find3 = "zz";
+    absent.find4 = "@";
+    qm::PairReplacer absentPairs(absent);
+    measure("ReplacePairs, 4 absent", lines, text.size(),
+            [&](std::string_view line, std::string& out) { absentPairs.ReplacePairs(line, out); });
+
+    struct FilterCase {
+        const char* name;
+        const char* pattern;
+        qm::FilterMode mode;
+    };
+    const FilterCase filters[] = {
+        {"RegexFilter delete [0-9]+", "[0-9]+", qm::FilterMode::Delete},
+        {"RegexFilter output [0-9]+", "[0-9]+", qm::FilterMode::Output},
+        {"RegexFilter replace [0-9]+", "[0-9]+", qm::FilterMode::Replace},
+        {"RegexFilter delete a[lm]\\w*", "a[lm]\\w*", qm::FilterMode::Delete},
+        {"RegexFilter output \\d{3,}", "\\d{3,}", qm::FilterMode::Output},
+        {"RegexFilter delete (no match)", "qqq[0-9]", qm::FilterMode::Delete},
+    };
+    for (const FilterCase& f : filters) {
+        qm::TaskSettings s;
+        s.filterPattern = f.pattern;
+        s.filterReplacement = "<$&>";
+        qm::RegexLineFilter filter(s, f.mode);
+        measure(f.name, lines, text.size(), [&](std::string_view line, std::string& out) {
+            filter.RegexFilter(line, out);
+        });
+    }
+    return 0;
+}
