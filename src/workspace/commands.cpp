@@ -1,0 +1,406 @@
+#include "workspace/commands.h"
+
+#include "workspace/paths.h"
+
+#include <filesystem>
+
+namespace qm {
+
+namespace {
+
+std::string taskTextFor(int nodeCount)
+{
+    return std::string(kFirstTaskText) + " " + std::to_string(nodeCount);
+}
+
+// Bytes of the character that starts at `i`: a valid UTF-8 sequence is one character, any other
+// byte is a character of its own.
+std::size_t charLength(std::string_view s, std::size_t i)
+{
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t len = 0;
+    unsigned char lowest = 0x80, highest = 0xBF;   // allowed range of the second byte
+    if (b < 0x80)
+        return 1;
+    if (b >= 0xC2 && b <= 0xDF)
+        len = 2;
+    else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3;
+        if (b == 0xE0)
+            lowest = 0xA0;
+        else if (b == 0xED)
+            highest = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4;
+        if (b == 0xF0)
+            lowest = 0x90;
+        else if (b == 0xF4)
+            highest = 0x8F;
+    } else
+        return 1;
+    if (i + len > s.size())
+        return 1;
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto c = static_cast<unsigned char>(s[i + k]);
+        if (c < (k == 1 ? lowest : 0x80) || c > (k == 1 ? highest : 0xBF))
+            return 1;
+    }
+    return len;
+}
+
+std::string firstCharacters(std::string_view s, std::size_t count)
+{
+    std::size_t i = 0;
+    for (std::size_t n = 0; n < count && i < s.size(); ++n)
+        i += charLength(s, i);
+    return std::string(s.substr(0, i));
+}
+
+bool fileExists(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec);
+}
+
+} // namespace
+
+// --- Add Task ------------------------------------------------------------------------------
+
+CommandResult AddTask(TaskTree& tree, DocumentState& state)
+{
+    CommandResult r;
+    TaskNode* node = nullptr;
+    if (tree.empty())
+        node = tree.addTopLevel(std::string(kFirstTaskText));
+    else if (TaskNode* anchor = tree.selected())
+        node = tree.addNextSibling(anchor, taskTextFor(tree.count()));
+    else
+        node = tree.addTopLevel(taskTextFor(tree.count()));
+    tree.ensureVisible(node);
+    tree.select(node);
+    r.editNode = node;
+    state.markChanged();
+    return r;
+}
+
+// --- Import File ---------------------------------------------------------------------------
+
+FileSelection ParseFileSelection(std::string_view result)
+{
+    FileSelection sel;
+    const std::size_t nul = result.find('\0');
+    if (nul == std::string_view::npos) {
+        sel.names.emplace_back(result);
+        return sel;
+    }
+    sel.folder.assign(result.substr(0, nul));
+    std::size_t start = nul + 1;
+    while (start <= result.size()) {
+        std::size_t end = result.find('\0', start);
+        if (end == std::string_view::npos)
+            end = result.size();
+        if (end > start)
+            sel.names.emplace_back(result.substr(start, end - start));
+        start = end + 1;
+    }
+    return sel;
+}
+
+FileSelection FileSelectionFromPaths(const std::vector<std::string>& paths)
+{
+    FileSelection sel;
+    if (paths.size() == 1) {
+        sel.names = paths;
+        return sel;
+    }
+    if (paths.empty())
+        return sel;
+    sel.folder = GetFilePath(paths.front());
+    if (sel.folder.size() > 1 && sel.folder.back() == '/')
+        sel.folder.pop_back();
+    for (const std::string& p : paths)
+        sel.names.push_back(p.substr(GetFilePath(p).size()));
+    return sel;
+}
+
+std::vector<std::string> SelectedPaths(const FileSelection& selection)
+{
+    if (!selection.several())
+        return selection.names;
+    std::vector<std::string> out;
+    const bool endsWithSeparator = !selection.folder.empty() && IsPathSeparator(selection.folder.back());
+    for (const std::string& name : selection.names)
+        out.push_back(endsWithSeparator ? selection.folder + name : selection.folder + "/" + name);
+    return out;
+}
+
+CommandResult ImportFiles(TaskTree& tree, DocumentState& state, const FileSelection& files, bool addFileInSub)
+{
+    CommandResult r;
+    const std::vector<std::string> paths = SelectedPaths(files);
+    if (paths.empty())
+        return r;
+    TaskNode* anchor = tree.selected();
+    if (tree.empty())
+        anchor = AddFirstTask(tree);
+    else if (!anchor)
+        anchor = tree.firstTopLevel();
+
+    auto addOne = [&](const std::string& path) {
+        TaskNode* n = addFileInSub ? tree.addLastChild(anchor, GetMainName(path), Imagen(path))
+                                   : tree.addNextSibling(anchor, GetMainName(path), Imagen(path));
+        tree.setTag(n, path);
+        return n;
+    };
+
+    if (!files.several()) {
+        const std::string& path = paths.front();
+        TaskNode* n = addOne(path);
+        tree.ensureVisible(n);
+        tree.select(n);
+        if (n->parent())
+            tree.applyGroupImages(n->parent());
+        r.DataPath = GetFilePath(path);
+        r.caption = GetMainName(path);
+        r.status = path;
+    } else {
+        r.DataPath = files.folder;
+        if (addFileInSub)
+            tree.applyGroupImages(anchor);
+        TaskNode* last = nullptr;
+        for (const std::string& path : paths)
+            last = addOne(path);
+        tree.ensureVisible(last);
+        if (last->parent())
+            tree.select(last->parent());
+        r.recomputeCommandStates = true;
+        r.caption = last->Text();
+        r.status = LinkPath(*last);
+    }
+    state.markChanged();
+    return r;
+}
+
+// --- Match File and Cancel Match -----------------------------------------------------------
+
+CommandResult MatchFileBegin(TaskTree& tree, DocumentState& state)
+{
+    CommandResult r;
+    if (tree.empty())
+        r = AddTask(tree, state);
+    r.status = std::string(kMatchFilePrompt);
+    return r;
+}
+
+MatchResult MatchFile(TaskTree& tree, DocumentState& state, const std::string& path, bool fileCanBeShown)
+{
+    MatchResult m;
+    TaskNode* node = tree.selected();
+    if (!node)
+        return m;
+    tree.setTag(node, path);
+    tree.setImages(node, Imagen(path), 0);
+    if (node->Text() == kFirstTaskText)
+        tree.setText(node, GetMainName(path));
+    m.shown.caption = GetMainName(path);
+    m.shown.status = path;
+    if (fileCanBeShown) {
+        m.showFile = true;
+        state.markChanged();
+    }
+    return m;
+}
+
+CommandResult CancelMatch(TaskTree& tree)
+{
+    CommandResult r;
+    TaskNode* node = tree.selected();
+    if (tree.empty() || !node)
+        return r;
+    tree.setTag(node, {});
+    if (node->hasChildren())
+        tree.setImages(node, kGroupImage, kGroupSelectedImage);
+    else
+        tree.setImages(node, 0, 0);
+    r.runNodeSelection = true;
+    return r;
+}
+
+// --- Delete, Sort, renaming ----------------------------------------------------------------
+
+bool DeleteNeedsConfirmation(const TaskTree& tree)
+{
+    return tree.selected() && tree.selected()->hasChildren();
+}
+
+CommandResult DeleteSelected(TaskTree& tree, DocumentState& state, bool confirmed)
+{
+    CommandResult r;
+    if (TaskNode* node = tree.selected()) {
+        if (!node->hasChildren() || confirmed)
+            tree.remove(node);
+        r.runNodeSelection = !tree.empty() && tree.selected();
+    }
+    // Marked changed even when nothing was removed.
+    state.markChanged();
+    return r;
+}
+
+CommandResult FileSort(TaskTree& tree)
+{
+    if (TaskNode* node = tree.selected())
+        tree.sortChildren(node->parent());
+    return {};
+}
+
+CommandResult FinishLabelEdit(TaskTree& tree, DocumentState& state, TaskNode* node, std::string newText)
+{
+    CommandResult r;
+    if (!node)
+        return r;
+    r.caption = newText;
+    tree.setText(node, std::move(newText));
+    state.markChanged();
+    return r;
+}
+
+CommandResult SetToTitle(TaskTree& tree, DocumentState& state, bool paneIsActive, std::string_view paneSelection)
+{
+    CommandResult r;
+    TaskNode* node = tree.selected();
+    if (paneIsActive) {
+        if (node && !paneSelection.empty())
+            tree.setText(node, firstCharacters(paneSelection, kTitleLength));
+    } else {
+        r.editNode = node;
+    }
+    state.markChanged();
+    return r;
+}
+
+// --- node selection ------------------------------------------------------------------------
+
+NodeSelectionView NodeSelection(const TaskNode& node, std::string_view shownFile)
+{
+    NodeSelectionView v;
+    v.caption = node.Text();
+    v.status = LinkPath(node);
+    if (!node.Tag().empty() && v.status != shownFile) {
+        if (fileExists(v.status)) {
+            v.pane = NodeSelectionView::Pane::Show;
+            v.tag = node.Tag();
+        } else {
+            v.pane = NodeSelectionView::Pane::CantFind;
+            v.paneText = std::string(kCantFindFile) + v.status;
+        }
+    } else if (node.Tag().empty()) {
+        v.pane = NodeSelectionView::Pane::Empty;
+    } else {
+        v.pane = NodeSelectionView::Pane::Leave;
+    }
+    return v;
+}
+
+// --- command states ------------------------------------------------------------------------
+
+NodeCategory CategoryOf(const TaskNode* node)
+{
+    if (node && node->parent())
+        return NodeCategory::Child;
+    if (node && node->hasChildren())
+        return NodeCategory::TopLevelWithFiles;
+    return NodeCategory::TopLevelWithoutFiles;
+}
+
+namespace {
+
+// What each item is for each category; `Saved` means "while TaskPagesSaved is True".
+enum State : unsigned char { Off, On, Saved };
+
+struct StateRow {
+    CommandItem item;
+    State withoutFiles, withFiles, child;
+};
+
+constexpr StateRow kStateTable[] = {
+    {CommandItem::mnuAddfile,     On,  On,    Off},
+    {CommandItem::mnuAddPoint,    On,  On,    Off},
+    {CommandItem::mnuDeleteFile,  On,  On,    On},
+    {CommandItem::mnuSort,        Off, Off,   On},
+    {CommandItem::mnuExec,        Off, Off,   On},
+    {CommandItem::mnuMatch,       Off, Off,   On},
+    {CommandItem::mnuClearLink,   Off, Off,   On},
+    {CommandItem::mnuEditCap,     Off, On,    Off},
+    {CommandItem::RunTask,        Off, Saved, Off},
+    {CommandItem::Button8,        On,  On,    Off},
+    {CommandItem::Button9,        On,  On,    Off},
+    {CommandItem::Button10,       Off, On,    Off},
+    {CommandItem::Button11,       Off, Saved, Off},
+    {CommandItem::Button12,       On,  On,    On},
+    {CommandItem::mnuTAddFile,    On,  On,    Off},
+    {CommandItem::mnuTAddPoint,   On,  On,    Off},
+    {CommandItem::mnuTExec,       Off, Off,   On},
+    {CommandItem::mnuTDeleteFile, On,  On,    On},
+    {CommandItem::mnuTDelete,     Off, On,    Off},
+    {CommandItem::mnuSplit8,      Off, Saved, Off},
+};
+static_assert(std::size(kStateTable) == static_cast<std::size_t>(CommandItem::Count));
+
+} // namespace
+
+CommandStates CommandStatesFor(const TaskNode* selected, bool TaskPagesSaved)
+{
+    CommandStates s;
+    const NodeCategory cat = CategoryOf(selected);
+    for (const StateRow& row : kStateTable) {
+        const State st = cat == NodeCategory::Child ? row.child
+                         : cat == NodeCategory::TopLevelWithFiles ? row.withFiles
+                                                                  : row.withoutFiles;
+        s.on[static_cast<int>(row.item)] = st == On || (st == Saved && TaskPagesSaved);
+    }
+    return s;
+}
+
+int ToolbarImage(int button, bool active)
+{
+    switch (button) {
+    case 8: return active ? 5 : 20;
+    case 9: return active ? 6 : 21;
+    case 10: return active ? 15 : 22;
+    case 11: return active ? 8 : 23;
+    case 12: return 9;
+    default: return 0;
+    }
+}
+
+// --- drop ----------------------------------------------------------------------------------
+
+bool Drop(TaskTree& tree, DocumentState& state, TaskNode* target, TaskNode* dragged, bool dragInSameLevel)
+{
+    if (!target || !dragged || target == dragged || !tree.contains(target) || !tree.contains(dragged))
+        return false;
+    if (dragInSameLevel) {
+        if (TaskNode* parent = target->parent()) {
+            if (!tree.moveToLastChild(dragged, parent))
+                return false;
+        } else {
+            const bool wasSelected = tree.selected() == dragged;
+            TaskNode* copy = tree.addTopLevel(dragged->Text(), dragged->Image(), dragged->SelectedImage());
+            tree.setTag(copy, dragged->Tag());
+            while (dragged->hasChildren())
+                tree.moveToLastChild(dragged->lastChild(), copy);
+            tree.remove(dragged);
+            if (wasSelected)
+                tree.select(copy);
+        }
+    } else {
+        if (!tree.moveToLastChild(dragged, target))
+            return false;
+        tree.applyGroupImages(target);
+        tree.select(dragged);
+    }
+    state.markChanged();
+    return true;
+}
+
+} // namespace qm
