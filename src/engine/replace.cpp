@@ -39,16 +39,19 @@ constexpr std::array<unsigned char, 256> makeByteRank()
 constexpr std::array<unsigned char, 256> kByteRank = makeByteRank();
 
 // A literal find text prepared once. Candidates are positions where the needle's two least
-// common bytes both sit at their offsets, found sixteen positions at a time with SSE2 (plain
-// memchr on one byte for one-byte needles and where SSE2 is missing); a candidate is then
-// compared whole. Two bytes rule out nearly every false start, so lines full of the needle's
-// common letters do not slow the search down.
+// common bytes both sit at their offsets, found sixteen positions at a time with SSE2 (memchr
+// on the rarest byte for short texts and where SSE2 is missing); a candidate is then compared
+// whole. Two bytes rule out nearly every false start, and walking all occurrences of a text
+// block by block costs no call per occurrence, so lines full of the needle or of its common
+// letters stay fast.
 class LiteralSearcher {
 public:
     LiteralSearcher() = default;
     explicit LiteralSearcher(std::string needle) : m_needle(std::move(needle))
     {
-        const auto rank = [&](size_t i) { return kByteRank[static_cast<unsigned char>(m_needle[i])]; };
+        const auto rank = [&](size_t i) {
+            return kByteRank[static_cast<unsigned char>(m_needle[i])];
+        };
         for (size_t i = 1; i < m_needle.size(); ++i)
             if (rank(i) < rank(m_rare1))
                 m_rare1 = i;
@@ -58,74 +61,95 @@ public:
                 m_rare2 = i;
         if (m_rare2 >= m_needle.size())
             m_rare2 = m_rare1;
+        // With one or two bytes, a candidate already is an occurrence.
+        m_exact = m_needle.size() <= 2;
     }
 
     bool empty() const { return m_needle.empty(); }
     size_t size() const { return m_needle.size(); }
 
-    // The first occurrence at or after `from`, or npos.
-    size_t find(std::string_view hay, size_t from) const
+    // Calls fn(position) for every occurrence in `hay`, left to right, not overlapping (the
+    // next one starts at or after the end of the one before). Returns the number found.
+    template <typename Fn>
+    size_t forEach(std::string_view hay, Fn&& fn) const
     {
         const size_t n = m_needle.size();
-        if (hay.size() < n || from > hay.size() - n)
-            return std::string_view::npos;
-        if (n == 1) {
-            const void* hit = std::memchr(hay.data() + from, m_needle[0], hay.size() - from);
-            return hit ? static_cast<size_t>(static_cast<const char*>(hit) - hay.data())
-                       : std::string_view::npos;
-        }
+        if (n == 0 || hay.size() < n)
+            return 0;
         const size_t lastStart = hay.size() - n;
         const char* base = hay.data();
+        size_t count = 0;
+        size_t next = 0; // the first start still allowed
 #ifdef __SSE2__
-        if (lastStart - from + 1 >= 16) {
+        if (lastStart >= 15) {
             const __m128i b1 = _mm_set1_epi8(m_needle[m_rare1]);
             const __m128i b2 = _mm_set1_epi8(m_needle[m_rare2]);
+            const char* r1 = base + m_rare1;
+            const char* r2 = base + m_rare2;
             // A block tests the starts p..p+15; its loads end at p + 15 + (n - 1) <= the end.
-            const auto block = [&](size_t p, unsigned mask) -> size_t {
-                const __m128i v1 =
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + p + m_rare1));
-                const __m128i v2 =
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + p + m_rare2));
-                mask &= static_cast<unsigned>(_mm_movemask_epi8(
-                    _mm_and_si128(_mm_cmpeq_epi8(v1, b1), _mm_cmpeq_epi8(v2, b2))));
+            // The last block is moved back to end at lastStart, overlapping the one before.
+            size_t p = 0;
+            while (next <= lastStart) {
+                if (p + 15 > lastStart)
+                    p = lastStart - 15;
+                unsigned mask = candidates(r1 + p, r2 + p, b1, b2);
+                if (next > p)
+                    mask &= 0xFFFFu << (next - p);
                 while (mask) {
                     const size_t at = p + static_cast<size_t>(__builtin_ctz(mask));
-                    if (std::memcmp(base + at, m_needle.data(), n) == 0)
-                        return at;
-                    mask &= mask - 1;
+                    if (m_exact || std::memcmp(base + at, m_needle.data(), n) == 0) {
+                        fn(at);
+                        ++count;
+                        next = at + n;
+                        if (next - p >= 16)
+                            break;
+                        mask &= 0xFFFFu << (next - p);
+                    } else {
+                        mask &= mask - 1;
+                    }
                 }
-                return std::string_view::npos;
-            };
-            size_t p = from;
-            for (; p + 15 <= lastStart; p += 16)
-                if (const size_t at = block(p, 0xFFFF); at != std::string_view::npos)
-                    return at;
-            if (p > lastStart)
-                return std::string_view::npos;
-            // The last starts, in a block that overlaps the one before: skip what it tested.
-            const size_t q = lastStart - 15;
-            return block(q, 0xFFFFu << (p - q) & 0xFFFF);
+                if (p + 15 >= lastStart)
+                    break;
+                p = next > p + 16 ? next : p + 16;
+            }
+            return count;
         }
 #endif
         const char rare = m_needle[m_rare1];
-        const char* p = base + from + m_rare1;
         const char* end = base + lastStart + m_rare1 + 1;
-        while (p < end) {
-            const void* hit = std::memchr(p, rare, static_cast<size_t>(end - p));
+        const char* q = base + m_rare1;
+        while (q < end) {
+            const void* hit = std::memchr(q, rare, static_cast<size_t>(end - q));
             if (!hit)
-                return std::string_view::npos;
+                break;
             const char* start = static_cast<const char*>(hit) - m_rare1;
-            if (start[m_rare2] == m_needle[m_rare2] && std::memcmp(start, m_needle.data(), n) == 0)
-                return static_cast<size_t>(start - base);
-            p = static_cast<const char*>(hit) + 1;
+            if (start[m_rare2] == m_needle[m_rare2] &&
+                (m_exact || std::memcmp(start, m_needle.data(), n) == 0)) {
+                fn(static_cast<size_t>(start - base));
+                ++count;
+                q = start + n + m_rare1;
+            } else {
+                q = static_cast<const char*>(hit) + 1;
+            }
         }
-        return std::string_view::npos;
+        return count;
     }
 
 private:
+#ifdef __SSE2__
+    static unsigned candidates(const char* at1, const char* at2, __m128i b1, __m128i b2)
+    {
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at1));
+        const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at2));
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v1, b1), _mm_cmpeq_epi8(v2, b2))));
+    }
+#endif
+
     std::string m_needle;
     size_t m_rare1 = 0;
     size_t m_rare2 = 0;
+    bool m_exact = false;
 };
 
 // A growable byte buffer that never initialises what it is about to overwrite and whose appends
@@ -177,29 +201,39 @@ struct PairReplacer::Impl {
     void replacePairs(std::string_view text, std::string& out)
     {
         // The current text is the input until some pair changes it; after that it lives in one
-        // of two buffers, and each changing pair writes into the other one.
+        // of two buffers, and each changing pair writes into the other one. The last pair
+        // writes straight into `out`, which the caller owns.
         std::string_view current = text;
         int inBuffer = -1;
         for (int k = 0; k < pairCount; ++k) {
             const Pair& pair = pairs[k];
-            size_t hit = pair.find.find(current, 0);
-            if (hit == std::string_view::npos)
-                continue;
-            Scratch& target = buffers[inBuffer == 0 ? 1 : 0];
-            target.clear();
-            size_t last = 0;
+            const bool last = k == pairCount - 1;
+            Scratch& scratch = buffers[inBuffer == 0 ? 1 : 0];
+            scratch.clear();
+            size_t copied = 0;
             const size_t n = pair.find.size();
             const char* replacement = pair.replacement.data();
             const size_t r = pair.replacement.size();
-            do {
-                target.append(current.data() + last, hit - last);
-                target.append(replacement, r);
-                last = hit + n;
-                hit = pair.find.find(current, last);
-            } while (hit != std::string_view::npos);
-            target.append(current.data() + last, current.size() - last);
+            const size_t found = last
+                ? pair.find.forEach(current, [&](size_t at) {
+                      out.append(current.data() + copied, at - copied);
+                      out.append(replacement, r);
+                      copied = at + n;
+                  })
+                : pair.find.forEach(current, [&](size_t at) {
+                      scratch.append(current.data() + copied, at - copied);
+                      scratch.append(replacement, r);
+                      copied = at + n;
+                  });
+            if (found == 0)
+                continue;
+            if (last) {
+                out.append(current.data() + copied, current.size() - copied);
+                return;
+            }
+            scratch.append(current.data() + copied, current.size() - copied);
             inBuffer = inBuffer == 0 ? 1 : 0;
-            current = target.view();
+            current = scratch.view();
         }
         out.append(current);
     }
