@@ -1,14 +1,19 @@
-// Entry point of the desktop program.
+// Entry point of the desktop program: the application, the main window, and its start-up with
+// the command line's document.
+#include "app/commandline.h"
+#include "app/frmbook.h"
+#include "app/images.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Quillmere v1.0"));
-    window.resize(1000, 700);
-    window.show();
+    QApplication::setApplicationVersion(QStringLiteral(QUILLMERE_VERSION));
+    QApplication::setWindowIcon(qm::toolbarImage(15));
+
+    qm::frmBook book;
+    book.Form_Load(qm::CommandLineText(QCoreApplication::arguments()));
     return app.exec();
 }

@@ -1,0 +1,110 @@
+#include "app/booklayout.h"
+
+#include "app/frmbook.h"
+#include "app/pane.h"
+#include "app/splitbar.h"
+#include "app/statusbar.h"
+#include "app/toolbar.h"
+#include "workspace/ui/tasktreeview.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+
+namespace qm {
+
+BookLayout::BookLayout(frmBook& book) : QObject(&book), m_book(book) {}
+
+int BookLayout::toPixels(int twips) const
+{
+    return twipsToPixels(twips, m_book.logicalDpiX());
+}
+
+int BookLayout::toTwips(int pixels) const
+{
+    return pixelsToTwips(pixels, m_book.logicalDpiX());
+}
+
+LayoutInput BookLayout::input() const
+{
+    LayoutInput in;
+    in.windowWidth = toTwips(m_book.frameGeometry().width());
+    const int menu = m_book.menuBar()->isVisible() ? m_book.menuBar()->height() : 0;
+    in.innerHeight = toTwips(m_book.height() - menu);
+    in.splitLeft = m_splitLeft;
+    in.toolbarShown = m_book.action("mnuTool")->isChecked();
+    in.statusShown = m_book.action("mnuStatus")->isChecked();
+    in.toolbarHeight = toTwips(m_book.tbMain()->sizeHint().height());
+    in.statusHeight = toTwips(m_book.sbMain()->sizeHint().height());
+    return in;
+}
+
+void BookLayout::ControlSize()
+{
+    place(qm::ControlSize(input()), false);
+}
+
+void BookLayout::place(const LayoutResult& r, bool horizontalOnly)
+{
+    // The parts live in the central widget, whose top edge is the splitter's top.
+    const int top = toPixels(r.split.top);
+    auto rect = [&](const TwipsRect& t) {
+        return QRect(toPixels(t.left), toPixels(t.top) - top, toPixels(t.width), toPixels(t.height));
+    };
+    auto apply = [&](QWidget* w, bool valid, const TwipsRect& t) {
+        if (!valid)
+            return;
+        QRect g = rect(t);
+        if (horizontalOnly)
+            g = QRect(g.left(), w->y(), g.width(), w->height());
+        w->setGeometry(g);
+    };
+    apply(m_book.tvMain(), r.treeValid, r.tree);
+    apply(m_book.picSplit(), r.splitValid, r.split);
+    apply(m_book.lbCaption(), r.captionValid, r.caption);
+    apply(m_book.txtMain(), r.paneValid, r.pane);
+    if (!horizontalOnly && r.panel2Valid)
+        m_book.sbMain()->setPanel2Width(toPixels(r.panel2Width));
+    m_book.picSplit()->raise();
+
+    QWidget* central = m_book.centralWidget();
+    QProgressBar* progress = m_book.ProgressBar1();
+    const int h = std::max(toPixels(135), 6);
+    progress->setGeometry(0, central->height() - h, central->width(), h);
+    progress->raise();
+}
+
+void BookLayout::splitDown(Qt::MouseButton, int xTwips)
+{
+    m_grab = xTwips;
+    if (!m_book.action("mnuDrag")->isChecked())
+        m_book.picSplit()->setDragLook(true);
+}
+
+void BookLayout::splitMove(Qt::MouseButtons buttons, int xTwips)
+{
+    if (buttons != Qt::LeftButton)
+        return;
+    const LayoutInput in = input();
+    m_splitLeft = SplitterDragLeft(m_splitLeft, xTwips, m_grab, in.windowWidth);
+    SplitBar* bar = m_book.picSplit();
+    bar->move(toPixels(m_splitLeft), bar->y());
+    if (m_book.action("mnuDrag")->isChecked()) {
+        LayoutInput moved = in;
+        moved.splitLeft = m_splitLeft;
+        place(qm::ControlSize(moved), true);
+    }
+}
+
+void BookLayout::splitUp(Qt::MouseButton, int)
+{
+    m_grab = 0;
+    if (!m_book.action("mnuDrag")->isChecked()) {
+        m_book.picSplit()->setDragLook(false);
+        ControlSize();
+    }
+}
+
+} // namespace qm

@@ -1,0 +1,155 @@
+#include "app/documentcommands.h"
+
+#include "app/dialogs.h"
+#include "app/frmbook.h"
+#include "app/viewerhooks.h"
+#include "workspace/ui/tasktreeview.h"
+
+namespace qm {
+namespace {
+
+const QString kFullWidthQuestion = QString(QChar(0xFF1F));
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+void DocumentCommands::refreshCaption()
+{
+    m_book.setWindowTitle(qs(m_state.caption()));
+}
+
+void DocumentCommands::markChanged()
+{
+    m_state.markChanged();
+}
+
+bool DocumentCommands::askBeforeLosing(const QString& text, const QString& title)
+{
+    if (!m_state.DocumentChanged)
+        return true;
+    switch (dialogs().message(&m_book, text, title, Dialogs::Buttons::YesNoCancel,
+                              Dialogs::Icon::Question)) {
+    case Dialogs::Answer::Yes: return mnuSave_Click();
+    case Dialogs::Answer::No: return true;
+    default: return false;
+    }
+}
+
+void DocumentCommands::mnuNew_Click()
+{
+    if (!askBeforeLosing(QStringLiteral("Save the task") + kFullWidthQuestion, QStringLiteral("Open task")))
+        return;
+    TaskNode* first = NewDocument(m_book.tree(), m_state);
+    m_book.tvMain()->setFocus();
+    m_book.NodeSelection(first);
+    refreshCaption();
+}
+
+void DocumentCommands::mnuOpen_Click()
+{
+    if (!askBeforeLosing(QStringLiteral("Save the task") + kFullWidthQuestion, QStringLiteral("Open task")))
+        return;
+    Loadfile();
+}
+
+void DocumentCommands::Loadfile()
+{
+    const QString path = dialogs().openFile(&m_book, QStringLiteral("Open \u201CQuillmere\u201D Task File"),
+                                            qs(m_book.BOIPath), QStringLiteral("task file (*.tsk)"));
+    if (path.isEmpty())
+        return;
+    const LoadOutcome outcome = qm::Loadfile(m_book.tree(), m_state, path.toStdString());
+    finishLoad(outcome, false);
+}
+
+void DocumentCommands::CommandLineLoad(const std::string& path)
+{
+    finishLoad(qm::CommandLineLoad(m_book.tree(), m_state, path), true);
+}
+
+bool DocumentCommands::openRecent(const std::string& path)
+{
+    if (!askBeforeLosing(QStringLiteral("Save the Task") + kFullWidthQuestion, QStringLiteral("Open Task")))
+        return false;
+    finishLoad(qm::CommandLineLoad(m_book.tree(), m_state, path), false);
+    return true;
+}
+
+void DocumentCommands::finishLoad(const LoadOutcome& outcome, bool quietWhenUnopened)
+{
+    if (outcome.BOIPath)
+        m_book.BOIPath = *outcome.BOIPath;
+    if (outcome.DataPath)
+        m_book.DataPath = *outcome.DataPath;
+    refreshCaption();
+    if (outcome.addToRecentFiles)
+        viewer::EnterRecentFile(m_book, m_state.DocumentPath);
+    if (outcome.selectNode != nullptr)
+        m_book.NodeSelection(outcome.selectNode);
+    if (!outcome.message.empty() && (outcome.opened || !quietWhenUnopened))
+        dialogs().message(&m_book, qs(outcome.message), {}, Dialogs::Buttons::Ok,
+                          outcome.opened ? Dialogs::Icon::Warning : Dialogs::Icon::Critical);
+}
+
+bool DocumentCommands::ChooseFiletoSave()
+{
+    const QString path = dialogs().saveFile(&m_book, QStringLiteral("Save \u201CQuillmere\u201D Task file As"),
+                                            QString(), QStringLiteral("Task File (*.tsk)"));
+    if (path.isEmpty())
+        return false;
+    m_state.setTitled(path.toStdString());
+    viewer::EnterRecentFile(m_book, m_state.DocumentPath);
+    refreshCaption();
+    return true;
+}
+
+bool DocumentCommands::write()
+{
+    std::string error;
+    if (SaveDocument(m_book.tree(), m_state, error))
+        return true;
+    dialogs().message(&m_book,
+                      QStringLiteral("The task file \"%1\" could not be saved: %2")
+                          .arg(qs(m_state.DocumentPath), qs(error)),
+                      {}, Dialogs::Buttons::Ok, Dialogs::Icon::Critical);
+    return false;
+}
+
+bool DocumentCommands::mnuSave_Click()
+{
+    if (!m_state.HasDocumentPath) {
+        ChooseFiletoSave();
+        if (!m_state.HasDocumentPath)
+            return false;
+    }
+    return write();
+}
+
+bool DocumentCommands::mnuSaveAs_Click()
+{
+    // A cancelled dialog of a document that has a file writes it to its current file.
+    ChooseFiletoSave();
+    if (!m_state.HasDocumentPath)
+        return false;
+    return write();
+}
+
+bool DocumentCommands::Form_Unload()
+{
+    viewer::SaveSet(m_book);
+    if (!m_state.DocumentChanged)
+        return true;
+    switch (dialogs().message(&m_book, QStringLiteral("Do you want save task") + kFullWidthQuestion,
+                              QStringLiteral("EXIT"), Dialogs::Buttons::YesNoCancel,
+                              Dialogs::Icon::Question)) {
+    case Dialogs::Answer::Yes: return mnuSave_Click();
+    case Dialogs::Answer::No: return true;
+    default: return false;
+    }
+}
+
+} // namespace qm

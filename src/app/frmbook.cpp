@@ -1,0 +1,165 @@
+#include "app/frmbook.h"
+
+#include "app/actions.h"
+#include "app/booklayout.h"
+#include "app/commandstates.h"
+#include "app/commandwiring.h"
+#include "app/dialogs.h"
+#include "app/documentcommands.h"
+#include "app/pane.h"
+#include "app/runtaskcommand.h"
+#include "app/splitbar.h"
+#include "app/statusbar.h"
+#include "app/toolbar.h"
+#include "app/treecommands.h"
+#include "app/viewerhooks.h"
+#include "workspace/ui/tasktreemodel.h"
+#include "workspace/ui/tasktreeview.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+
+namespace qm {
+
+// Sets the progress bar's bar colour (foreground) or its background colour.
+static void ProgressSetColor(QProgressBar* bar, const QColor& colour, bool foreground)
+{
+    QPalette p = bar->palette();
+    p.setColor(foreground ? QPalette::Highlight : QPalette::Base, colour);
+    bar->setPalette(p);
+}
+
+frmBook::frmBook(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmBook"));
+    buildWindow();
+    resize(1100, 700);
+}
+
+frmBook::~frmBook()
+{
+    // The view and the model hold on to the tree, which dies with this object's members.
+    delete m_tvMain;
+    delete m_model;
+}
+
+void frmBook::buildWindow()
+{
+    m_actions = std::make_unique<BookActions>(this);
+    m_actions->buildMenuBar(menuBar());
+
+    m_tbMain = new BookToolBar(this);
+    addToolBar(Qt::TopToolBarArea, m_tbMain);
+    m_tbMain->toggleViewAction()->setVisible(false);
+
+    m_sbMain = new BookStatusBar(this);
+    setStatusBar(m_sbMain);
+
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("workArea"));
+    setCentralWidget(central);
+
+    m_model = new TaskTreeModel(m_tree, this);
+    m_tvMain = new TaskTreeView(m_model, central);
+    m_picSplit = new SplitBar(central);
+    m_pane = new BookPane(central);
+    m_progress = new QProgressBar(central);
+    m_progress->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progress->setTextVisible(false);
+    m_progress->setRange(0, 0);
+    m_progress->hide();
+
+    m_layout = new BookLayout(*this);
+    m_states = std::make_unique<BookCommandStates>(*this);
+    m_documents = std::make_unique<DocumentCommands>(*this);
+    m_treeCommands = std::make_unique<TreeCommands>(*this);
+    m_runTask = std::make_unique<RunTaskCommand>(*this);
+
+    setMinimumWidth(m_layout->toPixels(kMinWindowWidth));
+    WireCommands(*this);
+    viewer::attach(*this);
+    m_documents->refreshCaption();
+}
+
+void frmBook::Form_Load(const QString& commandLine)
+{
+    m_taskPagesSaved = false;
+    ProgressSetColor(m_progress, QColor(0, 100, 233), true);
+    m_pane->SetWrap(false);
+    viewer::LoadSet(*this);
+    m_layout->applySplitLimits();
+    m_layout->ControlSize();
+    TaskNode* first = AddFirstTask(m_tree);
+    m_tree.select(first);
+    m_states->applyStartup();
+    show();
+    m_tvMain->setFocus();
+    m_documents->CommandLineLoad(commandLine.toStdString());
+    m_states->applyStartupTreeMenu();
+}
+
+QAction* frmBook::action(const char* name) const
+{
+    return m_actions->action(name);
+}
+
+QPlainTextEdit* frmBook::txtMain() const
+{
+    return m_pane->txtMain();
+}
+
+QLabel* frmBook::lbCaption() const
+{
+    return m_pane->lbCaption();
+}
+
+QMenu* frmBook::mnuTree() const
+{
+    return m_actions->treeMenu();
+}
+
+QMenu* frmBook::mnuTxt() const
+{
+    return m_actions->txtMenu();
+}
+
+DocumentState& frmBook::doc() const
+{
+    return m_documents->state();
+}
+
+void frmBook::setTaskPagesSaved(bool saved)
+{
+    m_taskPagesSaved = saved;
+    m_states->setRunTaskAvailable(saved);
+}
+
+void frmBook::NodeSelection(TaskNode* node)
+{
+    m_treeCommands->NodeSelection(node);
+}
+
+void frmBook::closeEvent(QCloseEvent* event)
+{
+    if (m_documents->Form_Unload())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void frmBook::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (!isMinimized() && m_layout->toTwips(frameGeometry().width()) < kMinWindowWidth) {
+        const int frame = frameGeometry().width() - width();
+        resize(m_layout->toPixels(kMinWindowWidth) - frame, height());
+    }
+    m_layout->ControlSize();
+}
+
+} // namespace qm

@@ -1,0 +1,105 @@
+// The main window frmBook: a composition of small parts (actions and menus, toolbar, tree view,
+// pane, status bar, layout, and the command parts that act on them). It owns the document's
+// tree and the main-window values that the parts share, and runs start-up and closing.
+#pragma once
+
+#include "workspace/document.h"
+#include "workspace/tasktree.h"
+
+#include <QMainWindow>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+
+namespace qm {
+
+class BookActions;
+class BookLayout;
+class BookPane;
+class BookStatusBar;
+class BookToolBar;
+class BookCommandStates;
+class DocumentCommands;
+class TreeCommands;
+class RunTaskCommand;
+class SplitBar;
+class TaskTreeModel;
+class TaskTreeView;
+
+class frmBook final : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit frmBook(QWidget* parent = nullptr);
+    ~frmBook() override;
+
+    // Start-up: preferences, layout, the first task, the start-up command states, showing the
+    // window, then the document named by `commandLine` (the whole argument text).
+    void Form_Load(const QString& commandLine);
+
+    // --- the parts ---------------------------------------------------------------------
+    // Every command by its name (mnuSave, RunTask, mLastFile0 ...); nullptr for an unknown name.
+    QAction* action(const char* name) const;
+    BookActions& actions() const { return *m_actions; }
+    TaskTree& tree() { return m_tree; }
+    TaskTreeModel* treeModel() const { return m_model; }
+    TaskTreeView* tvMain() const { return m_tvMain; }
+    QPlainTextEdit* txtMain() const;
+    QLabel* lbCaption() const;
+    BookPane& pane() const { return *m_pane; }
+    BookStatusBar* sbMain() const { return m_sbMain; }
+    BookToolBar* tbMain() const { return m_tbMain; }
+    QProgressBar* ProgressBar1() const { return m_progress; }
+    SplitBar* picSplit() const { return m_picSplit; }
+    BookLayout& layoutParts() const { return *m_layout; }
+    BookCommandStates& commandStates() const { return *m_states; }
+    DocumentCommands& documents() const { return *m_documents; }
+    TreeCommands& treeCommands() const { return *m_treeCommands; }
+    RunTaskCommand& runTask() const { return *m_runTask; }
+    // The document fields: DocumentPath, HasDocumentPath, DocumentChanged, RelativeBase.
+    DocumentState& doc() const;
+    QMenu* mnuTree() const;
+    QMenu* mnuTxt() const;
+
+    // --- values shared with the viewer -------------------------------------------------
+    std::string ShownFile;  // the file shown in txtMain
+    std::string BOIPath;    // folder offered by the Open dialog
+    std::string DataPath;   // folder offered by the Import File dialog
+    std::string DefBrowse;  // program chosen for opening files
+
+    // The settings of some task were saved by the editor: Run Task is offered (and withdrawn
+    // when the editor is freshly opened). Sets the three Run Task commands accordingly.
+    bool TaskPagesSaved() const { return m_taskPagesSaved; }
+    void setTaskPagesSaved(bool saved);
+
+    // Node selection: caption, path panel, and the node's file in the pane.
+    void NodeSelection(TaskNode* node);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildWindow();
+
+    TaskTree m_tree;
+    TaskTreeModel* m_model = nullptr;
+    std::unique_ptr<BookActions> m_actions;
+    TaskTreeView* m_tvMain = nullptr;
+    BookPane* m_pane = nullptr;
+    BookStatusBar* m_sbMain = nullptr;
+    BookToolBar* m_tbMain = nullptr;
+    QProgressBar* m_progress = nullptr;
+    SplitBar* m_picSplit = nullptr;
+    BookLayout* m_layout = nullptr;
+    std::unique_ptr<BookCommandStates> m_states;
+    std::unique_ptr<DocumentCommands> m_documents;
+    std::unique_ptr<TreeCommands> m_treeCommands;
+    std::unique_ptr<RunTaskCommand> m_runTask;
+    bool m_taskPagesSaved = false;
+};
+
+} // namespace qm

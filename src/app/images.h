@@ -1,0 +1,28 @@
+// The two image lists of the main window: the toolbar's (indexes 1 to 26; 20 to 23 are the
+// inactive looks of the Import File, Add Task, Edit Task and Run Task buttons) and the tree's
+// (1 to 11 file types, 12 and 13 the group images). Each picture comes from the desktop's icon
+// theme when it has one and is drawn here otherwise, so the program looks whole without a theme.
+#pragma once
+
+#include <QIcon>
+
+namespace qm {
+
+inline constexpr int kToolbarImageCount = 26;
+inline constexpr int kTreeImageCount = 13;
+
+// Toolbar image `index` (1..26); a null icon outside that range.
+QIcon toolbarImage(int index);
+// Tree image `index` (1..13); a null icon for 0 and outside that range.
+QIcon treeImage(int index);
+
+// The drawn picture alone, without consulting the theme (used by the lists above as fallback,
+// and by tests and screenshots that must not depend on the machine's theme).
+QIcon drawnToolbarImage(int index);
+QIcon drawnTreeImage(int index);
+
+// When set, the lists use the drawn pictures only (environment QUILLMERE_DRAWN_ICONS=1 does the
+// same), for a look that does not depend on the installed theme.
+void setUseDrawnImagesOnly(bool drawnOnly);
+
+} // namespace qm

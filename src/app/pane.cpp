@@ -1,0 +1,75 @@
+#include "app/pane.h"
+
+#include "app/dialogs.h"
+
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+namespace qm {
+
+BookPane::BookPane(QWidget* parent) : QObject(parent)
+{
+    m_caption = new QLabel(parent);
+    m_caption->setObjectName(QStringLiteral("lbCaption"));
+    m_caption->setTextFormat(Qt::PlainText);
+    m_caption->setIndent(4);
+    QFont bold = m_caption->font();
+    bold.setBold(true);
+    m_caption->setFont(bold);
+
+    m_text = new QPlainTextEdit(parent);
+    m_text->setObjectName(QStringLiteral("txtMain"));
+    m_text->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_text->setTabChangesFocus(false);
+    m_text->installEventFilter(this);
+}
+
+void BookPane::SetWrap(bool on)
+{
+    m_text->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+bool BookPane::wraps() const
+{
+    return m_text->lineWrapMode() != QPlainTextEdit::NoWrap;
+}
+
+void BookPane::copy()
+{
+    QString text = m_text->textCursor().selectedText();
+    if (text.isEmpty())
+        text = m_text->toPlainText();
+    else
+        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    QGuiApplication::clipboard()->setText(text);
+}
+
+void BookPane::chooseFont()
+{
+    QFont font = m_text->font();
+    if (dialogs().chooseFont(m_text->window(), font))
+        m_text->setFont(font);
+}
+
+void BookPane::setCaption(const QString& text)
+{
+    m_caption->setText(text);
+}
+
+bool BookPane::eventFilter(QObject* watched, QEvent* event)
+{
+    // Ctrl+C belongs to the window's Copy command, which copies the whole text when nothing is
+    // selected; the pane must not take the key for its own copy.
+    if (watched == m_text && event->type() == QEvent::ShortcutOverride
+        && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace qm

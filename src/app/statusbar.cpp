@@ -1,0 +1,70 @@
+#include "app/statusbar.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+
+namespace qm {
+
+BookStatusBar::BookStatusBar(QWidget* parent) : QStatusBar(parent)
+{
+    setObjectName(QStringLiteral("sbMain"));
+    setSizeGripEnabled(true);
+    const QString texts[4] = {{}, QStringLiteral("Feedback"), QStringLiteral("status"),
+                              QStringLiteral("row:             column:")};
+    for (int i = 1; i <= 3; ++i) {
+        auto* label = new QLabel(texts[i], this);
+        label->setObjectName(QStringLiteral("sbPanel%1").arg(i));
+        label->setToolTip(texts[i]);
+        label->setContentsMargins(4, 0, 4, 0);
+        label->setTextFormat(Qt::PlainText);
+        m_panels[i] = label;
+    }
+    m_panels[1]->setCursor(Qt::PointingHandCursor);
+    m_panels[1]->installEventFilter(this);
+    // The path may be long; it is cut at the panel's edge rather than widening the window.
+    m_panels[2]->setMinimumWidth(1);
+    m_panels[2]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_panels[3]->setMinimumWidth(m_panels[3]->fontMetrics().horizontalAdvance(
+                                     QStringLiteral("row: 00,000,000  column:00,000")) + 8);
+    addWidget(m_panels[1]);
+    addWidget(m_panels[2]);
+    addWidget(m_panels[3], 1);
+}
+
+QLabel* BookStatusBar::panel(int index) const
+{
+    return index >= 1 && index <= 3 ? m_panels[index] : nullptr;
+}
+
+QString BookStatusBar::panelText(int index) const
+{
+    QLabel* p = panel(index);
+    return p ? p->text() : QString();
+}
+
+void BookStatusBar::setPanelText(int index, const QString& text)
+{
+    if (QLabel* p = panel(index)) {
+        p->setText(text);
+        if (index == 2)
+            p->setToolTip(text);
+    }
+}
+
+void BookStatusBar::setPanel2Width(int pixels)
+{
+    m_panels[2]->setFixedWidth(std::max(1, pixels));
+}
+
+bool BookStatusBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_panels[1] && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        emit feedbackClicked();
+        return true;
+    }
+    return QStatusBar::eventFilter(watched, event);
+}
+
+} // namespace qm

@@ -1,0 +1,40 @@
+// The main window's toolbar tbMain: 18 positions (1, 5, 6, 7 and 13 are separators), each button
+// showing a picture of the toolbar image list. Which picture a button shows is its state: buttons
+// 8 to 11 have an active and an inactive picture, and a click is reported with the button's index
+// so the window can apply the image rule.
+#pragma once
+
+#include <QToolBar>
+
+class QAction;
+
+namespace qm {
+
+class BookToolBar final : public QToolBar {
+    Q_OBJECT
+public:
+    static constexpr int kButtonCount = 18;
+
+    explicit BookToolBar(QWidget* parent = nullptr);
+
+    // The action of button `index` (1..18); nullptr for a separator position.
+    QAction* button(int index) const;
+    // The button's key (tbNew ...); empty for separators and button 15.
+    static QString key(int index);
+    // The picture a button shows when its command is available.
+    static int listedImage(int index);
+
+    void setButtonImage(int index, int image);
+    int buttonImage(int index) const;
+    // A button is active while it shows its listed picture.
+    bool isActive(int index) const { return buttonImage(index) == listedImage(index); }
+
+signals:
+    void buttonClicked(int index);
+
+private:
+    QAction* m_buttons[kButtonCount + 1] = {};
+    int m_images[kButtonCount + 1] = {};
+};
+
+} // namespace qm

@@ -1,0 +1,174 @@
+#include "app/treecommands.h"
+
+#include "app/commandstates.h"
+#include "app/dialogs.h"
+#include "app/documentcommands.h"
+#include "app/frmbook.h"
+#include "app/pane.h"
+#include "app/statusbar.h"
+#include "app/viewerhooks.h"
+#include "workspace/commands.h"
+#include "workspace/ui/tasktreeview.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPlainTextEdit>
+
+namespace qm {
+namespace {
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+TreeCommands::TreeCommands(frmBook& book) : m_book(book) {}
+
+TaskNode* TreeCommands::DragNode() const
+{
+    return m_book.tree().nodeById(m_dragNode);
+}
+
+void TreeCommands::NodeSelection(TaskNode* node)
+{
+    if (node == nullptr || !m_book.tree().contains(node))
+        return;
+    const NodeSelectionView view = qm::NodeSelection(*node, m_book.ShownFile);
+    m_book.pane().setCaption(qs(view.caption));
+    m_book.sbMain()->setPanelText(2, qs(view.status));
+    switch (view.pane) {
+    case NodeSelectionView::Pane::Show:
+        viewer::loadtext(m_book, view.tag);
+        break;
+    case NodeSelectionView::Pane::CantFind:
+        m_book.txtMain()->setPlainText(qs(view.paneText));
+        m_book.ShownFile.clear();
+        break;
+    case NodeSelectionView::Pane::Empty:
+        m_book.txtMain()->clear();
+        m_book.ShownFile.clear();
+        break;
+    case NodeSelectionView::Pane::Leave:
+        break;
+    }
+}
+
+void TreeCommands::show(const CommandResult& r)
+{
+    if (r.caption)
+        m_book.pane().setCaption(qs(*r.caption));
+    if (r.status)
+        m_book.sbMain()->setPanelText(2, qs(*r.status));
+    if (r.DataPath)
+        m_book.DataPath = *r.DataPath;
+    if (r.recomputeCommandStates)
+        m_book.commandStates().applyForPress(m_book.tree().selected());
+    if (r.runNodeSelection)
+        NodeSelection(m_book.tree().selected());
+    if (r.editNode != nullptr)
+        m_book.tvMain()->editNode(r.editNode);
+}
+
+void TreeCommands::mousePressed(Qt::MouseButton button, TaskNode* under, const QPoint& globalPos)
+{
+    if (button != Qt::LeftButton && button != Qt::RightButton)
+        return;
+    TaskNode* selected = m_book.tree().selected();
+    m_book.commandStates().applyForPress(selected);
+    if (button == Qt::LeftButton) {
+        m_dragNode = under ? under->id() : 0;
+        m_book.tvMain()->setDropHighlight(nullptr);
+    } else {
+        m_book.commandStates().applyTreeMenu(selected);
+        m_book.mnuTree()->popup(globalPos);
+    }
+}
+
+void TreeCommands::dropped()
+{
+    TaskTreeView* view = m_book.tvMain();
+    Drop(m_book.tree(), m_book.doc(), view->dropHighlight(), DragNode(),
+         m_book.action("mnuSun")->isChecked());
+    view->setDropHighlight(nullptr);
+}
+
+void TreeCommands::labelEdited(TaskNode* node, const QString& text)
+{
+    if (node == nullptr || !m_book.tree().contains(node))
+        return;
+    show(FinishLabelEdit(m_book.tree(), m_book.doc(), node, text.toStdString()));
+}
+
+void TreeCommands::mnuAddfile_Click()
+{
+    const QStringList chosen = dialogs().openFiles(&m_book, QStringLiteral("Select File"), qs(m_book.DataPath),
+                                                   QStringLiteral("Text File (*.txt);;All Files(*)"));
+    if (chosen.isEmpty())
+        return;
+    std::vector<std::string> paths;
+    paths.reserve(size_t(chosen.size()));
+    for (const QString& p : chosen)
+        paths.push_back(p.toStdString());
+    show(ImportFiles(m_book.tree(), m_book.doc(), FileSelectionFromPaths(paths),
+                     m_book.action("mnuAFSon")->isChecked()));
+}
+
+void TreeCommands::mnuAddPoint_Click()
+{
+    show(AddTask(m_book.tree(), m_book.doc()));
+}
+
+void TreeCommands::mnuDeleteFile_Click()
+{
+    bool confirmed = true;
+    if (DeleteNeedsConfirmation(m_book.tree()))
+        confirmed = dialogs().message(&m_book, qs(std::string(kDeleteConfirmText)),
+                                      qs(std::string(kDeleteConfirmTitle)), Dialogs::Buttons::YesNo,
+                                      Dialogs::Icon::Question)
+                    == Dialogs::Answer::Yes;
+    show(DeleteSelected(m_book.tree(), m_book.doc(), confirmed));
+}
+
+void TreeCommands::mnuSort_Click()
+{
+    show(FileSort(m_book.tree()));
+}
+
+void TreeCommands::mnuMatch_Click()
+{
+    show(MatchFileBegin(m_book.tree(), m_book.doc()));
+    const QString path = dialogs().openFile(
+        &m_book, QStringLiteral("\u9009\u62E9\u6587\u4EF6"), QString(),
+        QStringLiteral("Text File (*.TXT;*.htm;*.html) (*.txt *.htm *.html *.TXT *.HTM *.HTML);;"
+                       "Archive(*.ZIP;*.EXE;*.CHM) (*.ZIP *.EXE *.CHM *.zip *.exe *.chm);;"
+                       "Multimedia(*.MP3;*.MID;*.JPG;*.GIF;*.BMP) (*.MP3 *.MID *.JPG *.GIF *.BMP "
+                       "*.mp3 *.mid *.jpg *.gif *.bmp);;"
+                       "\u6240\u6709\u6587\u4EF6(*.*) (*)"));
+    if (path.isEmpty())
+        return;
+    const bool canShow = QFileInfo(path).isFile();
+    const MatchResult r = MatchFile(m_book.tree(), m_book.doc(), path.toStdString(), canShow);
+    show(r.shown);
+    if (r.showFile)
+        if (TaskNode* n = m_book.tree().selected())
+            viewer::loadtext(m_book, n->Tag());
+}
+
+void TreeCommands::mnuClearLink_Click()
+{
+    show(CancelMatch(m_book.tree()));
+}
+
+void TreeCommands::mnuXCap_Click()
+{
+    QWidget* focus = m_book.focusWidget();
+    const bool paneActive = focus == m_book.txtMain();
+    QString selection = m_book.txtMain()->textCursor().selectedText();
+    selection.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    show(SetToTitle(m_book.tree(), m_book.doc(), paneActive, selection.toStdString()));
+}
+
+} // namespace qm
