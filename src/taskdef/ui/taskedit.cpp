@@ -1,0 +1,599 @@
+#include "taskdef/ui/taskedit.h"
+
+#include "app/dialogs.h"
+#include "engine/fileio.h"
+#include "taskdef/ui/keyfilter.h"
+#include "taskdef/ui/taskeditpages.h"
+#include "taskdef/ui/templatelists.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace qm {
+namespace {
+
+enum Tab { RangeTab = 0, CalculateTab = 1, FindTab = 2, InsertTab = 3, DivideTab = 4 };
+
+constexpr int kFilterDelete = 4;
+constexpr int kFilterOutput = 5;
+constexpr int kMerge = 4;
+
+const QString kMergeWarning = QStringLiteral(
+    "You didn't choose take the operating ranges out,the result will be the same as allrange");
+const QString kChooseAction = QStringLiteral("What do you want to do?Please press the check button!");
+
+// The file chooser's filter list, desc|patterns pairs as the program has always offered them;
+// file names on this system are case-sensitive, so both cases of each pattern are offered.
+const char* const kInsertFileFilter =
+    "Text File (*.TXT;*.htm;*.html)|*.txt;*.htm;*.html|Archive(*.ZIP;*.EXE;*.CHM)|*.ZIP;*.EXE;*.CHM|"
+    "multimedia(*.MP3;*.MID;*.JPG;*.GIF;*.BMP)|*.MP3;*.MID;*.JPG;*.GIF;*.BMP|All Files(*.*)|*.*";
+
+QString qtFilter(const QString& pairs)
+{
+    const QStringList parts = pairs.split(u'|');
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString& pattern : parts[i + 1].split(u';', Qt::SkipEmptyParts)) {
+            if (pattern == u"*.*") {
+                patterns << QStringLiteral("*");
+                continue;
+            }
+            for (const QString& form : {pattern.toLower(), pattern.toUpper()})
+                if (!patterns.contains(form))
+                    patterns << form;
+        }
+        filters << parts[i] + QStringLiteral(" (") + patterns.join(u' ') + u')';
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+std::string bytes(const QString& text)
+{
+    return text.toStdString();
+}
+
+std::string flag(bool on)
+{
+    return on ? "1" : "0";
+}
+
+template <std::size_t N>
+int weightedCode(const std::array<QCheckBox*, N>& boxes)
+{
+    int code = 0;
+    for (std::size_t i = 0; i < N; ++i)
+        if (boxes[i]->isChecked())
+            code += static_cast<int>(i) + 1;
+    return code;
+}
+
+template <std::size_t N>
+bool anyChecked(const std::array<QCheckBox*, N>& boxes)
+{
+    for (QCheckBox* box : boxes)
+        if (box->isChecked())
+            return true;
+    return false;
+}
+
+// Clicking action box k: the others of its page become unavailable while k is checked and
+// available again when it is unchecked.
+template <std::size_t N>
+void excludeOthers(const std::array<QCheckBox*, N>& boxes, std::size_t k)
+{
+    const bool others = !boxes[k]->isChecked();
+    for (std::size_t i = 0; i < N; ++i)
+        if (i != k)
+            boxes[i]->setEnabled(others);
+}
+
+// A rule that makes action boxes available must not let a second action be checked beside one
+// that already is: the stored code is the sum of the checked actions' numbers, so two checked
+// boxes would store a third, unchosen action.
+template <std::size_t N>
+void disableBesideChecked(const std::array<QCheckBox*, N>& boxes)
+{
+    for (std::size_t k = 0; k < N; ++k) {
+        if (!boxes[k]->isChecked())
+            continue;
+        for (std::size_t i = 0; i < N; ++i)
+            if (i != k)
+                boxes[i]->setEnabled(false);
+        return;
+    }
+}
+
+} // namespace
+
+QString SettingsPathOf(const QString& lujing)
+{
+    return lujing + QStringLiteral(".ttp");
+}
+
+TaskEdit::TaskEdit(RunTaskCommands runTaskCommands, QWidget* parent, const QDateTime& loadedAt)
+    : QDialog(parent)
+    , m_runTaskCommands(std::move(runTaskCommands))
+{
+    setObjectName(QStringLiteral("taskedit"));
+    setWindowTitle(QStringLiteral("TaskEdit"));
+    setModal(true);
+    buildLayout();
+    connectRules();
+    runOpeningStep(loadedAt);
+}
+
+TaskEdit::~TaskEdit() = default;
+
+void TaskEdit::buildLayout()
+{
+    m_range = new EditRangePage;
+    m_calculate = new CalculatePage;
+    m_find = new FindReplacePage;
+    m_insert = new InsertFilterPage;
+    m_divide = new DivideMergePage;
+
+    m_tabs = new QTabWidget;
+    m_tabs->setObjectName(QStringLiteral("SSTab1"));
+    m_tabs->addTab(m_range, QStringLiteral("Edit Range "));
+    m_tabs->addTab(m_calculate, QStringLiteral("Calculate"));
+    m_tabs->addTab(m_find, QStringLiteral("Find and Replace "));
+    m_tabs->addTab(m_insert, QStringLiteral("Insert Or Filter"));
+    m_tabs->addTab(m_divide, QStringLiteral("Divide Or Merge"));
+
+    // The template library, once opened, covers the tabs; the buttons below stay visible.
+    m_templates = new TemplateLibraryPanel;
+    m_area = new QStackedWidget;
+    m_area->addWidget(m_tabs);
+    m_area->addWidget(m_templates);
+
+    m_lujing = new QLineEdit(this);
+    m_lujing->setObjectName(QStringLiteral("lujing"));
+    m_lujing->hide();
+
+    auto button = [this](const char* name, const char* caption) {
+        auto* b = new QPushButton(QString::fromLatin1(caption), this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    m_saveAsTemplate = button("apply", "Save asTemplate");
+    m_openTemplate = button("Opent", "OpenTemplate");
+    m_ok = button("ok", "ok");
+    m_cancel = button("cancel", "cancel");
+    for (QPushButton* b : {m_ok, m_cancel})
+        b->setMinimumWidth(88);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_saveAsTemplate);
+    buttons->addWidget(m_openTemplate);
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_area, 1);
+    layout->addLayout(buttons);
+
+    resize(720, 540);
+}
+
+void TaskEdit::connectRules()
+{
+    connect(m_calculate->Check3, &QCheckBox::clicked, this, [this](bool on) { choosePage(CalculateTab, on); });
+    connect(m_find->Check4, &QCheckBox::clicked, this, [this](bool on) { choosePage(FindTab, on); });
+    connect(m_insert->Check5, &QCheckBox::clicked, this, [this](bool on) { choosePage(InsertTab, on); });
+    connect(m_divide->Check6, &QCheckBox::clicked, this, [this](bool on) { choosePage(DivideTab, on); });
+
+    for (QRadioButton* option : m_range->Option1)
+        connect(option, &QRadioButton::clicked, this, &TaskEdit::chooseRangeOption);
+    connect(m_range->Check2, &QCheckBox::clicked, this, &TaskEdit::switchTakeOut);
+
+    for (int k = 0; k < 6; ++k)
+        connect(m_insert->Check_id[k], &QCheckBox::clicked, this, [this, k] { clickInsertAction(k); });
+    for (int k = 0; k < 5; ++k)
+        connect(m_divide->Check_dm[k], &QCheckBox::clicked, this, [this, k] { clickDivideAction(k); });
+    for (int k = 0; k < 6; ++k)
+        connect(m_calculate->Command_cal[k], &QPushButton::clicked, this, [this, k] { clickOperator(k); });
+
+    connect(m_insert->Command_id, &QPushButton::clicked, this, &TaskEdit::chooseInsertFile);
+    connect(m_insert->ListView_id, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { m_insert->Text_id[3]->setText(item->text(2)); });
+
+    connect(m_openTemplate, &QPushButton::clicked, this, &TaskEdit::openTemplates);
+    // "Save asTemplate" has no effect: no templates are stored.
+    connect(m_ok, &QPushButton::clicked, this, &TaskEdit::ok);
+    connect(m_cancel, &QPushButton::clicked, this, &TaskEdit::cancel);
+
+    // Typing.
+    m_range->Text_row->installEventFilter(this);
+    m_range->Text_column->installEventFilter(this);
+    KeyFilter::install(m_range->Text_row, RangeKeyAccepted, m_range->Text_column);
+    KeyFilter::install(m_range->Text_column, RangeKeyAccepted);
+    for (int box = 0; box < 8; ++box)
+        KeyFilter::install(m_calculate->Text_cal[box], [box](char16_t c) { return CalcKeyAccepted(box, c); });
+    QWidget* const chain[] = {m_find->Text1, m_find->Text2, m_find->Text3, m_find->Text4,
+                              m_find->Text5, m_find->Text6, m_find->Text7};
+    for (int i = 0; i < 6; ++i)
+        KeyFilter::install(chain[i], {}, chain[i + 1]);
+}
+
+void TaskEdit::runOpeningStep(const QDateTime& loadedAt)
+{
+    TaskPagesSaved = false;
+    setRunTaskCommands(false);
+
+    FillFilterTemplateList(m_insert->ListView_id);
+
+    m_calculate->Combox_cal[1]->addItems({QStringLiteral("Left"), QStringLiteral("Right")});
+    m_calculate->Combox_cal[1]->setCurrentIndex(0);
+    for (int i : {2, 3}) {
+        m_calculate->Combox_cal[i]->addItems({QStringLiteral("Yes"), QStringLiteral("No")});
+        m_calculate->Combox_cal[i]->setCurrentIndex(1);
+    }
+    m_calculate->Text_cal[0]->setText(QStringLiteral("0"));
+
+    m_insert->Combox_id->addItems(DateTimeEntries(loadedAt, QLocale::system()));
+    m_insert->Combox_id->setCurrentIndex(kDefaultDateTimeEntry);
+
+    setPageControlsEnabled(CalculateTab, false);
+    setPageControlsEnabled(InsertTab, false);
+}
+
+void TaskEdit::setTarget(const QString& lujing)
+{
+    m_lujing->setText(lujing);
+}
+
+QString TaskEdit::target() const
+{
+    return m_lujing->text();
+}
+
+bool TaskEdit::selectByRowAndColumn() const
+{
+    return m_range->Option1[1]->isChecked();
+}
+
+// Checking a page makes its controls available and the other processing pages' tabs
+// unavailable; unchecking undoes both. The range tab is never touched.
+void TaskEdit::choosePage(int tab, bool chosen)
+{
+    setPageControlsEnabled(tab, chosen);
+    for (int other = CalculateTab; other <= DivideTab; ++other)
+        if (other != tab)
+            m_tabs->setTabEnabled(other, !chosen);
+    if (tab == DivideTab)
+        applyDivideRangeRules();
+    keepActionsExclusive();
+}
+
+void TaskEdit::setPageControlsEnabled(int tab, bool enabled)
+{
+    switch (tab) {
+    case CalculateTab:
+        for (int i = 1; i < 4; ++i)
+            m_calculate->Combox_cal[i]->setEnabled(enabled);
+        for (QLineEdit* box : m_calculate->Text_cal)
+            box->setEnabled(enabled);
+        for (QPushButton* button : m_calculate->Command_cal)
+            button->setEnabled(enabled);
+        break;
+    case FindTab:
+        for (QWidget* box : {static_cast<QWidget*>(m_find->Text1), static_cast<QWidget*>(m_find->Text2),
+                             static_cast<QWidget*>(m_find->Text3), static_cast<QWidget*>(m_find->Text4),
+                             static_cast<QWidget*>(m_find->Text5), static_cast<QWidget*>(m_find->Text6),
+                             static_cast<QWidget*>(m_find->Text7), static_cast<QWidget*>(m_find->Text8)})
+            box->setEnabled(enabled);
+        break;
+    case InsertTab:
+        for (QCheckBox* action : m_insert->Check_id)
+            action->setEnabled(enabled);
+        m_insert->Combox_id->setEnabled(enabled);
+        for (QLineEdit* box : m_insert->Text_id)
+            box->setEnabled(enabled);
+        m_insert->Command_id->setEnabled(enabled);
+        m_insert->ListView_id->setEnabled(enabled);
+        m_insert->Label_id->setEnabled(enabled);
+        break;
+    case DivideTab:
+        for (QCheckBox* action : m_divide->Check_dm)
+            action->setEnabled(enabled);
+        for (QLineEdit* box : m_divide->Text_dm)
+            box->setEnabled(enabled);
+        break;
+    default:
+        break;
+    }
+}
+
+// The range actions need chosen ranges; dividing by rows or columns under chosen ranges needs
+// them taken out.
+void TaskEdit::applyDivideRangeRules()
+{
+    auto& dm = m_divide->Check_dm;
+    if (!selectByRowAndColumn()) {
+        dm[2]->setEnabled(false);
+        dm[3]->setEnabled(false);
+    }
+    if (selectByRowAndColumn() && !m_range->Check2->isChecked()) {
+        for (int i = 0; i < 4; ++i)
+            dm[i]->setEnabled(false);
+        m_divide->Text_dm[0]->setEnabled(false);
+        m_divide->Text_dm[1]->setEnabled(false);
+    }
+}
+
+void TaskEdit::chooseRangeOption()
+{
+    const bool select = selectByRowAndColumn();
+    for (QWidget* w : {static_cast<QWidget*>(m_range->check1[0]), static_cast<QWidget*>(m_range->check1[1]),
+                       static_cast<QWidget*>(m_range->Text_row), static_cast<QWidget*>(m_range->Text_column)})
+        w->setEnabled(select);
+    if (select) {
+        if (m_divide->Check6->isChecked()) {
+            m_divide->Check_dm[2]->setEnabled(true);
+            m_divide->Check_dm[3]->setEnabled(true);
+        }
+    } else {
+        m_divide->Check_dm[2]->setEnabled(false);
+        m_divide->Check_dm[3]->setEnabled(false);
+    }
+    // Taking ranges out means nothing for the whole file; its checked state is kept.
+    m_range->Check2->setEnabled(select);
+    keepActionsExclusive();
+}
+
+void TaskEdit::switchTakeOut(bool checked)
+{
+    for (int i = 0; i < 4; ++i)
+        m_divide->Check_dm[i]->setEnabled(checked);
+    keepActionsExclusive();
+}
+
+void TaskEdit::clickInsertAction(int k)
+{
+    excludeOthers(m_insert->Check_id, k);
+    // Deleting or outputting the matches replaces them with nothing.
+    if (m_insert->Check_id[kFilterDelete]->isChecked())
+        m_insert->Text_id[2]->clear();
+    if (m_insert->Check_id[kFilterOutput]->isChecked())
+        m_insert->Text_id[2]->clear();
+}
+
+void TaskEdit::clickDivideAction(int k)
+{
+    excludeOthers(m_divide->Check_dm, k);
+    if (!selectByRowAndColumn()) {
+        m_divide->Check_dm[2]->setEnabled(false);
+        m_divide->Check_dm[3]->setEnabled(false);
+    }
+    if (k == kMerge)
+        warnMergeWithoutTakeOut();
+}
+
+void TaskEdit::keepActionsExclusive()
+{
+    disableBesideChecked(m_insert->Check_id);
+    disableBesideChecked(m_divide->Check_dm);
+}
+
+void TaskEdit::warnMergeWithoutTakeOut()
+{
+    if (!m_range->Check2->isChecked() && selectByRowAndColumn())
+        message(kMergeWarning);
+}
+
+void TaskEdit::clickOperator(int k)
+{
+    const QString operand = m_calculate->Text_cal[k + 1]->text();
+    if (operand.isEmpty()) {
+        message(QStringLiteral("Please input a number in the textbox"));
+        return;
+    }
+    QLineEdit* steps = m_calculate->Text_cal[7];
+    steps->setText(QString::fromStdString(AppendCalcStep(bytes(steps->text()), k, bytes(operand))));
+}
+
+void TaskEdit::chooseInsertFile()
+{
+    const QString path = dialogs().openFile(this, QStringLiteral("Select File"), QDir::rootPath(),
+                                            qtFilter(QString::fromLatin1(kInsertFileFilter)));
+    if (!path.isEmpty())
+        m_insert->Text_id[1]->setText(path);
+}
+
+void TaskEdit::openTemplates()
+{
+    m_templates->addExampleRows();
+    m_area->setCurrentWidget(m_templates);
+}
+
+bool TaskEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut
+        && (watched == m_range->Text_row || watched == m_range->Text_column)) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        // Only a move to another control of the dialog counts as leaving the box: switching
+        // windows (the range message box among them) or opening its context menu does not.
+        if (!m_restoringFocus && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            tidyRangeBox(static_cast<QLineEdit*>(watched));
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TaskEdit::tidyRangeBox(QLineEdit* box)
+{
+    const bool rows = box == m_range->Text_row;
+    const std::string tidied = TidyRangeText(bytes(box->text()));
+    box->setText(QString::fromStdString(tidied));
+    std::string error;
+    if (CheckRangeText(tidied, rows ? "row" : "column", error))
+        return;
+    message(QString::fromStdString(error));
+    m_restoringFocus = true;
+    box->setFocus(Qt::OtherFocusReason);
+    m_restoringFocus = false;
+}
+
+TaskSettings TaskEdit::settings() const
+{
+    TaskSettings s;
+    const bool someRange = !m_range->Text_row->text().isEmpty() || !m_range->Text_column->text().isEmpty();
+    s.rangeMode = selectByRowAndColumn() && someRange ? "2" : "1";
+    s.rowRanges = bytes(m_range->Text_row->text());
+    s.columnRanges = bytes(m_range->Text_column->text());
+    s.takeRangesOut = flag(m_range->Check2->isChecked());
+    const int page = 3 * m_calculate->Check3->isChecked() + 4 * m_find->Check4->isChecked()
+        + 5 * m_insert->Check5->isChecked() + 6 * m_divide->Check6->isChecked();
+    s.pageCode = std::to_string(page);
+
+    const CalculatePage& c = *m_calculate;
+    s.decimalPlaces = bytes(c.Text_cal[0]->text());
+    s.alignment = bytes(c.Combox_cal[1]->currentText());
+    s.nonNumericAlert = bytes(c.Combox_cal[2]->currentText());
+    s.crossBorderAlert = bytes(c.Combox_cal[3]->currentText());
+    s.calcSteps = bytes(c.Text_cal[7]->text());
+
+    const FindReplacePage& f = *m_find;
+    s.find1 = bytes(f.Text1->text());
+    s.replace1 = bytes(f.Text2->text());
+    s.find2 = bytes(f.Text3->text());
+    s.replace2 = bytes(f.Text4->text());
+    s.find3 = bytes(f.Text5->text());
+    s.replace3 = bytes(f.Text6->text());
+    s.find4 = bytes(f.Text7->toPlainText());
+    s.replace4 = bytes(f.Text8->toPlainText());
+
+    const InsertFilterPage& i = *m_insert;
+    s.insertFilterCode = std::to_string(weightedCode(i.Check_id));
+    s.dateTimeText = bytes(i.Combox_id->currentText());
+    s.insertString = bytes(i.Text_id[0]->text());
+    s.insertFilePath = bytes(i.Text_id[1]->text());
+    s.filterReplacement = bytes(i.Text_id[2]->text());
+    s.filterPattern = bytes(i.Text_id[3]->text());
+    s.spareText = bytes(i.Text_id[4]->text());
+
+    const DivideMergePage& d = *m_divide;
+    s.divideMergeCode = std::to_string(weightedCode(d.Check_dm));
+    s.rowsPerFile = bytes(d.Text_dm[0]->text());
+    s.columnsPerFile = bytes(d.Text_dm[1]->text());
+    s.fileNameTemplate = bytes(d.Text_dm[2]->text());
+    s.numberFrom = bytes(d.Text_dm[3]->text());
+    s.numberTo = bytes(d.Text_dm[4]->text());
+    return s;
+}
+
+void TaskEdit::ok()
+{
+    const bool calculate = m_calculate->Check3->isChecked();
+    const bool find = m_find->Check4->isChecked();
+    const bool insert = m_insert->Check5->isChecked();
+    const bool divide = m_divide->Check6->isChecked();
+
+    if (!calculate && !find && !insert && !divide)
+        return message(QStringLiteral("You didn't edit task page"));
+    if (calculate && m_calculate->Text_cal[7]->text().isEmpty())
+        return message(QStringLiteral("Calculate steps was empty"));
+    if (find && m_find->Text1->text().isEmpty() && m_find->Text3->text().isEmpty()
+        && m_find->Text5->text().isEmpty() && m_find->Text7->toPlainText().isEmpty())
+        return message(QStringLiteral("What string do you want to find"));
+    if (insert && !anyChecked(m_insert->Check_id))
+        return message(kChooseAction);
+    if (divide && !anyChecked(m_divide->Check_dm))
+        return message(kChooseAction);
+    if (m_divide->Check_dm[kMerge]->isChecked())
+        warnMergeWithoutTakeOut();
+
+    const QString path = SettingsPathOf(target());
+    std::string error;
+    if (!WriteTaskSettings(QFile::encodeName(path).toStdString(), settings(), error)) {
+        // Nothing was saved: say so and leave everything as it is, so the user can retry.
+        return message(QStringLiteral("The task settings could not be saved:\n%1")
+                           .arg(QString::fromStdString(error)));
+    }
+
+    TaskPagesSaved = true;
+    setRunTaskCommands(true);
+    m_outcome = Outcome::Saved;
+    done(QDialog::Accepted);
+}
+
+void TaskEdit::cancel()
+{
+    m_outcome = Outcome::Cancelled;
+    done(QDialog::Rejected);
+    setRunTaskCommands(false);
+}
+
+void TaskEdit::reject()
+{
+    cancel();
+}
+
+void TaskEdit::closeEvent(QCloseEvent* event)
+{
+    // The close box discards the dialog without writing and without touching the window.
+    m_outcome = Outcome::Discarded;
+    done(QDialog::Rejected);
+    event->accept();
+}
+
+void TaskEdit::setRunTaskCommands(bool available)
+{
+    if (m_runTaskCommands)
+        m_runTaskCommands(available);
+}
+
+void TaskEdit::message(const QString& text)
+{
+    dialogs().message(this, text);
+}
+
+// --- TaskEditSlot ---------------------------------------------------------------------
+
+TaskEditSlot::TaskEditSlot(QWidget* window, TaskEdit::RunTaskCommands runTaskCommands)
+    : m_window(window)
+    , m_runTaskCommands(std::move(runTaskCommands))
+{
+}
+
+TaskEditSlot::~TaskEditSlot() = default;
+
+TaskEdit& TaskEditSlot::bringUp()
+{
+    if (!m_editor)
+        m_editor = std::make_unique<TaskEdit>(m_runTaskCommands, m_window);
+    return *m_editor;
+}
+
+bool TaskEditSlot::edit(const QString& lujing, QString& error)
+{
+    TaskEdit& editor = bringUp();
+    editor.setTarget(lujing);
+    std::string failure;
+    // Until OK the task's settings file exists and is empty.
+    if (!WriteFileAtomically(QFile::encodeName(SettingsPathOf(lujing)).toStdString(), {}, failure)) {
+        error = QString::fromStdString(failure);
+        return false;
+    }
+    editor.exec();
+    if (editor.unloadRequested())
+        m_editor.reset();
+    return true;
+}
+
+} // namespace qm

@@ -1,0 +1,848 @@
+// The task editor dialog: availability rules, OK's checks and the file it writes, the range
+// boxes, the operator buttons, the template lists, and its life across Edit Task commands.
+#include "scripteddialogs.h"
+#include "taskdef/tasksettings.h"
+#include "taskdef/ui/taskedit.h"
+#include "taskdef/ui/taskeditpages.h"
+#include "taskdef/ui/templatelists.h"
+#include "engine/fileio.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace qm;
+using qm::test::ScriptedDialogs;
+
+namespace {
+
+const QDateTime kSundayMorning(QDate(2024, 6, 2), QTime(10, 7, 9));
+
+QWidget* control(TaskEdit& dlg, const QString& name)
+{
+    auto* w = dlg.findChild<QWidget*>(name);
+    if (!w)
+        qFatal("no control named %s", qPrintable(name));
+    return w;
+}
+
+QLineEdit* line(TaskEdit& dlg, const QString& name)
+{
+    return qobject_cast<QLineEdit*>(control(dlg, name));
+}
+
+// Clicks like a user: a control that is unavailable cannot be clicked, and says so.
+bool click(TaskEdit& dlg, const QString& name)
+{
+    auto* button = qobject_cast<QAbstractButton*>(control(dlg, name));
+    if (!button || !button->isEnabled())
+        return false;
+    button->click();
+    return true;
+}
+
+std::string readAll(const QString& path)
+{
+    std::string text, error;
+    ReadWholeFile(path.toStdString(), text, error);
+    return text;
+}
+
+} // namespace
+
+class TaskEditTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { TaskPagesSaved = false; }
+
+    void availability_data();
+    void availability();
+    void actionsStayExclusiveWhenMadeAvailableAgain();
+    void filterDeleteEmptiesReplacement();
+    void mergeWarning();
+
+    void okChecks_data();
+    void okChecks();
+    void okWritesDefaultsAndSteps();
+    void rangeModeFollowsOptionAndBoxes();
+    void multiLineFindRoundTrips();
+    void okReportsUnwritableTarget();
+
+    void rangeTidy_data();
+    void rangeTidy();
+    void rangeMessageKeepsFocusInBox();
+    void keyFilters();
+
+    void operatorButtons();
+
+    void dateTimeEntries();
+    void weekdayText();
+    void filterTemplateList();
+    void templateLibrary();
+    void openFileButton();
+
+    void captionsAndNames();
+
+    void cancelKeepsValuesForNextTask();
+    void closeBoxDiscards();
+};
+
+// Each row: the controls clicked in order, then the states expected afterwards.
+// "Name:e"/"Name:d" = available/unavailable, "Name:c"/"Name:u" = checked/unchecked,
+// "tabN:e"/"tabN:d" for the tabs.
+void TaskEditTest::availability_data()
+{
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList calcControls = {"Combox_cal(1):d", "Combox_cal(3):d", "Text_cal(0):d", "Text_cal(7):d",
+                                      "Command_cal(0):d", "Command_cal(5):d"};
+    const QStringList insertControls = {"Check_id(0):d", "Check_id(5):d", "Combox_id(0):d", "Text_id(0):d",
+                                        "Text_id(4):d", "Command_id:d", "ListView_id:d", "Label_id:d"};
+    QStringList opening = {"Option1(0):e", "Option1(0):c", "Option1(1):e", "check1(0):d", "check1(1):d",
+                           "Text_row:d", "Text_column:d", "Check2:d", "Check3:e", "Check4:e", "Check5:e",
+                           "Check6:e", "Text1:d", "Text8:d", "Check_dm(0):d", "Check_dm(4):d",
+                           "Text_dm(0):d", "Text_dm(4):d", "tab0:e", "tab1:e", "tab2:e", "tab3:e", "tab4:e"};
+    opening << calcControls << insertControls;
+    QTest::newRow("opening") << QStringList{} << opening;
+
+    QTest::newRow("calculate chosen")
+        << QStringList{"Check3"}
+        << QStringList{"Combox_cal(1):e", "Combox_cal(2):e", "Combox_cal(3):e", "Text_cal(0):e",
+                       "Text_cal(4):e", "Text_cal(7):e", "Command_cal(0):e", "Command_cal(5):e",
+                       "tab0:e", "tab1:e", "tab2:d", "tab3:d", "tab4:d"};
+    QTest::newRow("calculate chosen and dropped")
+        << QStringList{"Check3", "Check3"}
+        << (QStringList{"tab2:e", "tab3:e", "tab4:e"} << calcControls);
+    QTest::newRow("find chosen")
+        << QStringList{"Check4"}
+        << QStringList{"Text1:e", "Text6:e", "Text7:e", "Text8:e", "tab1:d", "tab2:e", "tab3:d", "tab4:d"};
+    QTest::newRow("insert chosen")
+        << QStringList{"Check5"}
+        << QStringList{"Check_id(0):e", "Check_id(5):e", "Combox_id(0):e", "Text_id(0):e", "Text_id(4):e",
+                       "Command_id:e", "ListView_id:e", "Label_id:e", "tab1:d", "tab2:d", "tab3:e", "tab4:d"};
+    QTest::newRow("divide chosen, all range")
+        << QStringList{"Check6"}
+        << QStringList{"Check_dm(0):e", "Check_dm(1):e", "Check_dm(2):d", "Check_dm(3):d", "Check_dm(4):e",
+                       "Text_dm(0):e", "Text_dm(1):e", "Text_dm(2):e", "Text_dm(4):e", "tab1:d", "tab4:e"};
+    QTest::newRow("divide chosen, chosen ranges kept in place")
+        << QStringList{"Option1(1)", "Check6"}
+        << QStringList{"Check_dm(0):d", "Check_dm(1):d", "Check_dm(2):d", "Check_dm(3):d", "Check_dm(4):e",
+                       "Text_dm(0):d", "Text_dm(1):d", "Text_dm(2):e", "Text_dm(3):e"};
+    QTest::newRow("divide chosen, chosen ranges taken out")
+        << QStringList{"Option1(1)", "Check2", "Check6"}
+        << QStringList{"Check_dm(0):e", "Check_dm(1):e", "Check_dm(2):e", "Check_dm(3):e", "Check_dm(4):e",
+                       "Text_dm(0):e", "Text_dm(1):e"};
+    QTest::newRow("select by row and column")
+        << QStringList{"Option1(1)"}
+        << QStringList{"check1(0):e", "check1(1):e", "Text_row:e", "Text_column:e", "Check2:e",
+                       "Check_dm(2):d"};
+    QTest::newRow("select opens the range actions of a chosen divide page")
+        << QStringList{"Check6", "Option1(1)"}
+        << QStringList{"Check_dm(2):e", "Check_dm(3):e", "Check2:e"};
+    QTest::newRow("back to all range keeps the take-out check")
+        << QStringList{"Option1(1)", "Check2", "Check6", "Option1(0)"}
+        << QStringList{"check1(0):d", "Text_row:d", "Text_column:d", "Check2:d", "Check2:c",
+                       "Check_dm(2):d", "Check_dm(3):d", "Check_dm(0):e", "Option1(0):c"};
+    QTest::newRow("take-out switches the divide actions")
+        << QStringList{"Option1(1)", "Check6", "Check2", "Check2"}
+        << QStringList{"Check_dm(0):d", "Check_dm(3):d", "Check_dm(4):e"};
+    QTest::newRow("insert action excludes the others")
+        << QStringList{"Check5", "Check_id(1)"}
+        << QStringList{"Check_id(0):d", "Check_id(1):e", "Check_id(2):d", "Check_id(5):d", "Text_id(0):e"};
+    QTest::newRow("insert action unchecked frees the others")
+        << QStringList{"Check5", "Check_id(1)", "Check_id(1)"}
+        << QStringList{"Check_id(0):e", "Check_id(2):e", "Check_id(5):e"};
+    QTest::newRow("divide action excludes the others")
+        << QStringList{"Check6", "Check_dm(0)"}
+        << QStringList{"Check_dm(1):d", "Check_dm(4):d", "Check_dm(0):e"};
+    QTest::newRow("divide action unchecked, all range keeps range actions off")
+        << QStringList{"Check6", "Check_dm(4)", "Check_dm(4)"}
+        << QStringList{"Check_dm(0):e", "Check_dm(1):e", "Check_dm(2):d", "Check_dm(3):d"};
+    QTest::newRow("dropped page keeps its action checked")
+        << QStringList{"Check5", "Check_id(2)", "Check5"}
+        << QStringList{"Check_id(2):c", "Check_id(2):d", "tab1:e"};
+}
+
+void TaskEditTest::availability()
+{
+    QFETCH(QStringList, clicks);
+    QFETCH(QStringList, expected);
+    ScriptedDialogs script;
+    TaskEdit dlg({}, nullptr, kSundayMorning);
+    for (const QString& name : clicks)
+        QVERIFY2(click(dlg, name), qPrintable("cannot click " + name));
+    for (const QString& item : expected) {
+        const QString name = item.section(u':', 0, 0);
+        const QString state = item.section(u':', 1);
+        if (name.startsWith(u"tab")) {
+            const int tab = name.mid(3).toInt();
+            QVERIFY2(dlg.tabs()->isTabEnabled(tab) == (state == u"e"), qPrintable(item));
+        } else if (state == u"c" || state == u"u") {
+            auto* button = qobject_cast<QAbstractButton*>(control(dlg, name));
+            QVERIFY2(button->isChecked() == (state == u"c"), qPrintable(item));
+        } else {
+            QVERIFY2(control(dlg, name)->isEnabled() == (state == u"e"), qPrintable(item));
+        }
+    }
+}
+
+// A page switched off and on again, or take-out switched, makes action boxes available; a box
+// beside the one already checked must stay unavailable, or two actions would be stored as the
+// sum of their numbers (divide by row + divide by column = divide by range-row).
+void TaskEditTest::actionsStayExclusiveWhenMadeAvailableAgain()
+{
+    ScriptedDialogs script;
+    TaskEdit dlg({}, nullptr, kSundayMorning);
+    QVERIFY(click(dlg, "Check6"));
+    QVERIFY(click(dlg, "Check_dm(0)"));
+    QVERIFY(click(dlg, "Check6"));
+    QVERIFY(click(dlg, "Check6"));
+    QVERIFY(!control(dlg, "Check_dm(1)")->isEnabled());
+    QVERIFY(!control(dlg, "Check_dm(4)")->isEnabled());
+    QVERIFY(click(dlg, "Option1(1)"));
+    QVERIFY(click(dlg, "Check2"));
+    QVERIFY(!control(dlg, "Check_dm(2)")->isEnabled());
+    QCOMPARE(dlg.settings().divideMergeCode, std::string("1"));
+
+    QVERIFY(click(dlg, "Check6"));
+    QVERIFY(click(dlg, "Check5"));
+    QVERIFY(click(dlg, "Check_id(0)"));
+    QVERIFY(click(dlg, "Check5"));
+    QVERIFY(click(dlg, "Check5"));
+    QVERIFY(!control(dlg, "Check_id(1)")->isEnabled());
+    QVERIFY(control(dlg, "Check_id(0)")->isEnabled());
+    QVERIFY(click(dlg, "Check_id(0)"));
+    QVERIFY(control(dlg, "Check_id(1)")->isEnabled());
+}
+
+void TaskEditTest::filterDeleteEmptiesReplacement()
+{
+    ScriptedDialogs script;
+    TaskEdit dlg({}, nullptr, kSundayMorning);
+    QVERIFY(click(dlg, "Check5"));
+    for (const char* action : {"Check_id(4)", "Check_id(5)"}) {
+        line(dlg, "Text_id(2)")->setText("keep me?");
+        QVERIFY(click(dlg, action));
+        QCOMPARE(line(dlg, "Text_id(2)")->text(), QString());
+        QVERIFY(click(dlg, action));
+    }
+    line(dlg, "Text_id(2)")->setText("kept");
+    QVERIFY(click(dlg, "Check_id(3)"));
+    QCOMPARE(line(dlg, "Text_id(2)")->text(), QString("kept"));
+}
+
+void TaskEditTest::mergeWarning()
+{
+    const QString warning =
+        "You didn't choose take the operating ranges out,the result will be the same as allrange";
+    ScriptedDialogs script;
+    TaskEdit dlg({}, nullptr, kSundayMorning);
+    QVERIFY(click(dlg, "Check6"));
+    QVERIFY(click(dlg, "Check_dm(4)"));  // all range: no warning
+    QVERIFY(click(dlg, "Check_dm(4)"));
+    QCOMPARE(script.messages, QStringList());
+    QVERIFY(click(dlg, "Option1(1)"));
+    QVERIFY(click(dlg, "Check_dm(4)"));  // checking and unchecking both warn
+    QVERIFY(click(dlg, "Check_dm(4)"));
+    QCOMPARE(script.messages, QStringList({warning, warning}));
+    QCOMPARE(script.titles, QStringList({QString(), QString()}));  // the application title
+    QVERIFY(click(dlg, "Check2"));
+    QVERIFY(click(dlg, "Check_dm(4)"));
+    QCOMPARE(script.messages.size(), 2);
+}
+
+// Each row: clicks, texts to fill ("Name=text"), the message OK shows ("" = none) and whether
+// the settings file is written.
+void TaskEditTest::okChecks_data()
+{
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("saved");
+
+    const QString choose = "What do you want to do?Please press the check button!";
+    QTest::newRow("no page") << QStringList{} << QStringList{} << QStringList{"You didn't edit task page"} << false;
+    QTest::newRow("calculate without steps")
+        << QStringList{"Check3"} << QStringList{} << QStringList{"Calculate steps was empty"} << false;
+    QTest::newRow("calculate with steps") << QStringList{"Check3"} << QStringList{"Text_cal(7)=+5,"}
+                                          << QStringList{} << true;
+    QTest::newRow("find with only replacements")
+        << QStringList{"Check4"} << QStringList{"Text2=x", "Text4=y", "Text6=z", "Text8=w"}
+        << QStringList{"What string do you want to find"} << false;
+    QTest::newRow("find with only the multi-line find")
+        << QStringList{"Check4"} << QStringList{"Text7=abc"} << QStringList{} << true;
+    QTest::newRow("find with a space") << QStringList{"Check4"} << QStringList{"Text5= "} << QStringList{} << true;
+    QTest::newRow("insert without action") << QStringList{"Check5"} << QStringList{} << QStringList{choose} << false;
+    QTest::newRow("insert with action") << QStringList{"Check5", "Check_id(1)"} << QStringList{}
+                                        << QStringList{} << true;
+    QTest::newRow("divide without action") << QStringList{"Check6"} << QStringList{} << QStringList{choose} << false;
+    QTest::newRow("steps of an unchosen page are not checked")
+        << QStringList{"Check6", "Check_dm(0)"} << QStringList{} << QStringList{} << true;
+    const QString warning =
+        "You didn't choose take the operating ranges out,the result will be the same as allrange";
+    QTest::newRow("merge warned on click and on OK, then saved")
+        << QStringList{"Option1(1)", "Check6", "Check_dm(4)"} << QStringList{}
+        << QStringList{warning, warning} << true;
+}
+
+void TaskEditTest::okChecks()
+{
+    QFETCH(QStringList, clicks);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, saved);
+
+    QTemporaryDir dir;
+    ScriptedDialogs script;
+    QList<bool> commands;
+    TaskEdit dlg([&](bool on) { commands << on; }, nullptr, kSundayMorning);
+    const QString target = dir.filePath("My Batch Task");
+    dlg.setTarget(target);
+    dlg.show();
+    for (const QString& name : clicks)
+        QVERIFY2(click(dlg, name), qPrintable(name));
+    for (const QString& item : texts) {
+        QWidget* box = control(dlg, item.section(u'=', 0, 0));
+        const QString text = item.section(u'=', 1);
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(box))
+            plain->setPlainText(text);
+        else
+            qobject_cast<QLineEdit*>(box)->setText(text);
+    }
+    dlg.ok();
+    QCOMPARE(script.messages, messages);
+    QCOMPARE(QFile::exists(target + ".ttp"), saved);
+    QCOMPARE(TaskPagesSaved, saved);
+    QCOMPARE(dlg.isVisible(), !saved);
+    QCOMPARE(dlg.unloadRequested(), saved);
+    QCOMPARE(commands, saved ? QList<bool>({false, true}) : QList<bool>({false}));
+}
+
+void TaskEditTest::okWritesDefaultsAndSteps()
+{
+    QTemporaryDir dir;
+    ScriptedDialogs script;
+    TaskEdit dlg({}, nullptr, kSundayMorning);
+    dlg.setTarget(dir.filePath("t"));
+    QVERIFY(click(dlg, "Check3"));
+    line(dlg, "Text_cal(7)")->setText("+5,");
+    dlg.ok();
+    const std::string date = qobject_cast<QComboBox*>(control(dlg, "Combox_id(0)"))->currentText().toStdString();
+    QCOMPARE(date, std::string("02/06/2024"));
+    std::vector<std::string> lines = {"1", "", "", "0", "3", "0", "Left", "No", "No", "+5,"};
+    lines.insert(lines.end(), 8, "");
+    lines.insert(lines.end(), {"0", date});
+    lines.insert(lines.end(), 5, "");
+    lines.insert(lines.end(), {"0", "", "", "divided file(*).txt", "00001", "99999"});
+    QCOMPARE(lines.size(), std::size_t(31));
+    std::string want;
+    for (const std::string& l : lines)
+        want += l + "\r\n";
+    QCOMPARE(readAll(dir.filePath("t.ttp")), want);
+}
+
+void TaskEditTest::rangeModeFollowsOptionAndBoxes()
+{
+    ScriptedDialogs script;
+    TaskEdit dlg({}, nullptr, kSundayMorning);
+    QVERIFY(click(dlg, "Option1(1)"));
+    QCOMPARE(dlg.settings().rangeMode, std::string("1"));
+    line(dlg, "Text_column")->setText("2-3");
+    QCOMPARE(dlg.settings().rangeMode, std::string("2"));
+    QVERIFY(click(dlg, "Check2"));
+    QCOMPARE(dlg.settings().takeRangesOut, std::string("1"));
+    QVERIFY(click(dlg, "Option1(0)"));
+    const TaskSettings s = dlg.settings();
+    QCOMPARE(s.rangeMode, std::string("1"));
+    QCOMPARE(s.columnRanges, std::string("2-3"));  // kept and written all the same
+    QCOMPARE(s.takeRangesOut, std::string("1"));
+}
+
+void TaskEditTest::multiLineFindRoundTrips()
+{
+    QTemporaryDir dir;
+    ScriptedDialogs script;
+    TaskEdit dlg({}, nullptr, kSundayMorning);
+    dlg.setTarget(dir.filePath("t"));
+    QVERIFY(click(dlg, "Check4"));
+    auto* find4 = qobject_cast<QPlainTextEdit*>(control(dlg, "Text7"));
+    auto* replace4 = qobject_cast<QPlainTextEdit*>(control(dlg, "Text8"));
+    find4->setPlainText("first line\nsecond %0A line");
+    replace4->setPlainText("\n");
+    line(dlg, "Text1")->setText("plain");
+    dlg.ok();
+    QCOMPARE(script.messages, QStringList());
+
+    TaskSettings read;
+    std::string error;
+    QVERIFY2(ReadTaskSettings(dir.filePath("t.ttp").toStdString(), read, error), error.c_str());
+    QCOMPARE(read.find4, std::string("first line\nsecond %0A line"));
+    QCOMPARE(read.replace4, std::string("\n"));
+    QCOMPARE(read.find1, std::string("plain"));
+    QCOMPARE(read.numberTo, std::string("99999"));  // no value spilled into the next line
+}
+
+void TaskEditTest::okReportsUnwritableTarget()
+{
+    QTemporaryDir dir;
+    ScriptedDialogs script;
+    TaskEdit dlg({}, nullptr, kSundayMorning);
+    dlg.setTarget(dir.filePath("no such folder/t"));
+    dlg.show();
+    QVERIFY(click(dlg, "Check5"));
+    QVERIFY(click(dlg, "Check_id(0)"));
+    dlg.ok();
+    QCOMPARE(script.messages.size(), 1);
+    QVERIFY(script.messages[0].startsWith("The task settings could not be saved"));
+    QVERIFY(!TaskPagesSaved);
+    QVERIFY(dlg.isVisible());
+    QVERIFY(!dlg.unloadRequested());
+}
+
+void TaskEditTest::rangeTidy_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("tidied");
+    QTest::addColumn<QString>("error");  // after "row range error:" / "column range error:"
+
+    QTest::newRow("good") << "1-1,100-200,1000-10000" << "1-1,100-200,1000-10000" << "";
+    QTest::newRow("runs") << "1--5,,,7" << "1-5,7" << "";
+    QTest::newRow("comma dash") << "1,-5" << "1,5" << "";
+    QTest::newRow("ends") << "-3,4-" << "3,4" << "";
+    QTest::newRow("mixed") << "1-5,,-,7-9" << "1-5,7-9" << "";
+    QTest::newRow("commas only") << ",,," << "" << "";
+    QTest::newRow("dash only") << "-" << "" << "";
+    QTest::newRow("zero") << "0" << "1" << "";
+    QTest::newRow("zero start") << "0-5" << "1-5" << "";
+    QTest::newRow("zero digit") << "05-9" << "15-9" << "15 was bigger than 9";
+    QTest::newRow("insertion point") << "5-4" << "5-4" << "";
+    QTest::newRow("falling range") << "5-3" << "5-3" << "5 was bigger than 3";
+    QTest::newRow("overlap") << "1-10,5-20" << "1-10,5-20" << "10 was bigger than 5";
+    QTest::newRow("falling second") << "1-10,20-15" << "1-10,20-15" << "20 was bigger than 15";
+    QTest::newRow("later start") << "1-2,3-4,2-9" << "1-2,3-4,2-9" << "3 was bigger than 2";
+    QTest::newRow("touching") << "1-5,5-9" << "1-5,5-9" << "";
+    QTest::newRow("singles") << "3,1" << "3,1" << "3 was bigger than 1";
+    QTest::newRow("pasted break") << "1-2\n,3-4" << "1-2,3-4" << "";
+}
+
+// Leaving a range box tidies it and checks it; the rows box and the columns box behave alike.
+void TaskEditTest::rangeTidy()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, tidied);
+    QFETCH(QString, error);
+    for (const char* box : {"Text_row", "Text_column"}) {
+        ScriptedDialogs script;
+        TaskEdit dlg({}, nullptr, kSundayMorning);
+        QVERIFY(click(dlg, "Option1(1)"));
+        QLineEdit* edit = line(dlg, box);
+        edit->setText(typed);  // pasted text is not filtered
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(edit, &out);
+        QCOMPARE(edit->text(), tidied);
+        const QString words = QString(box) == "Text_row" ? "row range error:" : "column range error:";
+        QCOMPARE(script.messages, error.isEmpty() ? QStringList() : QStringList{words + error});
+    }
+}
+
+void TaskEditTest::rangeMessageKeepsFocusInBox()
+{
+    ScriptedDialogs script;
+    TaskEdit dlg({}, nullptr, kSundayMorning);
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QVERIFY(click(dlg, "Option1(1)"));
+    QLineEdit* rows = line(dlg, "Text_row");
+    QLineEdit* columns = line(dlg, "Text_column");
+    rows->setFocus();
+    QTest::keyClicks(rows, "5-3");
+    QTest::keyClick(rows, Qt::Key_Return);  // Enter moves on to the columns box
+    QCOMPARE(script.messages, QStringList{"row range error:5 was bigger than 3"});
+    QCOMPARE(QApplication::focusWidget(), rows);
+    QCOMPARE(rows->text(), QString("5-3"));
+
+    rows->setText("2-3");
+    columns->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), columns);
+    QCOMPARE(script.messages.size(), 1);
+    QTest::keyClicks(columns, "3,,1");
+    control(dlg, "Check2")->setFocus(Qt::TabFocusReason);
+    QCOMPARE(columns->text(), QString("3,1"));
+    QCOMPARE(script.messages.last(), QString("column range error:3 was bigger than 1"));
+    QCOMPARE(QApplication::focusWidget(), columns);
+}
+
+void TaskEditTest::keyFilters()
+{
+    ScriptedDialogs script;
+    TaskEdit dlg({}, nullptr, kSundayMorning);
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QVERIFY(click(dlg, "Option1(1)"));
+    QVERIFY(click(dlg, "Check3"));
+
+    struct Case {
+        const char* box;
+        const char* typed;
+        const char* kept;
+    } cases[] = {
+        {"Text_row", "1a -,5x.", "1-,5"},
+        {"Text_column", "7 b-9\t", "7-9"},
+        {"Text_cal(0)", "1.5-a2", "152"},
+        {"Text_cal(1)", "1.5-a2", "1.52"},
+        {"Text_cal(6)", "+3.", "3."},
+        {"Text_cal(7)", "+5,", "5"},
+    };
+    for (const Case& c : cases) {
+        QLineEdit* box = line(dlg, c.box);
+        box->clear();
+        box->setFocus();
+        QTest::keyClicks(box, c.typed);
+        QCOMPARE(box->text(), QString(c.kept));
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QCOMPARE(box->text(), QString(c.kept).chopped(1));
+    }
+
+    // Paste arrives as a control character and is swallowed like one.
+    QApplication::clipboard()->setText("99");
+    QLineEdit* rows = line(dlg, "Text_row");
+    rows->setFocus();
+    rows->clear();
+    QTest::keyClick(rows, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(rows->text(), QString());
+
+    // Enter walks the find and replace boxes.
+    QVERIFY(click(dlg, "Check3"));
+    QVERIFY(click(dlg, "Check4"));
+    const char* chain[] = {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6", "Text7"};
+    control(dlg, chain[0])->setFocus();
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(QApplication::focusWidget(), control(dlg, chain[i]));
+        QTest::keyClicks(control(dlg, chain[i]), "a b");
+        QTest::keyClick(control(dlg, chain[i]), Qt::Key_Return);
+    }
+    QCOMPARE(QApplication::focusWidget(), control(dlg, "Text7"));
+    QCOMPARE(line(dlg, "Text3")->text(), QString("a b"));
+    QVERIFY(dlg.isVisible());  // Enter never presses ok
+    QCOMPARE(script.messages, QStringList());
+}
+
+void TaskEditTest::operatorButtons()
+{
+    ScriptedDialogs script;
+    TaskEdit dlg({}, nullptr, kSundayMorning);
+    QVERIFY(click(dlg, "Check3"));
+    QLineEdit* steps = line(dlg, "Text_cal(7)");
+    line(dlg, "Text_cal(1)")->setText("5");
+    QVERIFY(click(dlg, "Command_cal(0)"));
+    line(dlg, "Text_cal(3)")->setText("2");
+    QVERIFY(click(dlg, "Command_cal(2)"));
+    QCOMPARE(steps->text(), QString("+5,*2,"));
+    QVERIFY(click(dlg, "Command_cal(0)"));
+    QCOMPARE(steps->text(), QString("+5,*2,+5,"));
+    QCOMPARE(line(dlg, "Text_cal(1)")->text(), QString("5"));
+
+    const char* const ops[] = {"+", "-", "*", "/", "^", "%"};
+    for (int k = 0; k < 6; ++k) {
+        steps->clear();
+        line(dlg, QString("Text_cal(%1)").arg(k + 1))->setText("1.5");
+        QVERIFY(click(dlg, QString("Command_cal(%1)").arg(k)));
+        QCOMPARE(steps->text(), QString(ops[k]) + "1.5,");
+    }
+
+    steps->setText("+5,");
+    line(dlg, "Text_cal(6)")->clear();
+    QVERIFY(click(dlg, "Command_cal(5)"));
+    QCOMPARE(script.messages, QStringList{"Please input a number in the textbox"});
+    QCOMPARE(steps->text(), QString("+5,"));
+}
+
+void TaskEditTest::dateTimeEntries()
+{
+    const QStringList c = DateTimeEntries(kSundayMorning, QLocale::c());
+    QCOMPARE(c.size(), 16);
+    QCOMPARE(c[9], QString("Sunday"));
+    QCOMPARE(c[7], c[4] + "Sunday");
+    QCOMPARE(c[8], c[6] + "Sunday");
+    QCOMPARE(c[3], c[6] + " " + c[0]);
+    QCOMPARE(c[1], QString("10:07"));
+    QCOMPARE(c[2], QString("10:07 AM"));
+    QVERIFY(c[0].startsWith("10:07:09"));
+    QVERIFY(!c[0].contains("UTC"));
+    QCOMPARE(c[5], QString("02-Jun-24"));
+    const QStringList patterns = c.mid(10);
+    QCOMPARE(patterns, QStringList({"02/06/2024", "02/06/24", "02/06", "10-07-09", "10.07.09", "10-07"}));
+
+    // The date separator is the region's; the time patterns keep their own characters.
+    const QStringList de = DateTimeEntries(QDateTime(QDate(2024, 6, 3), QTime(22, 5, 0)),
+                                           QLocale(QLocale::German, QLocale::Germany));
+    QCOMPARE(de[9], QString("Monday"));
+    QCOMPARE(de.mid(10), QStringList({"03.06.2024", "03.06.24", "03.06", "22-05-00", "22.05.00", "22-05"}));
+    QCOMPARE(de[1], QString("22:05"));
+    QVERIFY(de[4].startsWith("Montag"));
+
+    ScriptedDialogs script;
+    TaskEdit dlg({}, nullptr, kSundayMorning);
+    auto* list = qobject_cast<QComboBox*>(control(dlg, "Combox_id(0)"));
+    QCOMPARE(list->count(), 16);
+    QCOMPARE(list->currentIndex(), 10);
+    QVERIFY(!list->isEditable());
+    QCOMPARE(list->itemText(9), QString("Sunday"));
+    list->setCurrentIndex(9);
+    QCOMPARE(dlg.settings().dateTimeText, std::string("Sunday"));
+}
+
+void TaskEditTest::weekdayText()
+{
+    const char* names[] = {"", "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", ""};
+    for (int n = 0; n <= 8; ++n)
+        QCOMPARE(WeekdayText(n), QString(names[n]));
+    QCOMPARE(WeekdayText(-1), QString());
+    QCOMPARE(SundayFirstWeekday(QDate(2024, 6, 2)), 1);
+    QCOMPARE(SundayFirstWeekday(QDate(2024, 6, 8)), 7);
+}
+
+void TaskEditTest::filterTemplateList()
+{
+    ScriptedDialogs script;
+    TaskEdit dlg({}, nullptr, kSundayMorning);
+    auto* list = qobject_cast<QTreeWidget*>(control(dlg, "ListView_id"));
+    QCOMPARE(list->topLevelItemCount(), 12);
+    QCOMPARE(list->headerItem()->text(0), QString("Filter Template Name"));
+    QCOMPARE(list->headerItem()->text(1), QString("Filter Template Description"));
+    QCOMPARE(list->headerItem()->text(2), QString("Filter Template Text"));
+    const char* names[] = {"Email", "Web site", "Phone"};
+    for (int i = 0; i < 12; ++i) {
+        QTreeWidgetItem* row = list->topLevelItem(i);
+        QCOMPARE(row->text(0), QString(names[i % 3]));
+        QVERIFY(row->text(1).startsWith(QString(names[i % 3]) + ":"));
+        QCOMPARE(row->text(2), i == 0 ? row->text(1) + "1111" : QString());
+    }
+
+    QVERIFY(click(dlg, "Check5"));
+    QLineEdit* pattern = line(dlg, "Text_id(3)");
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    dlg.tabs()->setCurrentIndex(3);
+    const QRect first = list->visualItemRect(list->topLevelItem(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, first.center());
+    QCOMPARE(pattern->text(), list->topLevelItem(0)->text(2));
+    const QRect fourth = list->visualItemRect(list->topLevelItem(3));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, fourth.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, fourth.center());
+    QCOMPARE(pattern->text(), QString());
+}
+
+void TaskEditTest::templateLibrary()
+{
+    QTemporaryDir dir;
+    ScriptedDialogs script;
+    TaskEdit dlg({}, nullptr, kSundayMorning);
+    dlg.setTarget(dir.filePath("t"));
+    dlg.show();
+    QWidget* panel = control(dlg, "frame_temp");
+    QVERIFY(!panel->isVisible());
+    auto* library = qobject_cast<QTreeWidget*>(control(dlg, "list_temp"));
+    auto* selected = qobject_cast<QTreeWidget*>(control(dlg, "list_select"));
+
+    const TaskSettings before = dlg.settings();
+    QVERIFY(click(dlg, "apply"));  // "Save asTemplate"
+    QVERIFY(click(dlg, "Opent"));
+    QVERIFY(panel->isVisible());
+    QVERIFY(!dlg.tabs()->isVisible());
+    QVERIFY(click(dlg, "Opent"));
+    QCOMPARE(library->topLevelItemCount(), 6);
+    QCOMPARE(library->topLevelItem(3)->text(0), QString("hello every one"));
+    QCOMPARE(library->topLevelItem(5)->text(1), QString("reverse"));
+
+    QVERIFY(click(dlg, "cmd_add"));  // nothing selected
+    QVERIFY(click(dlg, "cmd_delete"));
+    QVERIFY(click(dlg, "cmd_delete1"));
+    QCOMPARE(library->topLevelItemCount(), 6);
+    QCOMPARE(selected->topLevelItemCount(), 0);
+
+    library->setCurrentItem(library->topLevelItem(1));
+    QVERIFY(click(dlg, "cmd_add"));
+    QVERIFY(click(dlg, "cmd_add"));
+    QCOMPARE(selected->topLevelItemCount(), 2);
+    QCOMPARE(selected->topLevelItem(1)->text(0), QString("let me talk about"));
+    QCOMPARE(selected->topLevelItem(1)->text(1), QString("file index"));
+    QCOMPARE(library->topLevelItemCount(), 6);
+
+    QVERIFY(click(dlg, "cmd_apply"));
+    selected->setCurrentItem(selected->topLevelItem(0));
+    QVERIFY(click(dlg, "cmd_delete1"));
+    QCOMPARE(selected->topLevelItemCount(), 1);
+    library->setCurrentItem(library->topLevelItem(0));
+    QVERIFY(click(dlg, "cmd_delete"));
+    QCOMPARE(library->topLevelItemCount(), 5);
+    QCOMPARE(library->topLevelItem(0)->text(0), QString("let me talk about"));
+
+    QVERIFY(dlg.settings() == before);
+    QVERIFY(QDir(dir.path()).isEmpty());
+    QCOMPARE(script.messages, QStringList());
+}
+
+void TaskEditTest::openFileButton()
+{
+    ScriptedDialogs script;
+    TaskEdit dlg({}, nullptr, kSundayMorning);
+    QVERIFY(click(dlg, "Check5"));
+    QLineEdit* path = line(dlg, "Text_id(1)");
+    path->setText("/before.txt");
+    script.openFileAnswers = {"/home/u/notes.txt"};
+    QVERIFY(click(dlg, "Command_id"));
+    QCOMPARE(path->text(), QString("/home/u/notes.txt"));
+    QCOMPARE(script.lastCaption, QString("Select File"));
+    QVERIFY(script.lastFilter.startsWith("Text File (*.TXT;*.htm;*.html) (*.txt *.TXT *.htm *.HTM *.html *.HTML);;"));
+    QVERIFY(script.lastFilter.endsWith(";;All Files(*.*) (*)"));
+    QVERIFY(click(dlg, "Command_id"));  // cancelled
+    QCOMPARE(path->text(), QString("/home/u/notes.txt"));
+}
+
+void TaskEditTest::captionsAndNames()
+{
+    ScriptedDialogs script;
+    TaskEdit dlg({}, nullptr, kSundayMorning);
+    QCOMPARE(dlg.objectName(), QString("taskedit"));
+    QCOMPARE(dlg.windowTitle(), QString("TaskEdit"));
+    const QStringList tabs = {"Edit Range ", "Calculate", "Find and Replace ", "Insert Or Filter", "Divide Or Merge"};
+    QCOMPARE(dlg.tabs()->count(), 5);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(dlg.tabs()->tabText(i), tabs[i]);
+
+    const QList<QPair<const char*, const char*>> captions = {
+        {"Option1(0)", "all range"}, {"Option1(1)", "select by row and column"},
+        {"Check2", "take the operating ranges out  "}, {"Check3", "Selected to edit this task page"},
+        {"Check6", "Selected to edit this task page"}, {"Command_cal(2)", "×"},
+        {"Check_id(3)", "filter and replace with:"}, {"Check_id(5)", "filter and output"},
+        {"Check_dm(3)", "divide by range-column:"}, {"Check_dm(4)", "merge:"}, {"Command_id", "open"},
+        {"Opent", "OpenTemplate"}, {"apply", "Save asTemplate"}, {"ok", "ok"}, {"cancel", "cancel"},
+        {"cmd_add", "→"}, {"cmd_delete", "selected delete"}, {"cmd_apply", "Apply"}};
+    for (const auto& [name, caption] : captions)
+        QCOMPARE(qobject_cast<QAbstractButton*>(control(dlg, name))->text(), QString::fromUtf8(caption));
+    QCOMPARE(qobject_cast<QLabel*>(control(dlg, "Label_id"))->text(), QString("    regular expression:"));
+    QCOMPARE(qobject_cast<QLabel*>(control(dlg, "check1(1)"))->text(), QString("column"));
+    QCOMPARE(control(dlg, "Command_cal(1)")->toolTip(), QString("subtration"));
+
+    QStringList labels;
+    for (QLabel* label : dlg.findChildren<QLabel*>())
+        labels << label->text();
+    for (const char* text : {"decimal     number:", "alignment   in    file:", "non-numeric  Alert:",
+                             "cross-border Alert:", "calculate steps:", "text  to  find:", "raplace with:",
+                             "Following Replacement Can Work At The Same Time!", "divide filename template:",
+                             "range of (*):", "select by row and column only", "Template Library",
+                             "Selected Template",
+                             "(example:   1-1,100-200,1000-10000)    blank stand for all row",
+                             "If you choose this option,the operate ranges will be taked out and then go on"})
+        QVERIFY2(labels.contains(QString::fromUtf8(text)), text);
+
+    auto* align = qobject_cast<QComboBox*>(control(dlg, "Combox_cal(1)"));
+    QCOMPARE(align->currentText(), QString("Left"));
+    QCOMPARE(align->count(), 2);
+    QCOMPARE(qobject_cast<QComboBox*>(control(dlg, "Combox_cal(3)"))->currentText(), QString("No"));
+    QVERIFY(control(dlg, "lujing")->isHidden());
+}
+
+// Cancel only hides the editor: the next Edit Task, for another task, shows the same values
+// and OK writes them into that task's file.
+void TaskEditTest::cancelKeepsValuesForNextTask()
+{
+    QTemporaryDir dir;
+    ScriptedDialogs script;
+    QList<bool> commands;
+    TaskEditSlot slot(nullptr, [&](bool on) { commands << on; });
+    TaskPagesSaved = true;  // from an earlier save
+    QString error;
+    TaskEdit* first = nullptr;
+    QString date;
+    QTimer::singleShot(0, [&] {
+        first = slot.editor();
+        QVERIFY(click(*first, "Check4"));
+        line(*first, "Text1")->setText("cat");
+        line(*first, "Text2")->setText("dog");
+        date = qobject_cast<QComboBox*>(control(*first, "Combox_id(0)"))->currentText();
+        QVERIFY(click(*first, "cancel"));
+    });
+    QVERIFY(slot.edit(dir.filePath("A"), error));
+    QVERIFY(slot.isLoaded());
+    QCOMPARE(QFileInfo(dir.filePath("A.ttp")).size(), 0);
+    QVERIFY(QFileInfo::exists(dir.filePath("A.ttp")));
+    QCOMPARE(commands, QList<bool>({false, false}));
+    QVERIFY(!TaskPagesSaved);  // cleared by loading, not by Cancel
+
+    TaskPagesSaved = true;
+    QTimer::singleShot(0, [&] {
+        QCOMPARE(slot.editor(), first);
+        QCOMPARE(line(*first, "Text1")->text(), QString("cat"));
+        QCOMPARE(first->target(), dir.filePath("B"));
+        QVERIFY(click(*first, "cancel"));
+    });
+    QVERIFY(slot.edit(dir.filePath("B"), error));
+    QVERIFY(TaskPagesSaved);  // Cancel leaves the flag alone
+    QCOMPARE(commands, QList<bool>({false, false, false}));
+
+    QTimer::singleShot(0, [&] { QVERIFY(click(*slot.editor(), "ok")); });
+    QVERIFY(slot.edit(dir.filePath("C"), error));
+    QVERIFY(!slot.isLoaded());
+    QCOMPARE(commands.last(), true);
+    QVERIFY(TaskPagesSaved);
+    TaskSettings saved;
+    std::string readError;
+    QVERIFY(ReadTaskSettings(dir.filePath("C.ttp").toStdString(), saved, readError));
+    QCOMPARE(saved.pageCode, std::string("4"));
+    QCOMPARE(saved.find1, std::string("cat"));
+    QCOMPARE(saved.replace1, std::string("dog"));
+    QCOMPARE(QString::fromStdString(saved.dateTimeText), date);
+    QCOMPARE(QFileInfo(dir.filePath("A.ttp")).size(), 0);
+
+    // Unloaded by OK: the next Edit Task starts from the defaults.
+    QTimer::singleShot(0, [&] {
+        QCOMPARE(line(*slot.editor(), "Text1")->text(), QString());
+        QVERIFY(!TaskPagesSaved);
+        QVERIFY(click(*slot.editor(), "cancel"));
+    });
+    QVERIFY(slot.edit(dir.filePath("C"), error));
+    QCOMPARE(QFileInfo(dir.filePath("C.ttp")).size(), 0);  // emptied by Edit Task
+    QCOMPARE(script.messages, QStringList());
+}
+
+void TaskEditTest::closeBoxDiscards()
+{
+    QTemporaryDir dir;
+    ScriptedDialogs script;
+    QList<bool> commands;
+    TaskEditSlot slot(nullptr, [&](bool on) { commands << on; });
+    QString error;
+    QTimer::singleShot(0, [&] {
+        line(*slot.editor(), "Text_dm(2)")->setText("changed");
+        slot.editor()->close();
+    });
+    QVERIFY(slot.edit(dir.filePath("A"), error));
+    QVERIFY(!slot.isLoaded());
+    QCOMPARE(commands, QList<bool>({false}));  // only the loading touched the commands
+    QCOMPARE(QFileInfo(dir.filePath("A.ttp")).size(), 0);
+
+    QVERIFY(!slot.edit(dir.filePath("missing/A"), error));
+    QVERIFY(!error.isEmpty());
+}
+
+QTEST_MAIN(TaskEditTest)
+#include "taskedit_test.moc"
