@@ -5,16 +5,16 @@
 
 namespace qm {
 
-KeyFilter::KeyFilter(QWidget* box, Accepts accepts, QWidget* next)
+KeyFilter::KeyFilter(QWidget* box, Rule rule, QWidget* next)
     : QObject(box)
-    , m_accepts(std::move(accepts))
+    , m_rule(std::move(rule))
     , m_next(next)
 {
 }
 
-KeyFilter* KeyFilter::install(QWidget* box, Accepts accepts, QWidget* next)
+KeyFilter* KeyFilter::install(QWidget* box, Rule rule, QWidget* next)
 {
-    auto* filter = new KeyFilter(box, std::move(accepts), next);
+    auto* filter = new KeyFilter(box, std::move(rule), next);
     box->installEventFilter(filter);
     return filter;
 }
@@ -23,23 +23,23 @@ namespace {
 
 // The character a key press types, as a form's key-press event sees it; 0 for keys that type
 // nothing.
-char16_t typedCharacter(const QKeyEvent* key)
+char32_t typedCharacter(const QKeyEvent* key)
 {
     switch (key->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        return u'\r';
+        return 13;
     case Qt::Key_Backspace:
-        return u'\b';
+        return 8;
     case Qt::Key_Delete:
         return 0;
     default:
         break;
     }
     if ((key->modifiers() & Qt::ControlModifier) && key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z)
-        return static_cast<char16_t>(key->key() - Qt::Key_A + 1);
-    const QString text = key->text();
-    return text.isEmpty() ? 0 : text.front().unicode();
+        return static_cast<char32_t>(key->key() - Qt::Key_A + 1);
+    const QList<uint> text = key->text().toUcs4();
+    return text.isEmpty() ? 0 : static_cast<char32_t>(text.front());
 }
 
 } // namespace
@@ -48,17 +48,20 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
         return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const char16_t c = typedCharacter(key);
+    const char32_t c = typedCharacter(static_cast<QKeyEvent*>(event));
     if (c == 0)
         return false;
-    if (c == u'\r' && m_next) {
-        m_next->setFocus(Qt::TabFocusReason);
+    switch (m_rule(c)) {
+    case Action::Pass:
+        return false;
+    case Action::Swallow:
+        return true;
+    case Action::FocusNext:
+        if (m_next)
+            m_next->setFocus(Qt::TabFocusReason);
         return true;
     }
-    if (!m_accepts)
-        return false;
-    return !m_accepts(c);
+    return false;
 }
 
 } // namespace qm

@@ -9,27 +9,30 @@ class QWidget;
 
 namespace qm {
 
-// Installed as an event filter on one box. Every key press that produces a character goes to
-// `accepts` (Backspace arrives as '\b'; Ctrl with a letter arrives as its control character,
-// as the copy, cut and paste shortcuts do); a character it refuses is swallowed. Keys that
-// produce no character (arrows, Home, End, Delete) always reach the box.
-// Enter moves the focus to `next` when one is given; otherwise Enter counts as the character
-// '\r' and is swallowed or passed like any other.
+// Installed as an event filter on one box. Every key press that types a character goes to the
+// box's rule (Backspace arrives as 8, Enter as 13, Ctrl with a letter as its control
+// character, as the copy, cut and paste shortcuts do). Keys that type nothing (arrows, Home,
+// End, Delete) always reach the box.
 class KeyFilter : public QObject {
     Q_OBJECT
 public:
-    using Accepts = std::function<bool(char16_t)>;
+    enum class Action {
+        Pass,       // the box takes the character
+        Swallow,    // the character is dropped
+        FocusNext,  // the character is dropped and the focus moves to the next box
+    };
+    using Rule = std::function<Action(char32_t)>;
 
-    // Filters `box`'s characters by `accepts` (empty: every character passes).
-    static KeyFilter* install(QWidget* box, Accepts accepts, QWidget* next = nullptr);
+    // Filters `box`'s characters by `rule`; `next` is where FocusNext moves the focus.
+    static KeyFilter* install(QWidget* box, Rule rule, QWidget* next = nullptr);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    KeyFilter(QWidget* box, Accepts accepts, QWidget* next);
+    KeyFilter(QWidget* box, Rule rule, QWidget* next);
 
-    Accepts m_accepts;
+    Rule m_rule;
     QWidget* m_next;
 };
 

@@ -2,6 +2,8 @@
 
 #include "app/dialogs.h"
 #include "engine/fileio.h"
+#include "taskdef/calcstep.h"
+#include "taskdef/rangetext.h"
 #include "taskdef/ui/keyfilter.h"
 #include "taskdef/ui/taskeditpages.h"
 #include "taskdef/ui/templatelists.h"
@@ -221,14 +223,29 @@ void TaskEdit::connectRules()
     // Typing.
     m_range->Text_row->installEventFilter(this);
     m_range->Text_column->installEventFilter(this);
-    KeyFilter::install(m_range->Text_row, RangeKeyAccepted, m_range->Text_column);
-    KeyFilter::install(m_range->Text_column, RangeKeyAccepted);
+    auto rangeRule = [](RangeBox box) {
+        return [box](char32_t c) {
+            switch (RangeKeyFilter(box, c)) {
+            case KeyVerdict::Accept: return KeyFilter::Action::Pass;
+            case KeyVerdict::FocusColumnBox: return KeyFilter::Action::FocusNext;
+            case KeyVerdict::Swallow: break;
+            }
+            return KeyFilter::Action::Swallow;
+        };
+    };
+    KeyFilter::install(m_range->Text_row, rangeRule(RangeBox::Row), m_range->Text_column);
+    KeyFilter::install(m_range->Text_column, rangeRule(RangeBox::Column));
     for (int box = 0; box < 8; ++box)
-        KeyFilter::install(m_calculate->Text_cal[box], [box](char16_t c) { return CalcKeyAccepted(box, c); });
+        KeyFilter::install(m_calculate->Text_cal[box], [box](char32_t c) {
+            return CalcKeyAccepted(box, c) ? KeyFilter::Action::Pass : KeyFilter::Action::Swallow;
+        });
+    // Enter in the first six find and replace boxes moves on to the next; nothing is filtered.
     QWidget* const chain[] = {m_find->Text1, m_find->Text2, m_find->Text3, m_find->Text4,
                               m_find->Text5, m_find->Text6, m_find->Text7};
     for (int i = 0; i < 6; ++i)
-        KeyFilter::install(chain[i], {}, chain[i + 1]);
+        KeyFilter::install(chain[i], [](char32_t c) {
+            return c == 13 ? KeyFilter::Action::FocusNext : KeyFilter::Action::Pass;
+        }, chain[i + 1]);
 }
 
 void TaskEdit::runOpeningStep(const QDateTime& loadedAt)
@@ -400,12 +417,11 @@ void TaskEdit::warnMergeWithoutTakeOut()
 void TaskEdit::clickOperator(int k)
 {
     const QString operand = m_calculate->Text_cal[k + 1]->text();
-    if (operand.isEmpty()) {
-        message(QStringLiteral("Please input a number in the textbox"));
-        return;
-    }
     QLineEdit* steps = m_calculate->Text_cal[7];
-    steps->setText(QString::fromStdString(AppendCalcStep(bytes(steps->text()), k, bytes(operand))));
+    std::string text = bytes(steps->text());
+    if (auto refusal = ComposeCalcStep(k, bytes(operand), text))
+        return message(QString::fromStdString(*refusal));
+    steps->setText(QString::fromStdString(text));
 }
 
 void TaskEdit::chooseInsertFile()
@@ -437,13 +453,13 @@ bool TaskEdit::eventFilter(QObject* watched, QEvent* event)
 
 void TaskEdit::tidyRangeBox(QLineEdit* box)
 {
-    const bool rows = box == m_range->Text_row;
+    const RangeBox which = box == m_range->Text_row ? RangeBox::Row : RangeBox::Column;
     const std::string tidied = TidyRangeText(bytes(box->text()));
     box->setText(QString::fromStdString(tidied));
-    std::string error;
-    if (CheckRangeText(tidied, rows ? "row" : "column", error))
+    const std::optional<std::string> error = CheckRangeText(which, tidied);
+    if (!error)
         return;
-    message(QString::fromStdString(error));
+    message(QString::fromStdString(*error));
     m_restoringFocus = true;
     box->setFocus(Qt::OtherFocusReason);
     m_restoringFocus = false;

@@ -436,7 +436,7 @@ void TaskEditTest::rangeTidy_data()
     QTest::newRow("later start") << "1-2,3-4,2-9" << "1-2,3-4,2-9" << "3 was bigger than 2";
     QTest::newRow("touching") << "1-5,5-9" << "1-5,5-9" << "";
     QTest::newRow("singles") << "3,1" << "3,1" << "3 was bigger than 1";
-    QTest::newRow("pasted break") << "1-2\n,3-4" << "1-2,3-4" << "";
+    QTest::newRow("pasted tab and break") << "1-2,\t3-4\n" << "1-2,3-4" << "";
 }
 
 // Leaving a range box tidies it and checks it; the rows box and the columns box behave alike.
