@@ -36,23 +36,7 @@ inline bool IsContinuation(unsigned char c)
     return (c & 0xC0) == 0x80;
 }
 
-// The byte offset after `count` characters of `text`, or kNoOffset when it has fewer.
-std::size_t OffsetAfterCharacters(std::string_view text, std::int64_t count)
-{
-    const std::size_t n = text.size();
-    const std::size_t limit = std::size_t(std::min<std::int64_t>(count, std::int64_t(n)));
-    std::size_t pos = AsciiPrefix(text.data(), limit);
-    std::int64_t chars = std::int64_t(pos);
-    while (chars < count && pos < n) {
-        pos += CharacterLength(text, pos);
-        ++chars;
-    }
-    return chars == count ? pos : kNoOffset;
-}
-
-} // namespace
-
-std::size_t CharacterLength(std::string_view text, std::size_t pos)
+inline std::size_t Utf8Length(std::string_view text, std::size_t pos)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data()) + pos;
     const std::size_t avail = text.size() - pos;
@@ -78,6 +62,27 @@ std::size_t CharacterLength(std::string_view text, std::size_t pos)
     return 1;
 }
 
+// The byte offset after `count` characters of `text`, or kNoOffset when it has fewer.
+std::size_t OffsetAfterCharacters(std::string_view text, std::int64_t count)
+{
+    const std::size_t n = text.size();
+    const std::size_t limit = std::size_t(std::min<std::int64_t>(count, std::int64_t(n)));
+    std::size_t pos = AsciiPrefix(text.data(), limit);
+    std::int64_t chars = std::int64_t(pos);
+    while (chars < count && pos < n) {
+        pos += Utf8Length(text, pos);
+        ++chars;
+    }
+    return chars == count ? pos : kNoOffset;
+}
+
+} // namespace
+
+std::size_t CharacterLength(std::string_view text, std::size_t pos)
+{
+    return Utf8Length(text, pos);
+}
+
 std::int64_t CharacterCount(std::string_view text)
 {
     const std::size_t n = text.size();
@@ -91,7 +96,7 @@ std::int64_t CharacterCount(std::string_view text)
             chars += std::int64_t(run);
             continue;
         }
-        pos += CharacterLength(text, pos);
+        pos += Utf8Length(text, pos);
         ++chars;
     }
     return chars;
@@ -114,9 +119,7 @@ void ColumnSelection::prepare()
     const std::vector<Range>& ranges = m_list.ranges();
     const std::size_t n = ranges.size();
     m_widths.assign(n, 0);
-    m_selects.assign(n, false);
-    m_startMark.assign(n, 0);
-    m_endMark.assign(n, 0);
+    m_rangeMarks.assign(n, RangeMarks{});
     m_place.clear();
     m_marks.clear();
 
@@ -138,7 +141,7 @@ void ColumnSelection::prepare()
             step.last = r.last;
             m_widths[i] = r.last - first + 1;
         }
-        m_selects[i] = true;
+        m_rangeMarks[i].kind = step.insertion ? RangeMarks::Insertion : RangeMarks::Columns;
         m_place.push_back(step);
         m_marks.push_back(step.start);
         m_marks.push_back(step.last);
@@ -149,8 +152,8 @@ void ColumnSelection::prepare()
         auto mark = [this](std::int64_t v) {
             return std::uint32_t(std::lower_bound(m_marks.begin(), m_marks.end(), v) - m_marks.begin());
         };
-        m_startMark[step.index] = mark(step.start);
-        m_endMark[step.index] = mark(step.last);
+        m_rangeMarks[step.index].startMark = mark(step.start);
+        m_rangeMarks[step.index].endMark = mark(step.last);
     }
     // By position; at one position insertion points go before the range that starts there, then
     // the order written.
@@ -186,23 +189,31 @@ const ColumnSpan* ColumnSelection::resolve(std::string_view line) const
             }
             if (pos >= n)
                 break;
-            pos += CharacterLength(line, pos);
-            ++chars;
+            if (static_cast<unsigned char>(line[pos]) < 0x80) {
+                // An ASCII run, up to the next mark at most.
+                const std::size_t want = std::size_t(std::min<std::int64_t>(m_marks[k] - chars, std::int64_t(n - pos)));
+                const std::size_t run = AsciiPrefix(line.data() + pos, want);
+                pos += run;
+                chars += std::int64_t(run);
+            } else {
+                pos += Utf8Length(line, pos);
+                ++chars;
+            }
         }
         for (; k < markCount; ++k)
             m_markOffsets[k] = kNoOffset;
     }
 
     const std::size_t rangeCount = m_spans.size();
-    const std::vector<Range>& ranges = m_list.ranges();
     for (std::size_t i = 0; i < rangeCount; ++i) {
+        const RangeMarks& marks = m_rangeMarks[i];
         ColumnSpan& span = m_spans[i];
         span = ColumnSpan{};
-        if (!m_selects[i])
+        if (marks.kind == RangeMarks::None)
             continue;
-        const std::size_t start = m_markOffsets[m_startMark[i]];
-        const std::size_t end = m_markOffsets[m_endMark[i]];
-        if (ranges[i].isInsertionPoint()) {
+        const std::size_t start = m_markOffsets[marks.startMark];
+        const std::size_t end = m_markOffsets[marks.endMark];
+        if (marks.kind == RangeMarks::Insertion) {
             if (start != kNoOffset && start < n)
                 span = ColumnSpan{start, start, ColumnFit::Usable};
         } else if (end != kNoOffset) {

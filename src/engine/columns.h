@@ -85,9 +85,13 @@ private:
     std::vector<PlaceStep> m_place;
     // Sorted distinct character counts at which some range starts or ends, and for each range
     // the indexes of its start and end in that list.
+    struct RangeMarks {
+        std::uint32_t startMark = 0;
+        std::uint32_t endMark = 0;
+        enum Kind : std::uint8_t { None, Columns, Insertion } kind = None;
+    };
     std::vector<std::int64_t> m_marks;
-    std::vector<std::uint32_t> m_startMark, m_endMark;
-    std::vector<bool> m_selects;
+    std::vector<RangeMarks> m_rangeMarks;
     mutable std::vector<std::size_t> m_markOffsets;
     mutable std::vector<ColumnSpan> m_spans;
 };

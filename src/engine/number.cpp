@@ -1,5 +1,6 @@
 #include "engine/number.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -173,12 +174,17 @@ double LeadingNumber(std::string_view text)
 
 double RoundHalfEven(double value)
 {
-    // nearbyint rounds in the current mode, which is round-to-nearest-even unless someone changed
-    // it; do it by hand so the result never depends on that.
-    const double r = std::round(value); // halves away from zero
-    if (std::fabs(value - std::trunc(value)) == 0.5)
-        return 2.0 * std::round(value / 2.0);
-    return r;
+    // By hand rather than nearbyint, so the result never depends on the current rounding mode.
+    if (!(std::fabs(value) < 4503599627370496.0)) // 2^52: already whole, or not a number
+        return value;
+    const std::int64_t whole = std::int64_t(value); // toward zero
+    const double frac = value - double(whole);      // exact
+    std::int64_t r = whole;
+    if (frac > 0.5 || (frac == 0.5 && (whole & 1)))
+        ++r;
+    else if (frac < -0.5 || (frac == -0.5 && (whole & 1)))
+        --r;
+    return double(r);
 }
 
 std::int64_t ToWholeNumber(double value)
@@ -198,7 +204,7 @@ namespace {
 // Whole numbers below 1E+15 are exact and written as they are; this is the common case.
 inline bool IsSmallWhole(double value)
 {
-    return std::fabs(value) < 1e15 && value == std::trunc(value);
+    return std::fabs(value) < 1e15 && value == double(std::int64_t(value));
 }
 
 void AppendWhole(double value, std::string& out)
@@ -206,6 +212,70 @@ void AppendWhole(double value, std::string& out)
     char buf[24];
     const auto res = std::to_chars(buf, buf + sizeof buf, std::int64_t(value));
     out.append(buf, res.ptr);
+}
+
+constexpr std::uint64_t kIntPowersOfTen[] = {1ull,
+                                             10ull,
+                                             100ull,
+                                             1000ull,
+                                             10000ull,
+                                             100000ull,
+                                             1000000ull,
+                                             10000000ull,
+                                             100000000ull,
+                                             1000000000ull,
+                                             10000000000ull,
+                                             100000000000ull,
+                                             1000000000000ull,
+                                             10000000000000ull,
+                                             100000000000000ull,
+                                             1000000000000000ull,
+                                             10000000000000000ull,
+                                             100000000000000000ull,
+                                             1000000000000000000ull,
+                                             10000000000000000000ull};
+
+// Writes that many decimal digits of v, with leading zeros.
+void AppendPadded(std::uint64_t v, int width, std::string& out)
+{
+    char buf[24];
+    char* p = buf + sizeof buf;
+    for (int i = 0; i < width; ++i) {
+        *--p = char('0' + v % 10);
+        v /= 10;
+    }
+    out.append(p, std::size_t(width));
+}
+
+// The magnitude's 15 significant digits as m / 10^k (m from 10^14 to 10^15), in plain double and
+// integer arithmetic, for magnitudes from 1E-05 to below 1E+15. False outside that span, or when
+// the digit after the fifteenth lies so near a tie that double arithmetic cannot decide it; the
+// callers then take the exact road through the text form.
+bool SplitFifteenDigits(double magnitude, std::uint64_t& m, int& k)
+{
+    if (!(magnitude >= 1e-5 && magnitude < 1e15))
+        return false;
+    // floor(log10) from the binary exponent, to within one, then settled on the table.
+    static constexpr double kPowers[] = {1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4, 1e5,
+                                         1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const int e2 = int((std::bit_cast<std::uint64_t>(magnitude) >> 52) & 0x7FF) - 1023;
+    int e = (e2 * 78913) >> 18; // floor(e2 * log10(2))
+    e = e < -5 ? -5 : e > 14 ? 14 : e;
+    if (magnitude < kPowers[e + 5])
+        --e;
+    else if (magnitude >= kPowers[e + 6])
+        ++e;
+    if (e < -5 || e > 14)
+        return false;
+    k = 14 - e;
+    // The product is rounded once: its error is far below the 1/8 kept clear of a tie.
+    const double scaled = magnitude * kPowersOfTen[k];
+    const std::uint64_t whole = std::uint64_t(scaled); // below 2^63: toward zero is floor
+    const double frac = scaled - double(whole);
+    if (std::fabs(frac - 0.5) < 0.125)
+        return false;
+    m = whole + (frac > 0.5 ? 1 : 0);
+    return m >= kIntPowersOfTen[14] && m <= kIntPowersOfTen[15];
 }
 
 } // namespace
@@ -273,6 +343,10 @@ double RoundToNumberText(double value)
 {
     if (!std::isfinite(value) || IsSmallWhole(value))
         return value;
+    std::uint64_t m;
+    int k;
+    if (SplitFifteenDigits(std::fabs(value), m, k))
+        return std::copysign(double(m) / kPowersOfTen[k], value); // m and 10^k exact: one rounding
     char buf[40];
     const char* end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14).ptr;
     double back = 0;
@@ -287,6 +361,35 @@ void AppendFixedDecimals(double value, int decimals, std::string& out)
 {
     if (decimals < 1)
         decimals = 1;
+    const double magnitude = std::fabs(value);
+    std::uint64_t m;
+    int k;
+    if (SplitFifteenDigits(magnitude, m, k) && double(m) / kPowersOfTen[k] == magnitude) {
+        // The value is the double of the decimal m / 10^k, so that is its shortest text (two
+        // decimals of 15 digits never share a double): round it in integers.
+        std::uint64_t whole, frac;
+        int fracDigits = decimals;
+        if (k <= decimals) {
+            whole = m / kIntPowersOfTen[k];
+            frac = m % kIntPowersOfTen[k];
+            fracDigits = k;
+        } else {
+            const std::uint64_t unit = kIntPowersOfTen[k - decimals];
+            std::uint64_t q = m / unit;
+            if (m % unit >= unit / 2)
+                ++q; // half away from zero
+            whole = q / kIntPowersOfTen[decimals];
+            frac = q % kIntPowersOfTen[decimals];
+        }
+        if (value < 0 && (whole != 0 || frac != 0))
+            out += '-';
+        char buf[24];
+        out.append(buf, std::to_chars(buf, buf + sizeof buf, whole).ptr);
+        out += '.';
+        AppendPadded(frac, fracDigits, out);
+        out.append(std::size_t(decimals - fracDigits), '0');
+        return;
+    }
     // The shortest decimal text that reads back as the value: rounding is done on it, so the
     // decimal 0.25 rounds up although its double lies a hair below.
     char buf[400];

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace qm {
@@ -141,6 +143,67 @@ TEST(FixedDecimals, RoundsHalfAwayFromZeroOnTheDecimalValue)
         std::string out;
         AppendFixedDecimals(c.value, c.decimals, out);
         EXPECT_EQ(out, c.text) << c.value << " with " << c.decimals;
+    }
+}
+
+// Slow, obviously right forms of the two conversions, to check the fast paths against.
+double Reference15(double v)
+{
+    char buf[64];
+    const char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14).ptr;
+    double back = 0;
+    std::from_chars(buf, end, back);
+    return back;
+}
+
+std::string ReferenceFixed(double v, int n)
+{
+    char buf[400];
+    std::string s(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed).ptr);
+    const bool negative = s[0] == '-';
+    if (negative)
+        s.erase(0, 1);
+    const std::size_t dot = s.find('.');
+    const std::string whole = s.substr(0, dot);
+    const std::string frac = dot == std::string::npos ? "" : s.substr(dot + 1);
+    std::string digits = whole + (frac + std::string(std::size_t(n), '0')).substr(0, std::size_t(n));
+    if (frac.size() > std::size_t(n) && frac[std::size_t(n)] >= '5') {
+        std::size_t i = digits.size();
+        while (i > 0 && digits[i - 1] == '9')
+            digits[--i] = '0';
+        if (i == 0)
+            digits.insert(0, "1");
+        else
+            ++digits[i - 1];
+    }
+    const bool zero = digits.find_first_not_of('0') == std::string::npos;
+    return (negative && !zero ? "-" : "") + digits.substr(0, digits.size() - std::size_t(n)) + "." +
+           digits.substr(digits.size() - std::size_t(n));
+}
+
+TEST(NumberText, FastPathsAgreeWithTheExactConversion)
+{
+    std::mt19937_64 rng(7);
+    std::vector<double> values;
+    for (int i = 0; i < 50000; ++i) {
+        // A whole number of 1 to 18 digits, scaled by a power of ten.
+        const double m = double(rng() % 1000000000000000000ull) / std::pow(10.0, double(rng() % 18));
+        const double v = std::round(m) * std::pow(10.0, double(int(rng() % 30) - 22));
+        values.push_back(rng() % 2 ? -v : v);
+        // Ties at the 16th digit and at a few decimals.
+        values.push_back((double(rng() % 1000000000000000ull) + 0.5) / std::pow(10.0, double(rng() % 20)));
+        values.push_back(double(rng() % 100000) / 1000.0 + 0.0005);
+        values.push_back(std::ldexp(double(rng() >> 11), int(rng() % 120) - 80));
+    }
+    for (double v : values) {
+        ASSERT_EQ(RoundToNumberText(v), Reference15(v)) << v;
+        std::string text;
+        AppendNumberText(v, text);
+        ASSERT_EQ(LeadingNumber(text), Reference15(v)) << text;
+        const int n = int(rng() % 14) + 1;
+        std::string fixed;
+        AppendFixedDecimals(v, n, fixed);
+        ASSERT_EQ(fixed, ReferenceFixed(v, n)) << v << " with " << n;
     }
 }
 
