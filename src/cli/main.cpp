@@ -1,8 +1,212 @@
-// quillmere-run: runs saved tasks from the shell.
-#include <cstdio>
+// quillmere-run: runs a saved task from the shell, with the results Run Task gives.
+#include "cli/listcommand.h"
+#include "engine/datafolder.h"
+#include "engine/run.h"
+#include "taskdef/tasksettings.h"
 
-int main(int, char**)
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kExitDone = 0;
+constexpr int kExitProblems = 1;
+constexpr int kExitUsage = 2;
+
+const char kUsage[] =
+    "usage: quillmere-run [--data-folder DIR] [--unix-lines] TASK\n"
+    "       quillmere-run [--data-folder DIR] [--unix-lines] --settings FILE.ttp --files FILE.edt\n"
+    "       quillmere-run --list DOCUMENT.tsk\n"
+    "       quillmere-run --help | --version\n"
+    "\n"
+    "Runs a task as Run Task does: TASK names the settings DIR/task/TASK.ttp and the file list\n"
+    "DIR/task/TASK.edt; --settings and --files name both files instead. Results are written\n"
+    "beside the inputs, and a merge into DIR/outcome/merge/merge-application-file.txt.\n"
+    "\n"
+    "  --data-folder DIR  the data folder (default: $QUILLMERE_DATA_FOLDER, else the program's\n"
+    "                     folder when writable, else ~/.local/share/quillmere)\n"
+    "  --unix-lines       LF ends input lines too; results are written with LF\n"
+    "  --list DOCUMENT    print the nodes of a task document, one per line\n"
+    "\n"
+    "Exit status: 0 every file was processed, 1 some file had a problem, 2 usage error or\n"
+    "unreadable settings or file list.\n";
+
+struct Arguments {
+    std::string dataFolder;
+    bool unixLines = false;
+    std::string settingsPath;
+    std::string filesPath;
+    std::string listPath;
+    std::string task;
+    bool haveTask = false;
+    bool help = false;
+    bool version = false;
+};
+
+int usageError(const std::string& message)
 {
+    std::fprintf(stderr, "quillmere-run: %s\n%s", message.c_str(), kUsage);
+    return kExitUsage;
+}
+
+// Returns an empty text when the arguments are well formed, else what is wrong.
+std::string parseArguments(int argc, char** argv, Arguments& args)
+{
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            if (arg == "--") {
+                optionsEnded = true;
+                continue;
+            }
+            std::string_view name = arg;
+            std::string value;
+            bool inlineValue = false;
+            if (const std::size_t eq = arg.find('='); arg.substr(0, 2) == "--" && eq != std::string_view::npos) {
+                name = arg.substr(0, eq);
+                value = std::string(arg.substr(eq + 1));
+                inlineValue = true;
+            }
+            auto takeValue = [&](std::string& into) -> bool {
+                if (inlineValue) {
+                    into = value;
+                    return true;
+                }
+                if (i + 1 >= argc)
+                    return false;
+                into = argv[++i];
+                return true;
+            };
+            if (name == "--help" || name == "-h") {
+                args.help = true;
+            } else if (name == "--version") {
+                args.version = true;
+            } else if (name == "--unix-lines") {
+                args.unixLines = true;
+            } else if (name == "--data-folder" || name == "--settings" || name == "--files" || name == "--list") {
+                std::string& into = name == "--data-folder" ? args.dataFolder
+                    : name == "--settings"                  ? args.settingsPath
+                    : name == "--files"                     ? args.filesPath
+                                                            : args.listPath;
+                if (!takeValue(into) || into.empty())
+                    return std::string(name) + " needs a value";
+            } else {
+                return "unknown option " + std::string(arg);
+            }
+            if (inlineValue && (name == "--help" || name == "-h" || name == "--version" || name == "--unix-lines"))
+                return std::string(name) + " takes no value";
+            continue;
+        }
+        if (args.haveTask)
+            return "more than one TASK given";
+        args.task = std::string(arg);
+        args.haveTask = true;
+    }
+    if (args.help || args.version)
+        return {};
+    if (!args.listPath.empty()) {
+        if (args.haveTask || !args.settingsPath.empty() || !args.filesPath.empty())
+            return "--list cannot be combined with a task";
+        return {};
+    }
+    if (args.haveTask && (!args.settingsPath.empty() || !args.filesPath.empty()))
+        return "give either TASK or --settings and --files, not both";
+    if (!args.haveTask && (args.settingsPath.empty() != args.filesPath.empty()))
+        return "--settings and --files go together";
+    if (!args.haveTask && args.settingsPath.empty())
+        return "no task given";
+    return {};
+}
+
+// Draws "file N of M" over itself on a terminal; nothing is drawn otherwise.
+class ProgressLine {
+public:
+    ProgressLine() : m_enabled(::isatty(STDERR_FILENO) == 1) {}
+    void show(int done, int total)
+    {
+        if (!m_enabled)
+            return;
+        std::fprintf(stderr, "\r\033[Kfile %d of %d", done, total);
+        std::fflush(stderr);
+        m_drawn = true;
+    }
+    void clear()
+    {
+        if (m_drawn) {
+            std::fputs("\r\033[K", stderr);
+            std::fflush(stderr);
+            m_drawn = false;
+        }
+    }
+
+private:
+    bool m_enabled;
+    bool m_drawn = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A file-size limit then fails the write, which is reported, instead of killing the run.
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    Arguments args;
+    if (std::string wrong = parseArguments(argc, argv, args); !wrong.empty())
+        return usageError(wrong);
+    if (args.help) {
+        std::fputs(kUsage, stdout);
+        return kExitDone;
+    }
+    if (args.version) {
+        std::printf("quillmere-run %s\n", QUILLMERE_VERSION);
+        return kExitDone;
+    }
+    if (!args.listPath.empty())
+        return qm::ListDocumentCommand(args.listPath);
+
+    const std::string dataFolder = qm::ResolveDataFolder(args.dataFolder);
+    std::string settingsPath = args.settingsPath;
+    std::string filesPath = args.filesPath;
+    if (args.haveTask) {
+        const std::string stem = qm::TaskFileStem(dataFolder, args.task);
+        settingsPath = stem + ".ttp";
+        filesPath = stem + ".edt";
+    }
+
+    qm::TaskSettings settings;
+    qm::TaskFileList files;
+    std::string error;
+    if (!qm::LoadTask(settingsPath, filesPath, settings, files, error)) {
+        std::fprintf(stderr, "quillmere-run: %s\n", error.c_str());
+        return kExitUsage;
+    }
+
+    ProgressLine progress;
+    qm::RunCallbacks callbacks;
+    callbacks.progress = [&](int done, int total) { progress.show(done, total); };
+    callbacks.problem = [&](const std::string& message) {
+        progress.clear();
+        std::fprintf(stderr, "quillmere-run: %s\n", message.c_str());
+    };
+    callbacks.mergeCompleted = [&](const std::string& folder) {
+        progress.clear();
+        std::printf("%s\n", folder.c_str());
+        std::fflush(stdout);
+    };
+
+    qm::RunOptions options;
+    options.unixLines = args.unixLines;
+    const qm::RunSummary summary = qm::RunTaskFiles(settings, files, dataFolder,
+                                                    static_cast<int>(files.size()), options, callbacks);
+    progress.clear();
     std::puts("Vell down!");
-    return 0;
+    if (std::fflush(stdout) != 0)
+        return kExitProblems;
+    return summary.problems > 0 ? kExitProblems : kExitDone;
 }

@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# Times quillmere-run against the standard tool for the same job, side by side in one run, and
+# prints for each pair the medians, their ratio and the peak memory of each side.
+#
+#   bench/run.sh            # builds a Release quillmere-run, generates the input, runs everything
+#   RUNS=5 SIZE_MB=512 bench/run.sh
+#
+# The input (a text of at least 256 MB with CR LF line ends, numbers and words, and 2,000 small
+# files) is generated under bench/data, which git ignores, and kept for the next run (KEEP_DATA=0
+# removes it afterwards).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=${RUNS:-3}
+size_mb=${SIZE_MB:-256}
+data=${BENCH_DATA:-$root/bench/data}
+build=${BENCH_BUILD:-$root/build-release}
+
+# --- tools ---------------------------------------------------------------------------------
+if [ ! -x /usr/bin/time ]; then
+  echo "installing GNU time (package time)" >&2
+  if [ "$(id -u)" = 0 ]; then apt-get install -y time >/dev/null; else sudo apt-get install -y time >/dev/null; fi
+fi
+for tool in sed grep cut mawk split cat python3 cmake; do
+  command -v "$tool" >/dev/null || { echo "bench: $tool is missing" >&2; exit 2; }
+done
+
+# --- a Release build of the runner -----------------------------------------------------------
+generator=()
+command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+    -DQUILLMERE_BUILD_GUI=OFF -DQUILLMERE_BUILD_TESTS=OFF >/dev/null
+fi
+cmake --build "$build" --target quillmere-run --parallel "$(nproc)" >/dev/null
+qm="$build/quillmere-run"
+
+# --- the input -------------------------------------------------------------------------------
+mkdir -p "$data"
+big="$data/big.txt"
+want=$((size_mb * 1024 * 1024))
+if [ ! -f "$big" ] || [ "$(stat -c %s "$big")" -lt "$want" ]; then
+  echo "generating $size_mb MB of text in $big" >&2
+  python3 - "$data/chunk.txt" <<'EOF'
+import random, sys
+random.seed(7)
+words = ("alpha beta gamma delta lorem ipsum dolor sit amet quill mere batch file text "
+         "number column row range merge divide replace filter xylophone yonder zebra").split()
+out = []
+size = 0
+while size < 4 * 1024 * 1024:
+    n = random.randint(0, 99999)
+    parts = [str(n), random.choice(words), "%.2f" % (random.random() * 1000)]
+    for _ in range(random.randint(3, 9)):
+        parts.append(random.choice(words) if random.random() < 0.7 else str(random.randint(0, 9999)))
+    line = " ".join(parts) + "\r\n"
+    out.append(line)
+    size += len(line)
+open(sys.argv[1], "w", newline="").write("".join(out))
+EOF
+  : >"$big"
+  while [ "$(stat -c %s "$big")" -lt "$want" ]; do cat "$data/chunk.txt" >>"$big"; done
+  rm -f "$data/chunk.txt"
+fi
+small="$data/small"
+if [ ! -d "$small" ] || [ "$(ls "$small" | wc -l)" -lt 2000 ]; then
+  echo "generating 2,000 small files in $small" >&2
+  mkdir -p "$small"
+  head -c 30000000 "$big" | split -l 200 -a 4 -d --additional-suffix=.txt - "$small/f"
+  ls "$small" | sort | tail -n +2001 | sed "s|^|$small/|" | xargs -r rm -f
+fi
+lines=$(wc -l <"$big")
+mid_a=$((lines / 4)); mid_b=$((lines / 2))
+
+# --- task files ------------------------------------------------------------------------------
+tasks="$data/task"
+mkdir -p "$tasks"
+fields=(rangeMode rowRanges columnRanges takeRangesOut pageCode decimalPlaces alignment
+        nonNumericAlert crossBorderAlert calcSteps find1 replace1 find2 replace2 find3 replace3
+        find4 replace4 insertFilterCode dateTimeText insertString insertFilePath filterReplacement
+        filterPattern spareText divideMergeCode rowsPerFile columnsPerFile fileNameTemplate
+        numberFrom numberTo)
+# make_task NAME INPUT-LIST-FILE field=value...
+make_task() {
+  local name=$1 list=$2; shift 2
+  declare -A v=([rangeMode]=1 [takeRangesOut]=0 [decimalPlaces]=0 [alignment]=Left
+                [nonNumericAlert]=No [crossBorderAlert]=No [insertFilterCode]=0 [divideMergeCode]=0
+                [fileNameTemplate]='divided file(*).txt' [numberFrom]=00001 [numberTo]=99999)
+  local kv
+  for kv in "$@"; do v[${kv%%=*}]=${kv#*=}; done
+  : >"$tasks/$name.ttp"
+  local f
+  for f in "${fields[@]}"; do printf '%s\r\n' "${v[$f]:-}" >>"$tasks/$name.ttp"; done
+  cp "$list" "$tasks/$name.edt"
+}
+printf '%s\r\n' "$big" >"$data/big.edt"
+ls "$small"/*.txt | sort | sed 's/$/\r/' >"$data/small.edt"
+
+make_task replace1 "$data/big.edt" pageCode=4 find1=lorem replace1=LOREM
+make_task replace4 "$data/big.edt" pageCode=4 find1=lorem replace1=LOREM find2=alpha replace2=ALPHA \
+  find3=zebra replace3=ZEBRA find4=dolor replace4=DOLOR
+make_task regexdel "$data/big.edt" pageCode=5 insertFilterCode=5 'filterPattern=[0-9]+'
+make_task regexout "$data/big.edt" pageCode=5 insertFilterCode=6 'filterPattern=[0-9]+'
+make_task columns "$data/big.edt" rangeMode=2 takeRangesOut=1 columnRanges=5-20 pageCode=5 insertFilterCode=2 insertString=
+make_task rows "$data/big.edt" rangeMode=2 takeRangesOut=1 "rowRanges=$mid_a-$mid_b" pageCode=4
+make_task calc "$data/big.edt" pageCode=3 'calcSteps=+5,*2,' decimalPlaces=2
+make_task divide "$data/big.edt" pageCode=6 divideMergeCode=1 rowsPerFile=100000 'fileNameTemplate=x*'
+make_task merge "$data/small.edt" pageCode=6 divideMergeCode=5
+
+out="$data/out"
+# measure LABEL COMMAND...: prints "seconds peak-kB" of one run, output cleaned up afterwards.
+measure() {
+  local t="$data/time.txt"
+  /usr/bin/time -f '%e %M' -o "$t" "$@" >/dev/null 2>"$data/stderr.txt" || {
+    echo "bench: failed: $*" >&2; cat "$data/stderr.txt" >&2; exit 1; }
+  cat "$t"
+}
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+# pair NAME TARGET KIND "OUR COMMAND" "THEIR COMMAND"   (commands run through bash -c)
+# KIND: faster (ratio theirs/ours >= TARGET) or cat (ours <= TARGET x cat)
+results=()
+pair() {
+  local name=$1 target=$2 ours=$3 theirs=$4
+  local ot=() om=() tt=() tm=() i r
+  for ((i = 0; i < runs; i++)); do
+    rm -rf "$out" "$data/big" "$data/outcome" "$big.modify"; mkdir -p "$out"
+    r=$(measure bash -c "$theirs"); tt+=("${r% *}"); tm+=("${r#* }")
+    rm -rf "$out" "$data/big" "$data/outcome" "$big.modify"; mkdir -p "$out"
+    r=$(measure bash -c "$ours"); ot+=("${r% *}"); om+=("${r#* }")
+  done
+  local o t omax tmax
+  o=$(printf '%s\n' "${ot[@]}" | median); t=$(printf '%s\n' "${tt[@]}" | median)
+  omax=$(printf '%s\n' "${om[@]}" | sort -n | tail -1); tmax=$(printf '%s\n' "${tm[@]}" | sort -n | tail -1)
+  results+=("$name|$o|$t|$omax|$tmax|$target")
+  awk -v n="$name" -v o="$o" -v t="$t" -v om="$omax" -v tm="$tmax" 'BEGIN {
+    printf "%-28s ours %6.2fs %7.1f MB   theirs %6.2fs %7.1f MB   ratio %6.2fx\n", n, o, om / 1024, t, tm / 1024, t / (o + 0.001) }' >&2
+}
+
+run_task() { echo "\"$qm\" --data-folder \"$data\" $1"; }
+
+cat "$big" >/dev/null # warm the page cache
+catcopy="cat \"$big\" > \"$out/copy.txt\""
+echo "input: $(($(stat -c %s "$big") / 1048576)) MB, $lines lines; $runs runs each; medians" >&2
+pair "cat copy (reference)" 0 "$catcopy" "$catcopy"
+pair "literal replace vs sed" 3 "$(run_task replace1)" "sed 's/lorem/LOREM/g' \"$big\" > \"$out/o\""
+pair "four pairs vs sed" 3 "$(run_task replace4)" \
+  "sed -e 's/lorem/LOREM/g' -e 's/alpha/ALPHA/g' -e 's/zebra/ZEBRA/g' -e 's/dolor/DOLOR/g' \"$big\" > \"$out/o\""
+pair "regex delete vs sed -E" 5 "$(run_task regexdel)" "sed -E 's/[0-9]+//g' \"$big\" > \"$out/o\""
+pair "regex output vs grep -oE" 5 "$(run_task regexout)" "grep -oE '[0-9]+' \"$big\" > \"$out/o\""
+pair "columns vs cut -c" 2 "$(run_task columns)" "cut -c 5-20 \"$big\" > \"$out/o\""
+pair "selected rows vs sed -n" 1 "$(run_task rows)" "sed -n '${mid_a},${mid_b}p' \"$big\" > \"$out/o\""
+pair "calculation vs mawk" 3 "$(run_task calc)" \
+  "mawk '{ printf \"%.2f\\r\\n\", (\$1 + 5) * 2 }' \"$big\" > \"$out/o\""
+pair "divide by rows vs split -l" 1 "$(run_task divide)" \
+  "cd \"$out\" && split -l 100000 \"$big\" x"
+pair "merge 2000 files vs cat" 1 "$(run_task merge)" "cat \"$small\"/*.txt > \"$out/o\""
+
+# --- summary against the targets ------------------------------------------------------------
+cat_time=$(echo "${results[0]}" | cut -d'|' -f2)
+fail=0
+echo
+printf '%-28s %8s %8s %8s %8s  %s\n' job ours theirs ratio "peak MB" "target"
+for line in "${results[@]:1}"; do
+  IFS='|' read -r name o t omax tmax target <<<"$line"
+  # Every job without a regular expression is also held against cat copying its input (the
+  # merge's own pair is that comparison).
+  ref=$cat_time
+  case $name in regex*) ref=;; merge*) ref=$t;; esac
+  verdict=$(awk -v o="$o" -v t="$t" -v om="$omax" -v target="$target" -v ref="$ref" 'BEGIN {
+    v = ""
+    if (t / (o + 0.001) < target) v = v sprintf(" MISSED(>=%sx)", target)
+    if (om / 1024 >= 16) v = v " MEMORY"
+    if (ref != "" && o > 3 * ref + 0.001) v = v " SLOWER-THAN-3x-cat"
+    print (v == "" ? "ok" : substr(v, 2)) }')
+  [ "$verdict" = ok ] || fail=1
+  awk -v n="$name" -v o="$o" -v t="$t" -v om="$omax" -v target="$target" -v ref="$ref" -v verdict="$verdict" 'BEGIN {
+    vc = ref == "" ? "" : sprintf(", %.2fx cat", o / (ref + 0.001))
+    printf "%-28s %7.2fs %7.2fs %7.2fx %8.1f  >= %sx%s  %s\n", n, o, t, t / (o + 0.001), om / 1024, target, vc, verdict }'
+done
+printf 'cat copy: %.2fs\n' "$cat_time"
+[ "${KEEP_DATA:-1}" = 1 ] || rm -rf "$data"
+rm -rf "$out" "$data/big" "$data/outcome" "$big.modify"
+exit $fail

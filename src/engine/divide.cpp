@@ -1,0 +1,514 @@
+#include "engine/divide.h"
+
+#include "engine/fileio.h"
+#include "engine/lineio.h"
+#include "engine/number.h"
+
+#include <cerrno>
+#include <memory>
+#include <sys/stat.h>
+#include <vector>
+
+namespace qm {
+
+// ---------------------------------------------------------------------------------------------
+// Part names
+
+PartNames::PartNames(const TaskSettings& settings)
+    : m_template(settings.fileNameTemplate),
+      m_width(settings.numberFrom.size()),
+      m_from(ToWholeNumber(LeadingNumber(settings.numberFrom))),
+      m_rowsPerFile(ToWholeNumber(LeadingNumber(settings.rowsPerFile))),
+      m_columnsPerFile(ToWholeNumber(LeadingNumber(settings.columnsPerFile))),
+      m_numbered(settings.fileNameTemplate.find('*') != std::string::npos)
+{
+}
+
+std::string PartNames::forNumber(std::int64_t number) const
+{
+    std::string digits = std::to_string(number);
+    if (digits.size() < m_width)
+        digits.insert(0, m_width - digits.size(), '0');
+    std::string name;
+    name.reserve(m_template.size() + digits.size());
+    for (char c : m_template) {
+        if (c == '*')
+            name += digits;
+        else
+            name += c;
+    }
+    name = SafeFileName(name);
+    if (name.empty())
+        name = "_";
+    return name;
+}
+
+// Part numbers stay far from overflow: every operand is clamped to 2^62 when read.
+std::string PartNames::byRow(std::int64_t k) const
+{
+    const std::int64_t perFile = m_rowsPerFile < 1 ? 1 : m_rowsPerFile;
+    return forNumber((k - 1) / perFile + m_from);
+}
+
+std::string PartNames::byIndex(std::int64_t b) const
+{
+    return forNumber(b + m_from);
+}
+
+std::string PartNameByRow(const TaskSettings& settings, std::int64_t k)
+{
+    return PartNames(settings).byRow(k);
+}
+
+std::string PartNameByIndex(const TaskSettings& settings, std::int64_t b)
+{
+    return PartNames(settings).byIndex(b);
+}
+
+std::string PartFolderOf(const std::string& inputPath)
+{
+    const std::size_t slash = inputPath.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = inputPath.rfind('.');
+    if (dot == std::string::npos || dot <= nameStart)
+        return {};
+    const std::string_view stem = std::string_view(inputPath).substr(nameStart, dot - nameStart);
+    // "..txt" would name the input's own folder.
+    if (stem == "." || stem == "..")
+        return {};
+    return inputPath.substr(0, dot);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading the rows to divide
+
+namespace {
+
+std::string quoted(const std::string& path)
+{
+    return "\"" + path + "\"";
+}
+
+enum class SourceMode { AllLines, SelectedLines, TakenOut };
+
+// The rows of one input, read afresh for every pass. In the take-out forms reading stops after
+// the last row any range can select.
+class RowSource {
+public:
+    RowSource(const DivideContext& context, SourceMode mode)
+        : m_context(context), m_mode(mode), m_reader(context.unixLines)
+    {
+        if (mode != SourceMode::AllLines && !context.rows->blank()) {
+            std::int64_t last = 0;
+            for (const Range& range : context.rows->ranges())
+                if (range.last >= range.first && range.last > last)
+                    last = range.last;
+            m_lastRow = last;
+        }
+    }
+
+    bool open(const std::string& path, std::string& error)
+    {
+        m_row = 0;
+        return m_reader.open(path, error);
+    }
+    bool rewind(std::string& error)
+    {
+        m_row = 0;
+        return m_reader.rewind(error);
+    }
+
+    // The next row to divide, and its row number in the input.
+    bool next(std::string_view& row, std::int64_t& rowNumber)
+    {
+        std::string_view line;
+        for (;;) {
+            if (m_lastRow >= 0 && m_row >= m_lastRow)
+                return false;
+            if (!m_reader.next(line))
+                return false;
+            ++m_row;
+            if (m_mode == SourceMode::AllLines || RowSelected(*m_context.rows, m_row))
+                break;
+        }
+        rowNumber = m_row;
+        if (m_mode == SourceMode::TakenOut) {
+            m_scratch.clear();
+            TakeColumnsOut(*m_context.columns, line, m_scratch);
+            row = m_scratch;
+        } else {
+            row = line;
+        }
+        return true;
+    }
+
+    bool failed() const { return m_reader.failed(); }
+    const std::string& error() const { return m_reader.error(); }
+
+private:
+    const DivideContext& m_context;
+    SourceMode m_mode;
+    LineReader m_reader;
+    std::int64_t m_row = 0;
+    std::int64_t m_lastRow = -1;
+    std::string m_scratch;
+};
+
+// Creates the part folder when missing. False, after reporting, when it cannot be had.
+bool preparePartFolder(const DivideContext& context, const std::string& input, std::string& folder)
+{
+    folder = PartFolderOf(input);
+    if (folder.empty()) {
+        context.problem(quoted(input) + " not divided: its name has no extension, so its part folder"
+                        " would be the file itself");
+        return false;
+    }
+    if (::mkdir(folder.c_str(), 0777) == 0)
+        return true;
+    const int err = errno;
+    struct stat st {};
+    if (err == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return true;
+    if (err == EEXIST)
+        context.problem(quoted(input) + " not divided: its part folder " + quoted(folder)
+                        + " exists and is not a folder");
+    else
+        context.problem(quoted(input) + " not divided: cannot create the part folder " + quoted(folder)
+                        + ": " + ErrnoText(err));
+    return false;
+}
+
+// A part being written, or nothing when its destination is one of the inputs.
+std::unique_ptr<LineWriter> startPart(const DivideContext& context, const std::string& input,
+                                      const std::string& folder, const std::string& name,
+                                      std::size_t bufferSize, bool& ok)
+{
+    const std::string path = folder + "/" + name;
+    if (context.isInput && context.isInput(path)) {
+        context.problem("part " + quoted(path) + " of " + quoted(input)
+                        + " not written: it is one of the task's inputs");
+        return nullptr;
+    }
+    auto writer = std::make_unique<LineWriter>(context.unixLines, bufferSize);
+    std::string error;
+    if (!writer->create(path, error)) {
+        context.problem(error);
+        ok = false;
+        return nullptr;
+    }
+    return writer;
+}
+
+bool commitPart(const DivideContext& context, std::unique_ptr<LineWriter>& writer)
+{
+    if (!writer)
+        return true;
+    std::string error;
+    const bool ok = writer->commit(error);
+    writer.reset();
+    if (!ok)
+        context.problem(error);
+    return ok;
+}
+
+bool positiveCount(const DivideContext& context, const std::string& input, std::int64_t value,
+                   const std::string& field, const std::string& text)
+{
+    if (value >= 1)
+        return true;
+    context.problem(quoted(input) + " not divided: " + field + " is " + quoted(text)
+                    + ", not a positive number");
+    return false;
+}
+
+// Parts written side by side: opened kMaxOpenParts at a time, the input read once per group.
+// `pass(first, writers)` writes one group; writers[i] is part first + i (null when skipped).
+// Without a "*" in the template every part has one name, so one writer takes them all.
+template <typename Pass>
+bool writePartsSideBySide(const DivideContext& context, const std::string& input,
+                          const std::string& folder, RowSource& source, std::int64_t partCount,
+                          bool opened, Pass&& pass)
+{
+    const bool numbered = context.names->numbered();
+    const std::int64_t files = numbered ? partCount : (partCount > 0 ? 1 : 0);
+    for (std::int64_t first = 0; first < files; first += kMaxOpenParts) {
+        const std::int64_t count = std::min(kMaxOpenParts, files - first);
+        std::vector<std::unique_ptr<LineWriter>> writers;
+        bool ok = true;
+        for (std::int64_t i = 0; i < count && ok; ++i)
+            writers.push_back(startPart(context, input, folder, context.names->byIndex(first + i),
+                                        64 * 1024, ok));
+        if (!ok)
+            return false;
+        std::string error;
+        if (opened) {
+            opened = false;
+        } else if (!source.rewind(error)) {
+            context.problem(error);
+            return false;
+        }
+        pass(numbered ? first : 0, numbered ? count : partCount, writers);
+        if (source.failed()) {
+            context.problem(source.error());
+            return false;
+        }
+        for (auto& writer : writers)
+            if (!commitPart(context, writer))
+                return false;
+    }
+    return true;
+}
+
+// The writer of part `part` in a group starting at `first`, or null.
+inline LineWriter* partWriter(std::vector<std::unique_ptr<LineWriter>>& writers, bool numbered,
+                              std::int64_t first, std::int64_t part)
+{
+    if (!numbered)
+        return writers.empty() ? nullptr : writers[0].get();
+    const std::int64_t i = part - first;
+    if (i < 0 || i >= static_cast<std::int64_t>(writers.size()))
+        return nullptr;
+    return writers[static_cast<std::size_t>(i)].get();
+}
+
+inline std::size_t advanceCharacters(std::string_view line, std::size_t pos, std::int64_t count)
+{
+    while (count > 0 && pos < line.size()) {
+        pos += static_cast<unsigned char>(line[pos]) < 0x80 ? 1 : CharacterLength(line, pos);
+        --count;
+    }
+    return pos;
+}
+
+} // namespace
+
+bool LongestLineLength(const std::string& path, bool unixLines, std::int64_t& length,
+                       std::string& error)
+{
+    length = 0;
+    LineReader reader(unixLines);
+    if (!reader.open(path, error))
+        return false;
+    std::string_view line;
+    while (reader.next(line))
+        length = std::max(length, CharacterCount(line));
+    if (reader.failed()) {
+        error = reader.error();
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The divides
+
+bool DivideByRow(const DivideContext& context, const std::string& input, DivideRows rows)
+{
+    const PartNames& names = *context.names;
+    if (!positiveCount(context, input, names.rowsPerFile(), "rows per file", context.settings->rowsPerFile))
+        return false;
+    RowSource source(context, rows == DivideRows::AllLines ? SourceMode::AllLines : SourceMode::TakenOut);
+    std::string error;
+    if (!source.open(input, error)) {
+        context.problem(error);
+        return false;
+    }
+    std::string folder;
+    if (!preparePartFolder(context, input, folder))
+        return false;
+
+    const std::int64_t perFile = names.rowsPerFile();
+    std::unique_ptr<LineWriter> part;
+    std::int64_t k = 0;
+    std::string_view row;
+    std::int64_t rowNumber = 0;
+    while (source.next(row, rowNumber)) {
+        if (k % perFile == 0) {
+            if (!commitPart(context, part))
+                return false;
+            bool ok = true;
+            part = startPart(context, input, folder, names.byRow(k + 1), LineWriter::kDefaultBufferSize, ok);
+            if (!ok)
+                return false;
+        }
+        ++k;
+        if (part)
+            part->writeLine(row);
+    }
+    if (source.failed()) {
+        context.problem(source.error());
+        return false;
+    }
+    return commitPart(context, part);
+}
+
+bool DivideByColumn(const DivideContext& context, const std::string& input, DivideRows rows)
+{
+    const PartNames& names = *context.names;
+    if (!positiveCount(context, input, names.columnsPerFile(), "columns per file", context.settings->columnsPerFile))
+        return false;
+    RowSource source(context, rows == DivideRows::AllLines ? SourceMode::AllLines : SourceMode::TakenOut);
+    std::string error;
+    if (!source.open(input, error)) {
+        context.problem(error);
+        return false;
+    }
+    std::string folder;
+    if (!preparePartFolder(context, input, folder))
+        return false;
+
+    // First reading: the longest line decides how many parts there are.
+    std::int64_t longest = 0;
+    std::string_view row;
+    std::int64_t rowNumber = 0;
+    while (source.next(row, rowNumber))
+        longest = std::max(longest, CharacterCount(row));
+    if (source.failed()) {
+        context.problem(source.error());
+        return false;
+    }
+    const std::int64_t width = names.columnsPerFile();
+    const std::int64_t lastBlock = (longest - 1) / width; // truncated toward zero, as the rule says
+    const bool numbered = names.numbered();
+    return writePartsSideBySide(
+        context, input, folder, source, lastBlock + 1, false,
+        [&](std::int64_t first, std::int64_t count, std::vector<std::unique_ptr<LineWriter>>& writers) {
+            std::string_view line;
+            std::int64_t number = 0;
+            while (source.next(line, number)) {
+                std::size_t pos = advanceCharacters(line, 0, first * width);
+                for (std::int64_t b = first; b < first + count; ++b) {
+                    const std::size_t end = advanceCharacters(line, pos, width);
+                    if (LineWriter* writer = partWriter(writers, numbered, first, b))
+                        writer->writeLine(line.substr(pos, end - pos));
+                    pos = end;
+                }
+            }
+        });
+}
+
+bool DivideByRangeRows(const DivideContext& context, const std::string& input)
+{
+    RowSource source(context, SourceMode::TakenOut);
+    std::string error;
+    if (!source.open(input, error)) {
+        context.problem(error);
+        return false;
+    }
+    std::string folder;
+    if (!preparePartFolder(context, input, folder))
+        return false;
+    const std::vector<Range>& ranges = context.rows->ranges();
+    const bool numbered = context.names->numbered();
+    return writePartsSideBySide(
+        context, input, folder, source, static_cast<std::int64_t>(ranges.size()), true,
+        [&](std::int64_t first, std::int64_t count, std::vector<std::unique_ptr<LineWriter>>& writers) {
+            std::string_view row;
+            std::int64_t number = 0;
+            while (source.next(row, number)) {
+                // A row that touching ranges both select goes to the first of them.
+                for (std::size_t j = 0; j < ranges.size(); ++j) {
+                    if (ranges[j].first <= number && number <= ranges[j].last) {
+                        if (LineWriter* writer = partWriter(writers, numbered, first, static_cast<std::int64_t>(j)))
+                            writer->writeLine(row);
+                        break;
+                    }
+                }
+            }
+        });
+}
+
+bool DivideByRangeColumns(const DivideContext& context, const std::string& input)
+{
+    RowSource source(context, SourceMode::SelectedLines);
+    std::string error;
+    if (!source.open(input, error)) {
+        context.problem(error);
+        return false;
+    }
+    std::string folder;
+    if (!preparePartFolder(context, input, folder))
+        return false;
+    const ColumnSelection& columns = *context.columns;
+    const std::int64_t rangeCount = columns.blank() ? 0 : static_cast<std::int64_t>(columns.rangeCount());
+    const bool numbered = context.names->numbered();
+    return writePartsSideBySide(
+        context, input, folder, source, rangeCount, true,
+        [&](std::int64_t first, std::int64_t count, std::vector<std::unique_ptr<LineWriter>>& writers) {
+            std::string_view line;
+            std::int64_t number = 0;
+            while (source.next(line, number)) {
+                ForEachTakenColumns(columns, line, [&](std::size_t j, std::string_view piece) {
+                    if (LineWriter* writer = partWriter(writers, numbered, first, static_cast<std::int64_t>(j)))
+                        writer->writeLine(piece);
+                });
+            }
+        });
+}
+
+bool DivideInPlaceByRow(const DivideContext& context, const std::string& input)
+{
+    const RangeList& rows = *context.rows;
+    const PartNames& names = *context.names;
+    RowSource source(context, SourceMode::AllLines);
+    std::string error;
+    if (!source.open(input, error)) {
+        context.problem(error);
+        return false;
+    }
+    if (rows.blank())
+        return true; // no selected row, so no part
+    if (!positiveCount(context, input, names.rowsPerFile(), "rows per file", context.settings->rowsPerFile))
+        return false;
+
+    std::int64_t fileRows = 0;
+    std::string_view line;
+    std::int64_t number = 0;
+    while (source.next(line, number))
+        ++fileRows;
+    if (source.failed()) {
+        context.problem(source.error());
+        return false;
+    }
+    const std::int64_t selected = SelectedRowCount(rows, fileRows);
+    if (selected <= 0)
+        return true;
+    std::string folder;
+    if (!preparePartFolder(context, input, folder))
+        return false;
+
+    // Rows k that share a part name (rowsPerFile above 1) share one part, which receives every
+    // input line once: the selected rows of that part keep their columns.
+    const std::int64_t perFile = names.rowsPerFile();
+    const std::int64_t partCount = (selected - 1) / perFile + 1;
+    const bool numbered = names.numbered();
+    const ColumnSelection& columns = *context.columns;
+    std::string blanked;
+    return writePartsSideBySide(
+        context, input, folder, source, partCount, false,
+        [&](std::int64_t first, std::int64_t count, std::vector<std::unique_ptr<LineWriter>>& writers) {
+            std::int64_t j = 0;
+            std::string_view row;
+            std::int64_t rowNumber = 0;
+            const std::int64_t files = numbered ? count : 1;
+            while (source.next(row, rowNumber)) {
+                if (!RowInRange(rows, rowNumber)) {
+                    for (std::int64_t i = 0; i < files; ++i)
+                        if (writers[static_cast<std::size_t>(i)])
+                            writers[static_cast<std::size_t>(i)]->writeLine(row);
+                    continue;
+                }
+                const std::int64_t own = j++ / perFile;
+                blanked.clear();
+                BlankColumns(columns, row, blanked);
+                for (std::int64_t i = 0; i < files; ++i) {
+                    if (!writers[static_cast<std::size_t>(i)])
+                        continue;
+                    const bool keeps = !numbered || own == first + i;
+                    writers[static_cast<std::size_t>(i)]->writeLine(keeps ? row : std::string_view(blanked));
+                }
+            }
+        });
+}
+
+} // namespace qm

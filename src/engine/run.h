@@ -1,0 +1,50 @@
+// The run driver: applies one task's settings to every file of its file list and writes the
+// results beside the inputs (modified copies, part folders) or into the merge file below the
+// data folder. It reads and writes files only; progress, the finished merge and problems reach
+// the caller through callbacks, so the window and the runner each show them their own way.
+#pragma once
+
+#include "taskdef/tasksettings.h"
+
+#include <functional>
+#include <string>
+
+namespace qm {
+
+struct RunOptions {
+    bool unixLines = false; // LF ends input lines too, and results are written with LF
+};
+
+struct RunCallbacks {
+    // After each listed file: the file counter and the task's file count. `done` is kept within
+    // 0..total, also when the list holds more paths than the count.
+    std::function<void(int done, int total)> progress;
+    // The file whose merge ordinal equals the file count has been merged and the merge file is
+    // complete: the merge folder, to be shown.
+    std::function<void(const std::string& mergeFolder)> mergeCompleted;
+    // One problem of one file, as a line that names the file. Reported once per file and
+    // cause; the run goes on with the next file.
+    std::function<void(const std::string& message)> problem;
+};
+
+struct RunSummary {
+    int files = 0;    // paths of the list taken (the file counter at the end)
+    int problems = 0; // problems reported
+};
+
+// Runs the task. `fileCount` is the task's file count (the window: the task node's number of
+// children; the runner: the number of paths in the list); it decides when the merge is complete.
+// Inputs are never changed: every result goes to a temporary file that replaces its destination
+// only when complete, and a result whose destination is one of the listed inputs is reported and
+// not written.
+RunSummary RunTaskFiles(const TaskSettings& settings, const TaskFileList& files,
+                        const std::string& dataFolder, int fileCount, const RunOptions& options,
+                        const RunCallbacks& callbacks);
+
+// Reads a task's settings file and file list. False, with a message naming the file, when either
+// cannot be read or the settings file holds fewer than 31 lines (such as the empty file a
+// cancelled edit leaves); nothing may be run then.
+bool LoadTask(const std::string& settingsPath, const std::string& listPath, TaskSettings& settings,
+              TaskFileList& files, std::string& error);
+
+} // namespace qm

@@ -1,0 +1,206 @@
+// quillmere-run as a user calls it: its two forms, its output, its exit codes.
+#include "taskdef/tasksettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeFile(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string shellQuote(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+class Runner : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char name[] = "/tmp/qm-cli-XXXXXX";
+        m_root = ::mkdtemp(name);
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    // Runs quillmere-run with the arguments (already quoted as needed) under `prefix` (such as
+    // a ulimit), with standard output and error captured.
+    Outcome run(const std::string& args, const std::string& prefix = "")
+    {
+        const fs::path out = m_root / "stdout", err = m_root / "stderr";
+        const std::string command = prefix + " " + shellQuote(QUILLMERE_RUN_EXE) + " " + args + " >"
+            + shellQuote(out.string()) + " 2>" + shellQuote(err.string()) + " </dev/null";
+        const int raw = std::system(("sh -c " + shellQuote(command)).c_str());
+        Outcome o;
+        o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        o.out = readFile(out);
+        o.err = readFile(err);
+        fs::remove(out);
+        fs::remove(err);
+        return o;
+    }
+
+    std::string path(const std::string& relative) const { return (m_root / relative).string(); }
+
+    // A task in DATA/task over the given inputs.
+    void saveTask(const std::string& taskText, const qm::TaskSettings& settings, const std::vector<std::string>& inputs)
+    {
+        std::string error;
+        fs::create_directories(path("data/task"));
+        const std::string stem = qm::TaskFileStem(path("data"), taskText);
+        ASSERT_TRUE(qm::WriteTaskSettings(stem + ".ttp", settings, error)) << error;
+        qm::TaskFileList list;
+        for (const std::string& input : inputs)
+            list.push_back(path(input));
+        ASSERT_TRUE(qm::WriteTaskFileList(stem + ".edt", list, error)) << error;
+    }
+
+    fs::path m_root;
+};
+
+qm::TaskSettings replaceTask()
+{
+    qm::TaskSettings s;
+    s.pageCode = "4";
+    s.find1 = "a";
+    s.replace1 = "A";
+    return s;
+}
+
+bool endsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+} // namespace
+
+TEST_F(Runner, RunsATaskByNameAndByItsTwoFiles)
+{
+    writeFile(path("in/a.txt"), "abc\r\n");
+    saveTask("my/task", replaceTask(), {"in/a.txt"}); // "/" maps to a file name in DATA/task
+    EXPECT_TRUE(fs::exists(path("data/task/my_task.ttp")));
+
+    Outcome o = run("--data-folder " + shellQuote(path("data")) + " " + shellQuote("my/task"));
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "Vell down!\n");
+    EXPECT_EQ(o.err, ""); // not a terminal: no progress line
+    EXPECT_EQ(readFile(path("in/a.txt.modify")), "Abc\r\n");
+
+    fs::remove(path("in/a.txt.modify"));
+    o = run("--unix-lines --settings " + shellQuote(path("data/task/my_task.ttp")) + " --files "
+            + shellQuote(path("data/task/my_task.edt")));
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(readFile(path("in/a.txt.modify")), "Abc\n");
+}
+
+TEST_F(Runner, PrintsTheMergeFolderAndTheDataFolderComesFromTheEnvironment)
+{
+    writeFile(path("in/a.txt"), "a\r\n");
+    writeFile(path("in/b.txt"), "b\r\n");
+    qm::TaskSettings s;
+    s.pageCode = "6";
+    s.divideMergeCode = "5";
+    saveTask("merge", s, {"in/a.txt", "in/b.txt"});
+    const Outcome o = run("merge", "QUILLMERE_DATA_FOLDER=" + shellQuote(path("data")));
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, path("data/outcome/merge") + "\nVell down!\n");
+    EXPECT_EQ(readFile(path("data/outcome/merge/merge-application-file.txt")), "a\r\nb\r\n");
+}
+
+TEST_F(Runner, AProblemFileIsNamedOnStandardErrorAndTheExitIsOne)
+{
+    writeFile(path("in/a.txt"), "a\r\n");
+    saveTask("t", replaceTask(), {"in/missing.txt", "in/a.txt"});
+    const Outcome o = run("--data-folder " + shellQuote(path("data")) + " t");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(endsWith(o.out, "Vell down!\n"));
+    EXPECT_NE(o.err.find(path("in/missing.txt")), std::string::npos) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_EQ(readFile(path("in/a.txt.modify")), "A\r\n");
+}
+
+TEST_F(Runner, AFileSizeLimitIsAWriteFailureNotACrash)
+{
+    std::string big;
+    for (int i = 0; i < 20000; ++i)
+        big += "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\r\n";
+    writeFile(path("in/a.txt"), big);
+    saveTask("t", replaceTask(), {"in/a.txt"});
+    // ulimit -f counts blocks of 512 or 1024 bytes: either way far below the 800 KB result.
+    const Outcome o = run("--data-folder " + shellQuote(path("data")) + " t", "ulimit -f 100;");
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find(path("in/a.txt.modify")), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists(path("in/a.txt.modify")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(path("in")), fs::directory_iterator()), 1);
+}
+
+TEST_F(Runner, UnreadableSettingsOrListExitTwoAndWriteNothing)
+{
+    writeFile(path("in/a.txt"), "a\r\n");
+    saveTask("t", replaceTask(), {"in/a.txt"});
+    writeFile(path("data/task/t.ttp"), ""); // what a cancelled edit leaves
+    Outcome o = run("--data-folder " + shellQuote(path("data")) + " t");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("t.ttp"), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists(path("in/a.txt.modify")));
+
+    o = run("--settings " + shellQuote(path("data/task/none.ttp")) + " --files " + shellQuote(path("data/task/t.edt")));
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("none.ttp"), std::string::npos) << o.err;
+}
+
+TEST_F(Runner, UsageHelpAndVersion)
+{
+    struct Case {
+        const char* args;
+        int status;
+        const char* inOut;
+        const char* inErr;
+    };
+    const std::vector<Case> cases = {
+        {"", 2, "", "usage:"},
+        {"--bogus", 2, "", "unknown option --bogus"},
+        {"a b", 2, "", "more than one TASK"},
+        {"--settings x.ttp", 2, "", "go together"},
+        {"--settings x.ttp --files y.edt t", 2, "", "not both"},
+        {"--data-folder", 2, "", "needs a value"},
+        {"--help", 0, "usage:", ""},
+        {"--version", 0, "quillmere-run " QUILLMERE_VERSION, ""},
+        {"--list /nonexistent/doc.tsk", 2, "", ""},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = run(c.args);
+        EXPECT_EQ(o.status, c.status) << c.args;
+        EXPECT_NE(o.out.find(c.inOut), std::string::npos) << c.args << ": " << o.out;
+        EXPECT_NE(o.err.find(c.inErr), std::string::npos) << c.args << ": " << o.err;
+    }
+}

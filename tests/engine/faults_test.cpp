@@ -1,0 +1,267 @@
+// Faults and bad input: inputs never change, every problem is reported once with the file's
+// name, the rest of the run goes on, and nothing half-written is left looking complete.
+#include "runfixture.h"
+
+#include "engine/lineio.h"
+
+#include <cerrno>
+#include <chrono>
+#include <sys/stat.h>
+
+using qmtest::crlf;
+using qmtest::TaskFolder;
+
+namespace {
+
+qm::TaskSettings replaceTask()
+{
+    qm::TaskSettings s;
+    s.pageCode = "4";
+    s.find1 = "a";
+    s.replace1 = "A";
+    return s;
+}
+
+bool mentions(const std::vector<std::string>& problems, const std::string& text)
+{
+    for (const std::string& p : problems)
+        if (p.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(RunFaults, AMissingOrUnreadableInputIsReportedOnceAndTheOthersAreProcessed)
+{
+    TaskFolder folder;
+    folder.write("a.txt", "a\r\n");
+    folder.write("c.txt", "ca\r\n");
+    folder.write("locked.txt", "a\r\n");
+    ::chmod(folder.path("locked.txt").c_str(), 0);
+    std::filesystem::create_directory(folder.path("folder.txt"));
+    const bool root = ::geteuid() == 0; // root reads a file of mode 0 all the same
+    const auto result = folder.run(replaceTask(), {"a.txt", "missing.txt", "folder.txt", "locked.txt", "c.txt"});
+    EXPECT_EQ(result.problems.size(), root ? 2u : 3u) << testing::PrintToString(result.problems);
+    EXPECT_TRUE(mentions(result.problems, folder.path("missing.txt")));
+    EXPECT_TRUE(mentions(result.problems, folder.path("folder.txt")));
+    if (!root) {
+        EXPECT_TRUE(mentions(result.problems, folder.path("locked.txt")));
+    }
+    EXPECT_EQ(folder.read("a.txt.modify"), "A\r\n");
+    EXPECT_EQ(folder.read("c.txt.modify"), "cA\r\n");
+    EXPECT_FALSE(folder.exists("missing.txt.modify"));
+    EXPECT_EQ(result.summary.files, 5);
+}
+
+TEST(RunFaults, AnOutputLandingOnAnInputIsSkippedAndAPlantedLinkIsReplaced)
+{
+    TaskFolder folder;
+    folder.write("a.txt", "a\r\n");
+    folder.write("b.txt", "b\r\n");
+    folder.write("b.txt.modify", "listed too\r\n");
+    std::filesystem::create_symlink(folder.path("a.txt"), folder.path("a.txt.modify"));
+    const auto result = folder.run(replaceTask(), {"a.txt", "b.txt", "b.txt.modify"});
+    // a.txt.modify was a link to a.txt: it is replaced by the result, a.txt is untouched.
+    EXPECT_EQ(folder.read("a.txt"), "a\r\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(folder.path("a.txt.modify")));
+    EXPECT_EQ(folder.read("a.txt.modify"), "A\r\n");
+    // b.txt.modify is itself an input: not overwritten, and reported.
+    EXPECT_EQ(folder.read("b.txt.modify"), "listed too\r\n");
+    EXPECT_EQ(result.problems.size(), 1u) << testing::PrintToString(result.problems);
+    EXPECT_TRUE(mentions(result.problems, folder.path("b.txt.modify")));
+    EXPECT_EQ(folder.read("b.txt.modify.modify"), "listed too\r\n");
+}
+
+TEST(RunFaults, APartFolderThatWouldBeAFileIsReportedAndNothingIsTouched)
+{
+    TaskFolder folder;
+    folder.write("a.txt", crlf({"1", "2"}));
+    folder.write("a", "a file, not a folder\r\n"); // where a.txt's parts would go
+    folder.write("noext", crlf({"1", "2"}));       // its part folder would be itself
+    folder.write(".hidden", crlf({"1"}));
+    folder.write("b.txt", crlf({"1", "2"}));
+    qm::TaskSettings settings;
+    settings.pageCode = "6";
+    settings.divideMergeCode = "1";
+    settings.rowsPerFile = "1";
+    const auto before = folder.files();
+    const auto result = folder.run(settings, {"a.txt", "noext", ".hidden", "b.txt"});
+    EXPECT_EQ(result.problems.size(), 3u) << testing::PrintToString(result.problems);
+    EXPECT_TRUE(mentions(result.problems, folder.path("a.txt")));
+    EXPECT_TRUE(mentions(result.problems, folder.path("noext")));
+    auto after = folder.files();
+    EXPECT_EQ(after.erase("b/divided file(00001).txt") + after.erase("b/divided file(00002).txt"), 2u);
+    EXPECT_EQ(after, before);
+}
+
+TEST(RunFaults, APartThatIsAnInputIsNotWritten)
+{
+    TaskFolder folder;
+    folder.write("a.txt", crlf({"1", "2"}));
+    folder.write("a/p1.txt", "an input in the part folder\r\n");
+    qm::TaskSettings settings;
+    settings.pageCode = "6";
+    settings.divideMergeCode = "1";
+    settings.rowsPerFile = "1";
+    settings.fileNameTemplate = "p*.txt";
+    settings.numberFrom = "1";
+    const auto result = folder.run(settings, {"a.txt", "a/p1.txt"});
+    EXPECT_EQ(folder.read("a/p1.txt"), "an input in the part folder\r\n");
+    EXPECT_EQ(folder.read("a/p2.txt"), "2\r\n");
+    EXPECT_TRUE(mentions(result.problems, folder.path("a/p1.txt")));
+}
+
+namespace {
+ssize_t failingWrite(int, const void*, std::size_t)
+{
+    errno = ENOSPC;
+    return -1;
+}
+} // namespace
+
+TEST(RunFaults, AFullDiskIsReportedAndLeavesNoHalfWrittenFile)
+{
+    TaskFolder folder;
+    folder.write("a.txt", crlf({"a", "b"}));
+    folder.write("b.txt", crlf({"a"}));
+    folder.write("a.txt.modify", "from an earlier run\r\n");
+    const auto before = folder.files();
+    qm::LineWriter::setWriteFunctionForTesting(&failingWrite);
+    auto result = folder.run(replaceTask(), {"a.txt", "b.txt"});
+    qm::LineWriter::setWriteFunctionForTesting(nullptr);
+    EXPECT_EQ(result.problems.size(), 2u) << testing::PrintToString(result.problems);
+    EXPECT_TRUE(mentions(result.problems, folder.path("a.txt.modify")));
+    EXPECT_TRUE(mentions(result.problems, std::strerror(ENOSPC)));
+    EXPECT_EQ(folder.files(), before); // the earlier result stands, no temporary file is left
+
+    // The same for the merge file and for parts.
+    qm::TaskSettings merge;
+    merge.pageCode = "6";
+    merge.divideMergeCode = "5";
+    qm::LineWriter::setWriteFunctionForTesting(&failingWrite);
+    result = folder.run(merge, {"a.txt", "b.txt"});
+    qm::TaskSettings divide = merge;
+    divide.divideMergeCode = "1";
+    divide.rowsPerFile = "1";
+    auto divided = folder.run(divide, {"a.txt"});
+    qm::LineWriter::setWriteFunctionForTesting(nullptr);
+    EXPECT_EQ(result.problems.size(), 1u) << testing::PrintToString(result.problems);
+    EXPECT_TRUE(result.mergeShown.empty());
+    EXPECT_FALSE(divided.problems.empty());
+    for (const auto& [name, bytes] : folder.files())
+        EXPECT_TRUE(before.count(name)) << name << " was left behind";
+}
+
+TEST(RunFaults, AFileToInsertThatCannotBeReadIsReportedPerFile)
+{
+    TaskFolder folder;
+    folder.write("a.txt", crlf({"a"}));
+    folder.write("b.txt", crlf({"b"}));
+    qm::TaskSettings settings;
+    settings.pageCode = "5";
+    settings.insertFilterCode = "3";
+    settings.insertFilePath = folder.path("absent-insert.txt");
+    for (const char* mode : {"whole", "in place"}) {
+        SCOPED_TRACE(mode);
+        settings.rangeMode = std::string(mode) == "whole" ? "1" : "2";
+        settings.rowRanges = "1-1";
+        const auto result = folder.run(settings, {"a.txt", "b.txt"});
+        ASSERT_EQ(result.problems.size(), 2u) << testing::PrintToString(result.problems);
+        EXPECT_TRUE(mentions({result.problems[0]}, folder.path("a.txt")));
+        EXPECT_TRUE(mentions({result.problems[0]}, "absent-insert.txt"));
+        EXPECT_FALSE(folder.exists("a.txt.modify"));
+        EXPECT_FALSE(folder.exists("b.txt.modify"));
+    }
+}
+
+TEST(RunFaults, AnInvalidPatternIsReportedForEachFileAndNothingIsWritten)
+{
+    TaskFolder folder;
+    folder.write("a.txt", crlf({"a"}));
+    folder.write("b.txt", crlf({"b"}));
+    qm::TaskSettings settings;
+    settings.pageCode = "5";
+    settings.insertFilterCode = "5";
+    settings.filterPattern = "(unclosed";
+    const auto result = folder.run(settings, {"a.txt", "b.txt"});
+    ASSERT_EQ(result.problems.size(), 2u);
+    EXPECT_TRUE(mentions({result.problems[0]}, folder.path("a.txt")));
+    EXPECT_TRUE(mentions({result.problems[1]}, folder.path("b.txt")));
+    EXPECT_TRUE(mentions(result.problems, "(unclosed"));
+    EXPECT_FALSE(folder.exists("a.txt.modify"));
+}
+
+TEST(RunFaults, ARunawayPatternIsCutOffReportedAndItsLineWrittenUnchanged)
+{
+    TaskFolder folder;
+    const std::string runaway = std::string(30, 'a') + "b";
+    folder.write("a.txt", crlf({"aaa", runaway, "a"}));
+    qm::TaskSettings settings;
+    settings.pageCode = "5";
+    settings.insertFilterCode = "4";
+    settings.filterPattern = "(a+)+$";
+    settings.filterReplacement = "X";
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = folder.run(settings, {"a.txt"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    ASSERT_EQ(result.problems.size(), 1u) << testing::PrintToString(result.problems);
+    EXPECT_TRUE(mentions(result.problems, folder.path("a.txt")));
+    EXPECT_TRUE(mentions(result.problems, "row 2"));
+    EXPECT_EQ(folder.read("a.txt.modify"), crlf({"X", runaway, "X"}));
+}
+
+TEST(RunFaults, HandEditedSettingsNeverWriteOutsideThePartFolder)
+{
+    struct Case {
+        const char* name;
+        std::function<void(qm::TaskSettings&)> set;
+        bool reported;
+    };
+    const std::vector<Case> cases = {
+        {"rows per file 0", [](auto& s) { s.divideMergeCode = "1"; s.rowsPerFile = "0"; }, true},
+        {"rows per file not a number", [](auto& s) { s.divideMergeCode = "1"; s.rowsPerFile = "many"; }, true},
+        {"columns per file 0", [](auto& s) { s.divideMergeCode = "2"; s.columnsPerFile = "0"; }, true},
+        {"columns per file negative", [](auto& s) { s.divideMergeCode = "2"; s.columnsPerFile = "-3"; }, true},
+        {"template with folders", [](auto& s) { s.divideMergeCode = "1"; s.rowsPerFile = "1"; s.fileNameTemplate = "../../x/*.txt"; }, false},
+        {"template dot-dot", [](auto& s) { s.divideMergeCode = "2"; s.columnsPerFile = "1"; s.fileNameTemplate = ".."; }, false},
+        {"template empty", [](auto& s) { s.divideMergeCode = "1"; s.rowsPerFile = "1"; s.fileNameTemplate = ""; }, false},
+        {"odd range items", [](auto& s) { s.rangeMode = "2"; s.takeRangesOut = "1"; s.divideMergeCode = "3"; s.rowRanges = "1-2,3"; }, false},
+        {"descending ranges", [](auto& s) { s.rangeMode = "2"; s.takeRangesOut = "1"; s.divideMergeCode = "4"; s.rowRanges = "5-1"; s.columnRanges = "9-2,1-1"; }, false},
+        {"in place, rows per file above the count", [](auto& s) { s.rangeMode = "2"; s.divideMergeCode = "1"; s.rowsPerFile = "1e300"; s.rowRanges = "1-2"; }, false},
+        {"huge numbers", [](auto& s) { s.divideMergeCode = "1"; s.rowsPerFile = "1"; s.numberFrom = "9e300"; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskFolder folder;
+        folder.write("in/a.txt", crlf({"abc", "de", "f"}));
+        qm::TaskSettings settings;
+        settings.pageCode = "6";
+        c.set(settings);
+        const auto result = folder.run(settings, {"in/a.txt"});
+        EXPECT_EQ(!result.problems.empty(), c.reported) << testing::PrintToString(result.problems);
+        for (const auto& [name, bytes] : folder.files())
+            EXPECT_TRUE(name == "in/a.txt" || name.rfind("in/a/", 0) == 0) << name << " lies outside the part folder";
+        EXPECT_EQ(folder.read("in/a.txt"), crlf({"abc", "de", "f"}));
+    }
+}
+
+TEST(RunFaults, AnIncompleteSettingsFileCannotBeLoaded)
+{
+    TaskFolder folder;
+    folder.write("task/t.edt", crlf({"/nowhere/a.txt"}));
+    for (const std::string& text : {std::string(), crlf({"1", "", "", "0", "4"})}) {
+        folder.write("task/t.ttp", text);
+        qm::TaskSettings settings;
+        qm::TaskFileList files;
+        std::string error;
+        EXPECT_FALSE(qm::LoadTask(folder.path("task/t.ttp"), folder.path("task/t.edt"), settings, files, error));
+        EXPECT_NE(error.find("t.ttp"), std::string::npos) << error;
+    }
+    folder.write("task/t.ttp", qm::FormatTaskSettings(qm::TaskSettings{}));
+    qm::TaskSettings settings;
+    qm::TaskFileList files;
+    std::string error;
+    EXPECT_TRUE(qm::LoadTask(folder.path("task/t.ttp"), folder.path("task/t.edt"), settings, files, error)) << error;
+    EXPECT_EQ(files, qm::TaskFileList{"/nowhere/a.txt"});
+}

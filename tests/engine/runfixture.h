@@ -1,0 +1,108 @@
+// A temporary folder holding a task's inputs and data folder, and a way to run the task over it.
+#pragma once
+
+#include "engine/run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace qmtest {
+
+namespace fs = std::filesystem;
+
+inline std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline void writeFile(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Lines joined with CR LF after each.
+inline std::string crlf(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const std::string& line : lines)
+        out += line + "\r\n";
+    return out;
+}
+
+class TaskFolder {
+public:
+    TaskFolder()
+    {
+        char name[] = "/tmp/qm-run-XXXXXX";
+        m_root = ::mkdtemp(name);
+    }
+    ~TaskFolder()
+    {
+        std::error_code ec;
+        fs::permissions(m_root, fs::perms::owner_all, fs::perm_options::add, ec);
+        for (auto it = fs::recursive_directory_iterator(m_root, ec); it != fs::recursive_directory_iterator(); it.increment(ec))
+            if (!it->is_symlink())
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(m_root, ec);
+    }
+
+    const fs::path& root() const { return m_root; }
+    std::string path(const std::string& relative) const { return (m_root / relative).string(); }
+    std::string dataFolder() const { return path("data"); }
+    void write(const std::string& relative, const std::string& bytes) const { writeFile(m_root / relative, bytes); }
+    std::string read(const std::string& relative) const { return readFile(m_root / relative); }
+    bool exists(const std::string& relative) const { return fs::exists(fs::symlink_status(m_root / relative)); }
+
+    // Every file below the root (folders left out), by relative path, with its bytes.
+    std::map<std::string, std::string> files() const
+    {
+        std::map<std::string, std::string> out;
+        for (const auto& entry : fs::recursive_directory_iterator(m_root))
+            if (!entry.is_directory())
+                out[fs::relative(entry.path(), m_root).string()] = entry.is_symlink() ? "<link>" : readFile(entry.path());
+        return out;
+    }
+
+    struct Result {
+        qm::RunSummary summary;
+        std::vector<std::string> problems;
+        std::vector<std::string> mergeShown;
+        std::vector<std::pair<int, int>> progress;
+    };
+
+    // Runs the task over inputs given relative to the root; the file count is the list's size
+    // unless given.
+    Result run(const qm::TaskSettings& settings, const std::vector<std::string>& inputs, int fileCount = -1,
+               bool unixLines = false) const
+    {
+        qm::TaskFileList list;
+        for (const std::string& input : inputs)
+            list.push_back(path(input));
+        Result result;
+        qm::RunCallbacks callbacks;
+        callbacks.problem = [&](const std::string& m) { result.problems.push_back(m); };
+        callbacks.mergeCompleted = [&](const std::string& f) { result.mergeShown.push_back(f); };
+        callbacks.progress = [&](int done, int total) { result.progress.emplace_back(done, total); };
+        qm::RunOptions options;
+        options.unixLines = unixLines;
+        result.summary = qm::RunTaskFiles(settings, list, dataFolder(),
+                                          fileCount < 0 ? static_cast<int>(list.size()) : fileCount, options, callbacks);
+        return result;
+    }
+
+private:
+    fs::path m_root;
+};
+
+} // namespace qmtest
