@@ -81,7 +81,8 @@ RegexStatus worse(RegexStatus a, RegexStatus b)
 RegexStatus RegexLineFilter::RegexFilterInPlace(std::string_view line, std::string& out)
 {
     Impl& d = *m_impl;
-    RegexStatus status = RegexStatus::Ok;
+    // An invalid pattern is reported also for a line that no range fits.
+    RegexStatus status = d.regex.ok() ? RegexStatus::Ok : RegexStatus::Invalid;
     TreatColumnsInPlace(d.columns, line, out,
                         [&](std::string_view text, const ColumnPiece&, std::string& o) {
                             status = worse(status, d.filter(text, o));
@@ -92,7 +93,7 @@ RegexStatus RegexLineFilter::RegexFilterInPlace(std::string_view line, std::stri
 RegexStatus RegexLineFilter::RegexFilterTakenOut(std::string_view line, std::string& out)
 {
     Impl& d = *m_impl;
-    RegexStatus status = RegexStatus::Ok;
+    RegexStatus status = d.regex.ok() ? RegexStatus::Ok : RegexStatus::Invalid;
     TreatColumnsTakenOut(d.columns, line, out,
                          [&](std::string_view text, const ColumnPiece&, std::string& o) {
                              status = worse(status, d.filter(text, o));

@@ -161,6 +161,8 @@ public:
 
     void append(const char* p, size_t n)
     {
+        if (n == 0)
+            return;
         if (m_capacity - m_size < n)
             grow(n);
         std::memcpy(m_data.get() + m_size, p, n);

@@ -65,6 +65,18 @@ TEST(RegexFilter, InvalidPatternAndRunawayKeepTheText)
     std::string out;
     EXPECT_EQ(bad.RegexFilter("a line", out), RegexStatus::Invalid);
     EXPECT_EQ(out, "a line");
+    TaskSettings columns = filterSettings("(a");
+    columns.columnRanges = "2-3,20-30";
+    RegexLineFilter badColumns(columns, FilterMode::Delete);
+    out.clear();
+    EXPECT_EQ(badColumns.RegexFilterInPlace("a line", out), RegexStatus::Invalid);
+    EXPECT_EQ(out, "a line");
+    out.clear();
+    EXPECT_EQ(badColumns.RegexFilterTakenOut("a line", out), RegexStatus::Invalid);
+    EXPECT_EQ(out, " l");
+    out.clear();
+    EXPECT_EQ(badColumns.RegexFilterTakenOut("a", out), RegexStatus::Invalid);
+    EXPECT_EQ(out, "");
 
     const std::string line = std::string(30, 'a') + "b";
     for (FilterMode mode : {FilterMode::Replace, FilterMode::Delete, FilterMode::Output}) {

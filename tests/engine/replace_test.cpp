@@ -72,6 +72,37 @@ TEST(ReplacePairs, EveryByteSurvivesANoMatch)
     EXPECT_FALSE(PairReplacer(pairs("", "x", "a", "")).changesNothing());
 }
 
+// The searcher scans sixteen positions at a time with an overlapping last block; compare it with
+// a plain scan over texts of every length around those block edges.
+TEST(ReplacePairs, MatchesAPlainScan)
+{
+    const auto plain = [](std::string text, const std::string& find, const std::string& with) {
+        std::string out;
+        size_t last = 0;
+        for (size_t at = text.find(find); at != std::string::npos; at = text.find(find, last)) {
+            out.append(text, last, at - last);
+            out += with;
+            last = at + find.size();
+        }
+        return out + text.substr(last);
+    };
+    unsigned seed = 7;
+    const auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    const char* finds[] = {"a", "ab", "aa", "aba", "ba a", "abcab", "b ", "aaaaaaaaaaaaaaaaab"};
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(next() % 70, ' ');
+        for (char& c : text)
+            c = "ab c"[next() % 4];
+        const std::string find = finds[round % 8];
+        const std::string with = round % 3 ? "<>" : "";
+        EXPECT_EQ(ReplacePairs(pairs(find, with), text), plain(text, find, with))
+            << "find '" << find << "' in '" << text << "'";
+    }
+}
+
 TEST(ReplacePairs, ABlockOfLinesGivesThePerLineResults)
 {
     const char* lines[] = {"a1b", "", "1\n1", "ab\xFF", "ba1ab", "11"};
