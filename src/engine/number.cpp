@@ -10,10 +10,11 @@ namespace qm {
 
 namespace {
 
-// Val-style reading ignores these anywhere in a number, and skips them before it.
+// Skipped before a number and ignored anywhere inside it. A lone LF is not among them: it stays
+// inside a line, and reading "12<LF>34" as 1234 would join what the user sees as two lines.
 inline bool IsNumberBlank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n';
+    return c == ' ' || c == '\t';
 }
 
 inline bool IsDigit(char c)

@@ -9,9 +9,9 @@
 
 namespace qm {
 
-// The leading-number rule. Leading blanks (space, tab, LF) are skipped; an optional sign,
-// digits, one "." and an optional exponent (E or D, optional sign, digits) are read; blanks,
-// tabs and LFs inside the number are ignored; reading stops at the first character that
+// The leading-number rule. Leading blanks and tabs are skipped; an optional sign, digits, one
+// "." and an optional exponent (E or D, optional sign, digits) are read; blanks and tabs inside
+// the number are ignored ("1 2.5" is 12.5); reading stops at the first character that
 // cannot continue the number. "&H" / "&O" (either case) start a hexadecimal / octal whole
 // number, read as a non-negative value (no two's-complement wrap). A text that does not
 // start with a number gives 0. A magnitude beyond the double range gives +/-infinity; the
