@@ -5,6 +5,7 @@
 #include "workspace/paths.h"
 
 #include <ostream>
+#include <unordered_map>
 
 namespace qm {
 
@@ -20,8 +21,11 @@ int ListDocument(const std::string& path, std::ostream& out, std::ostream& err)
     if (tree.empty() && r.complete)
         AddFirstTask(tree);   // an empty document opens as the first task alone
     std::string line;
+    std::unordered_map<const TaskNode*, std::size_t> depth;   // parents come first
     for (const TaskNode* n : tree.nodesInDisplayOrder()) {
-        line.assign(static_cast<std::size_t>(n->depth()) * 2, ' ');
+        const std::size_t d = n->parent() ? depth[n->parent()] + 1 : 0;
+        depth[n] = d;
+        line.assign(d * 2, ' ');
         line += n->Text();
         if (!n->Tag().empty())
             line.append("\t").append(LinkPath(*n));

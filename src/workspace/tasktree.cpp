@@ -62,7 +62,26 @@ std::string LinkRemark(const TaskNode& node) { return LinkRemark(node.Tag()); }
 
 TaskTree::TaskTree() : m_root(new TaskNode) {}
 
-TaskTree::~TaskTree() = default;
+// Frees a subtree without recursion, so that a deep chain of children cannot exhaust the stack.
+void TaskTree::destroySubtree(std::unique_ptr<TaskNode> top)
+{
+    std::vector<std::unique_ptr<TaskNode>> pending;
+    pending.push_back(std::move(top));
+    while (!pending.empty()) {
+        std::unique_ptr<TaskNode> n = std::move(pending.back());
+        pending.pop_back();
+        if (!n)
+            continue;
+        for (auto& c : n->m_children)
+            pending.push_back(std::move(c));
+        n->m_children.clear();
+    }
+}
+
+TaskTree::~TaskTree()
+{
+    destroySubtree(std::move(m_root));
+}
 
 void TaskTree::addObserver(TaskTreeObserver* observer)
 {
@@ -233,7 +252,7 @@ void TaskTree::remove(TaskNode* node)
     holder->m_children.erase(holder->m_children.begin() + row);
     renumberRows(holder, row);
     notify([&](TaskTreeObserver& o) { o.afterRemove(parent, row); });
-    owned.reset();
+    destroySubtree(std::move(owned));
 
     if (selectionGoes) {
         m_selected = newSelection;
@@ -246,6 +265,8 @@ void TaskTree::clear()
     beginReset();
     m_selected = nullptr;
     m_collection.clear();
+    for (auto& top : m_root->m_children)
+        destroySubtree(std::move(top));
     m_root->m_children.clear();
     endReset();
 }

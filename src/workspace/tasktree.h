@@ -197,6 +197,7 @@ private:
     TaskNode* parentOf(TaskNode* holder) const { return holder == m_root.get() ? nullptr : holder; }
     TaskNode* holderOf(const TaskNode* parent) const;
     bool quiet() const { return m_resetDepth > 0; }
+    static void destroySubtree(std::unique_ptr<TaskNode> top);
 
     template <typename Fn>
     void notify(Fn&& fn);

@@ -198,3 +198,28 @@ TEST(Link, PathAndRemarkSplitAtTheFirstNul)
 
 } // namespace
 } // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(TaskTree, DeepChainIsWalkedRemovedAndFreedWithoutRecursion)
+{
+    TaskTree t;
+    TaskNode* n = t.addTopLevel("root");
+    TaskNode* top = n;
+    for (int i = 0; i < 200000; ++i)
+        n = t.addLastChild(n, "c");
+    EXPECT_EQ(t.nodesInDisplayOrder().size(), 200001u);
+    t.remove(top->firstChild());
+    EXPECT_EQ(t.count(), 1);
+    n = top;
+    for (int i = 0; i < 200000; ++i)
+        n = t.addLastChild(n, "c");
+    t.clear();
+    for (int i = 0; i < 200000; ++i)
+        n = t.addLastChild(i ? n : nullptr, "c");
+    // and the destructor frees the last chain
+}
+
+} // namespace
+} // namespace qm
