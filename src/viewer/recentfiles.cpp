@@ -19,7 +19,7 @@ std::vector<std::string> RecentEntries(const RecentRing& ring)
     std::vector<std::string> entries;
     int slot = (ring.FirstFile >= 0 && ring.FirstFile <= 3) ? ring.FirstFile : 0;
     for (int position = 0; position < 4; ++position) {
-        const std::string& path = ring.slots[static_cast<std::size_t>(slot)];
+        const std::string& path = ring.files[static_cast<std::size_t>(slot)];
         if (path.empty())
             break;
         entries.push_back(path);
@@ -39,7 +39,7 @@ void AddRecentFile(RecentRing& ring, const std::string& path)
         return;
     const int next = ring.FirstFile - 1 < 0 ? 3 : ring.FirstFile - 1;
     ring.FirstFile = next;
-    ring.slots[static_cast<std::size_t>(next)] = path;
+    ring.files[static_cast<std::size_t>(next)] = path;
 }
 
 std::int16_t FindRecentFile(const RecentRing& ring, const std::string& path)
@@ -61,16 +61,16 @@ void UpdateRecentFiles(RecentRing& ring, int findex)
     }
     const int first = ring.FirstFile;
     const int s = (first + findex) % 4;
-    const std::string chosen = ring.slots[static_cast<std::size_t>(s)];
+    const std::string chosen = ring.files[static_cast<std::size_t>(s)];
     int j = s;
     for (;;) {
         const int p = j == 0 ? 3 : j - 1;
-        if (ring.slots[static_cast<std::size_t>(p)].empty() || j == first)
+        if (ring.files[static_cast<std::size_t>(p)].empty() || j == first)
             break;
-        ring.slots[static_cast<std::size_t>(j)] = ring.slots[static_cast<std::size_t>(p)];
+        ring.files[static_cast<std::size_t>(j)] = ring.files[static_cast<std::size_t>(p)];
         j = p;
     }
-    ring.slots[static_cast<std::size_t>(first)] = chosen;
+    ring.files[static_cast<std::size_t>(first)] = chosen;
 }
 
 void RecordRecentFile(RecentRing& ring, const std::string& path)

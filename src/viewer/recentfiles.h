@@ -12,7 +12,7 @@ namespace qm {
 
 struct RecentRing {
     int FirstFile = 0;                  // slot of the most recent document, 0..3
-    std::array<std::string, 4> slots;   // an empty text is an empty slot
+    std::array<std::string, 4> files;   // an empty text is an empty slot
 
     bool operator==(const RecentRing&) const = default;
 };

@@ -7,11 +7,11 @@ namespace {
 
 using Entries = std::vector<std::string>;
 
-RecentRing ringOf(int first, std::array<std::string, 4> slots)
+RecentRing ringOf(int first, std::array<std::string, 4> files)
 {
     RecentRing r;
     r.FirstFile = first;
-    r.slots = std::move(slots);
+    r.files = std::move(files);
     return r;
 }
 

@@ -1,0 +1,46 @@
+// Handing work to the desktop and to other programs: Open In Default, Choose program, Help, Home
+// page, Feedback mail and the about box. Nothing waits for the program it starts, and no command
+// line is ever parsed by a shell. Tests install a Launcher that records instead of starting.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QUrl;
+class QWidget;
+
+namespace qm {
+
+class Launcher {
+public:
+    virtual ~Launcher() = default;
+    // The desktop's program for the link (a file, a web page, a mail).
+    virtual bool openUrl(const QUrl& url);
+    // `program` with `arguments`, detached, each argument passed on as it stands.
+    virtual bool startDetached(const QString& program, const QStringList& arguments);
+};
+
+Launcher& launcher();
+// Installs `replacement` (not owned); nullptr restores the real one.
+void setLauncher(Launcher* replacement);
+
+// Opens `ShownFile`: nothing when it is empty; the desktop's program for the non-text types and
+// when no program was chosen; else `DefBrowse` with the file as its one argument. A chosen
+// program that cannot be started is reported in a message box naming it.
+void OpenInDefault(QWidget* parent, const QString& ShownFile, const QString& DefBrowse);
+
+// "&Choose exploer": asks for the program that opens text files. Cancelled while one is chosen,
+// it asks whether to forget it.
+void ChooseProgram(QWidget* parent, QString& DefBrowse);
+
+// The help document "help.html": beside the program, else in the docs folder of the source tree
+// the program was built in (one folder up). Empty when there is none.
+QString HelpDocumentPath(const QString& programFolder);
+void OpenHelp(QWidget* parent);
+void OpenHomePage(QWidget* parent);
+void SendFeedback(QWidget* parent);
+
+// Shows the about box without blocking the window; a second call brings it forward.
+void ShowAbout(QWidget* parent);
+
+} // namespace qm

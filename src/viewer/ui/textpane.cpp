@@ -1,0 +1,333 @@
+#include "viewer/ui/textpane.h"
+
+#include "viewer/viewfile.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTimer>
+
+namespace qm {
+namespace {
+
+// CR LF and lone CR become LF in place, so that offsets in the kept text match the document's.
+void normaliseLineEnds(QString& text)
+{
+    if (!text.contains(QLatin1Char('\r')))
+        return;
+    QChar* d = text.data();
+    const qsizetype n = text.size();
+    qsizetype w = 0;
+    for (qsizetype r = 0; r < n; ++r) {
+        if (d[r] == QLatin1Char('\r')) {
+            d[w++] = QLatin1Char('\n');
+            if (r + 1 < n && d[r + 1] == QLatin1Char('\n'))
+                ++r;
+        } else {
+            d[w++] = d[r];
+        }
+    }
+    text.truncate(w);
+}
+
+// Text beyond this is added in slices, a line end at a time, so the window never waits long.
+constexpr qsizetype kFirstSlice = 1 << 20;
+constexpr qsizetype kSlice = 1 << 18;
+constexpr qint64 kSliceBudgetMs = 30;
+
+// The end of a slice from `from`: just after the first LF at or beyond `from + size`.
+qsizetype sliceEnd(const QString& text, qsizetype from, qsizetype size)
+{
+    if (from + size >= text.size())
+        return text.size();
+    const qsizetype lf = text.indexOf(QLatin1Char('\n'), from + size);
+    return lf < 0 ? text.size() : lf + 1;
+}
+
+bool movesCaretOnPress(int key)
+{
+    switch (key) {
+    case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Left: case Qt::Key_Right:
+    case Qt::Key_PageUp: case Qt::Key_PageDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+TextPane::TextPane(QWidget* parent) : QPlainTextEdit(parent)
+{
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    connect(document(), &QTextDocument::contentsChange, this, [this] {
+        if (m_appending)
+            return;
+        m_textValid = false;
+        // Someone else replaced the content while a long text was arriving: the rest of it no
+        // longer belongs here.
+        if (m_loading) {
+            m_loading = false;
+            m_source = QString();
+            setReadOnly(m_wasReadOnly);
+            QTimer::singleShot(0, this, [this] {
+                if (!m_loading)
+                    document()->setUndoRedoEnabled(true);
+            });
+        }
+    });
+}
+
+void TextPane::stopLoading()
+{
+    if (!m_loading)
+        return;
+    m_loading = false;
+    m_source = QString();
+    setReadOnly(m_wasReadOnly);
+    document()->setUndoRedoEnabled(true);
+}
+
+void TextPane::setText(QString text)
+{
+    stopLoading();
+    normaliseLineEnds(text);
+    if (text.size() <= kFirstSlice) {
+        setPlainText(text);
+        m_text = std::move(text);
+        m_textValid = true;
+        return;
+    }
+    m_text = QString();
+    m_source = std::move(text);
+    m_loaded = sliceEnd(m_source, 0, kFirstSlice);
+    setPlainText(m_source.left(m_loaded));
+    m_loading = true;
+    m_wasReadOnly = isReadOnly();
+    setReadOnly(true);
+    document()->setUndoRedoEnabled(false);
+    QTimer::singleShot(0, this, &TextPane::appendNextSlice);
+}
+
+void TextPane::appendNextSlice()
+{
+    if (!m_loading)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    while (m_loaded < m_source.size() && clock.elapsed() < kSliceBudgetMs) {
+        const qsizetype to = sliceEnd(m_source, m_loaded, kSlice);
+        m_appending = true;
+        end.insertText(QStringView(m_source).mid(m_loaded, to - m_loaded).toString());
+        m_appending = false;
+        m_loaded = to;
+    }
+    if (m_loaded < m_source.size()) {
+        QTimer::singleShot(0, this, &TextPane::appendNextSlice);
+        return;
+    }
+    QString whole = std::move(m_source);
+    stopLoading();
+    m_text = std::move(whole);
+    m_textValid = true;
+    emit loadFinished();
+}
+
+QStringView TextPane::textView() const
+{
+    if (m_loading)
+        return QStringView(m_source).left(m_loaded);
+    if (!m_textValid) {
+        m_text = toPlainText();
+        m_textValid = true;
+    }
+    return m_text;
+}
+
+QString TextPane::text() const
+{
+    if (m_loading)
+        return m_source.left(m_loaded);
+    textView();
+    return m_text;
+}
+
+bool TextPane::loadPlainTextFile(const QString& path, QString& error)
+{
+    QString text;
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            error = QStringLiteral("Can't open file - %1: %2").arg(path, file.errorString());
+            return false;
+        }
+        QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            error = QStringLiteral("Can't read file - %1: %2").arg(path, file.errorString());
+            return false;
+        }
+        text = QString::fromUtf8(bytes);
+    }
+    setText(std::move(text));
+    moveCursor(QTextCursor::Start);
+    return true;
+}
+
+qint64 TextPane::selStart() const
+{
+    return textCursor().selectionStart();
+}
+
+qint64 TextPane::selLength() const
+{
+    const QTextCursor c = textCursor();
+    return c.selectionEnd() - c.selectionStart();
+}
+
+void TextPane::setSelStart(qint64 start)
+{
+    QTextCursor c = textCursor();
+    const int end = document()->characterCount() - 1;
+    c.setPosition(static_cast<int>(std::clamp<qint64>(start, 0, end)));
+    setTextCursor(c);
+}
+
+void TextPane::setSelLength(qint64 length)
+{
+    QTextCursor c = textCursor();
+    const int start = c.selectionStart();
+    const int end = document()->characterCount() - 1;
+    c.setPosition(start);
+    c.setPosition(static_cast<int>(std::clamp<qint64>(start + length, start, end)), QTextCursor::KeepAnchor);
+    setTextCursor(c);
+}
+
+void TextPane::selectSpan(qint64 start, qint64 length)
+{
+    setSelStart(start);
+    setSelLength(length);
+}
+
+QString TextPane::selectedText() const
+{
+    QString s = textCursor().selectedText();
+    s.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    s.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return s;
+}
+
+qint64 TextPane::selectionEnd() const
+{
+    return textCursor().selectionEnd();
+}
+
+qint64 TextPane::lineFromChar(qint64 offset) const
+{
+    const QTextBlock block = document()->findBlock(static_cast<int>(offset));
+    if (!block.isValid())
+        return std::max(0, document()->blockCount() - 1);
+    int inBlock = 0;
+    if (const QTextLayout* layout = block.layout(); layout && layout->lineCount() > 0) {
+        const QTextLine line = layout->lineForTextPosition(static_cast<int>(offset - block.position()));
+        if (line.isValid())
+            inBlock = line.lineNumber();
+    }
+    return block.firstLineNumber() + inBlock;
+}
+
+qint64 TextPane::lineStartOf(qint64 offset) const
+{
+    const QTextBlock block = document()->findBlock(static_cast<int>(offset));
+    if (!block.isValid())
+        return offset;
+    qint64 start = block.position();
+    if (const QTextLayout* layout = block.layout(); layout && layout->lineCount() > 0) {
+        const QTextLine line = layout->lineForTextPosition(static_cast<int>(offset - block.position()));
+        if (line.isValid())
+            start += line.textStart();
+    }
+    return start;
+}
+
+void TextPane::SetWrap(bool on)
+{
+    setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+bool TextPane::isWrapped() const
+{
+    return lineWrapMode() != QPlainTextEdit::NoWrap;
+}
+
+void TextPane::setContextMenu(QMenu* menu, QAction* setToTitle)
+{
+    m_menu = menu;
+    m_setToTitle = setToTitle;
+}
+
+QString TextPane::cursorPanelText() const
+{
+    std::int32_t row = 0, column = 0;
+    GetCursorPos(*this, row, column);
+    const QString sep = QLocale().groupSeparator();
+    return QString::fromStdString(CursorPanelText(row, column, sep.toStdString()));
+}
+
+void TextPane::keyPressEvent(QKeyEvent* event)
+{
+    // The panel shows where the caret was; the key release that follows shows where it went.
+    if (movesCaretOnPress(event->key()))
+        emit cursorPosRefresh();
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void TextPane::keyReleaseEvent(QKeyEvent* event)
+{
+    QPlainTextEdit::keyReleaseEvent(event);
+    const int key = event->key();
+    if (movesCaretOnPress(key) || key == Qt::Key_Home || key == Qt::Key_End)
+        emit cursorPosRefresh();
+}
+
+void TextPane::mousePressEvent(QMouseEvent* event)
+{
+    QPlainTextEdit::mousePressEvent(event);
+    emit cursorPosRefresh();
+}
+
+void TextPane::mouseReleaseEvent(QMouseEvent* event)
+{
+    QPlainTextEdit::mouseReleaseEvent(event);
+    emit cursorPosRefresh();
+}
+
+void TextPane::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!m_menu) {
+        QPlainTextEdit::contextMenuEvent(event);
+        return;
+    }
+    if (m_setToTitle)
+        m_setToTitle->setEnabled(textCursor().hasSelection());
+    m_menu->exec(event->globalPos());
+}
+
+void GetCursorPos(const TextPane& hwnd5, std::int32_t& LineNo, std::int32_t& ColNo)
+{
+    const qint64 offset = hwnd5.selectionEnd();
+    LineNo = static_cast<std::int32_t>(1 + hwnd5.lineFromChar(offset));
+    ColNo = static_cast<std::int32_t>(1 + offset - hwnd5.lineStartOf(offset));
+}
+
+} // namespace qm

@@ -1,0 +1,95 @@
+// The text pane txtMain: a QPlainTextEdit with the operations the rest of the window asks of it
+// (whole text, plain-text file loading, selection by offset, displayed lines, wrap, font) and the
+// row and column refresh on the keys and buttons that move the caret.
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QString>
+
+#include <cstdint>
+
+class QAction;
+class QMenu;
+
+namespace qm {
+
+class TextPane : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TextPane(QWidget* parent = nullptr);
+
+    // Replaces the whole content; CR LF and a lone CR end lines as LF does. A long text shows
+    // its beginning at once and the rest arrives in slices while the window keeps running; the
+    // pane is read-only until it is complete.
+    void setText(QString text);
+    // The whole content as loaded so far, lines separated by LF.
+    QString text() const;
+    // The same without a copy; valid until the pane's content next changes.
+    QStringView textView() const;
+    // Replaces the content with the file read as plain text (UTF-8). The bytes are read once and
+    // released before the pane takes the text, so no more than two copies of the file are ever
+    // held. On failure the pane is unchanged and `error` names the file.
+    bool loadPlainTextFile(const QString& path, QString& error);
+    // True while the rest of a long text is still being added.
+    bool isLoading() const { return m_loading; }
+
+    // Offsets count characters from the start of the text, from 0; a line end counts as one.
+    qint64 selStart() const;
+    qint64 selLength() const;
+    // Places the caret at `start` (no selection).
+    void setSelStart(qint64 start);
+    // Selects `length` characters from the current selection start.
+    void setSelLength(qint64 length);
+    void selectSpan(qint64 start, qint64 length);
+    // The selected characters, line ends as LF; empty when nothing is selected.
+    QString selectedText() const;
+    qint64 selectionEnd() const;
+    // The line that holds `offset`, counted from 0 as displayed: with wrapping on, every
+    // displayed line counts.
+    qint64 lineFromChar(qint64 offset) const;
+    // The offset of the first character of the displayed line that holds `offset`.
+    qint64 lineStartOf(qint64 offset) const;
+
+    void SetWrap(bool on);
+    bool isWrapped() const;
+
+    // The context menu mnuTxt, shown on a right-button press; `setToTitle` is enabled exactly
+    // when the selection is not empty. Not owned.
+    void setContextMenu(QMenu* menu, QAction* setToTitle);
+
+    // "row: " … "  column:" … for the caret, with the locale's thousands separator.
+    QString cursorPanelText() const;
+
+signals:
+    // A caret-moving key or a mouse button: the row and column panel should be refreshed.
+    void cursorPosRefresh();
+    // A long text has been added completely.
+    void loadFinished();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void appendNextSlice();
+    void stopLoading();
+
+    QMenu* m_menu = nullptr;
+    QAction* m_setToTitle = nullptr;
+    mutable QString m_text;
+    mutable bool m_textValid = true;
+    // A long text being added: the whole of it, and how much of it the document holds.
+    QString m_source;
+    qsizetype m_loaded = 0;
+    bool m_loading = false;
+    bool m_appending = false;
+    bool m_wasReadOnly = false;
+};
+
+// The caret's 1-based row (displayed lines) and column within its displayed line.
+void GetCursorPos(const TextPane& hwnd5, std::int32_t& LineNo, std::int32_t& ColNo);
+
+} // namespace qm

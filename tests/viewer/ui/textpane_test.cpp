@@ -1,0 +1,170 @@
+#include "viewer/ui/textpane.h"
+
+#include <QKeyEvent>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace qm;
+
+class TextPaneTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void lineEndsAndSelection()
+    {
+        TextPane pane;
+        pane.setText(QStringLiteral("ab\r\ncd\ref\ngh"));
+        QCOMPARE(pane.text(), QStringLiteral("ab\ncd\nef\ngh"));
+        QCOMPARE(pane.toPlainText(), pane.text());
+        pane.setSelStart(3);
+        pane.setSelLength(4);
+        QCOMPARE(pane.selStart(), 3);
+        QCOMPARE(pane.selLength(), 4);
+        QCOMPARE(pane.selectedText(), QStringLiteral("cd\ne"));
+        QCOMPARE(pane.selectionEnd(), 7);
+        pane.setSelLength(100);   // clipped at the end of the text
+        QCOMPARE(pane.selectionEnd(), pane.text().size());
+
+        // Typing makes the kept text follow the document.
+        pane.setSelStart(0);
+        QTest::keyClicks(&pane, QStringLiteral("Z"));
+        QCOMPARE(pane.text(), QStringLiteral("Zab\ncd\nef\ngh"));
+    }
+
+    void cursorPositionRowAndColumn()
+    {
+        TextPane pane;
+        pane.setText(QStringLiteral("first\nsecond line\nthird"));
+        pane.setSelStart(0);
+        std::int32_t row = 0, col = 0;
+        GetCursorPos(pane, row, col);
+        QCOMPARE(row, 1);
+        QCOMPARE(col, 1);
+        QCOMPARE(pane.cursorPanelText(), QStringLiteral("row: 1  column:1"));
+        pane.setSelStart(6 + 7);   // "second " -> caret before "line"
+        GetCursorPos(pane, row, col);
+        QCOMPARE(row, 2);
+        QCOMPARE(col, 8);
+        // With a selection, the end of it is the caret.
+        pane.selectSpan(1, 20);
+        GetCursorPos(pane, row, col);
+        QCOMPARE(row, 3);
+        QCOMPARE(col, 4);
+
+        TextPane wide;
+        wide.setText(QString(2000, QLatin1Char('x')));
+        wide.setSelStart(1234);
+        QCOMPARE(wide.cursorPanelText(), QStringLiteral("row: 1  column:1,235"));
+    }
+
+    void wrappedLinesCountAsDisplayed()
+    {
+        TextPane pane;
+        pane.resize(200, 300);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        const QString words = QStringLiteral("word ").repeated(100);
+        pane.setText(words + QStringLiteral("\nnext"));
+        const qint64 next = words.size() + 1;
+        QCOMPARE(pane.lineFromChar(next), 1);
+        pane.SetWrap(true);
+        QVERIFY(pane.isWrapped());
+        QCoreApplication::processEvents();
+        const qint64 line = pane.lineFromChar(next);
+        QVERIFY2(line > 2, qPrintable(QString::number(line)));
+        // The column counts from the start of the displayed line.
+        const qint64 mid = words.size() / 2;
+        pane.setSelStart(mid);
+        std::int32_t row = 0, col = 0;
+        GetCursorPos(pane, row, col);
+        QVERIFY(row > 1);
+        QCOMPARE(qint64(col), 1 + mid - pane.lineStartOf(mid));
+        QVERIFY(col < mid);
+        pane.SetWrap(false);
+        QCoreApplication::processEvents();
+        QCOMPARE(pane.lineFromChar(next), 1);
+    }
+
+    void refreshOnlyOnCaretKeysAndButtons()
+    {
+        TextPane pane;
+        pane.setText(QStringLiteral("abc\ndef"));
+        QSignalSpy spy(&pane, &TextPane::cursorPosRefresh);
+
+        // Down: the press shows the row before the move, the release the row after.
+        QStringList seen;
+        connect(&pane, &TextPane::cursorPosRefresh, this, [&] { seen << pane.cursorPanelText(); });
+        pane.setSelStart(0);
+        QTest::keyPress(&pane, Qt::Key_Down);
+        QTest::keyRelease(&pane, Qt::Key_Down);
+        QCOMPARE(seen, QStringList({QStringLiteral("row: 1  column:1"), QStringLiteral("row: 2  column:1")}));
+
+        spy.clear();
+        QTest::keyClick(&pane, Qt::Key_A);        // typing leaves the panel alone
+        QTest::keyPress(&pane, Qt::Key_Return);
+        QTest::keyRelease(&pane, Qt::Key_Return);
+        QCOMPARE(spy.count(), 0);
+        QTest::keyPress(&pane, Qt::Key_End);      // Home and End refresh on release only
+        QCOMPARE(spy.count(), 0);
+        QTest::keyRelease(&pane, Qt::Key_End);
+        QCOMPARE(spy.count(), 1);
+        QTest::mousePress(pane.viewport(), Qt::LeftButton);
+        QTest::mouseRelease(pane.viewport(), Qt::LeftButton);
+        QCOMPARE(spy.count(), 3);
+    }
+
+    void aLongTextArrivesInSlices()
+    {
+        TextPane pane;
+        QString text;
+        for (int i = 0; i < 40000; ++i)
+            text += QStringLiteral("line %1 of the long text\r\n").arg(i);
+        pane.setText(text);
+        QVERIFY(pane.isLoading());
+        QVERIFY(pane.isReadOnly());
+        QVERIFY(pane.textView().size() < text.size());
+        QSignalSpy done(&pane, &TextPane::loadFinished);
+        QVERIFY(done.wait(10000));
+        QVERIFY(!pane.isLoading());
+        QVERIFY(!pane.isReadOnly());
+        QString expected = text;
+        expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QCOMPARE(pane.text(), expected);
+        QCOMPARE(pane.toPlainText(), expected);
+
+        // Replaced while arriving: the rest of the old text never follows.
+        pane.setText(text);
+        QVERIFY(pane.isLoading());
+        pane.setPlainText(QStringLiteral("Can't find file - x"));
+        QTest::qWait(50);
+        QVERIFY(!pane.isLoading());
+        QCOMPARE(pane.toPlainText(), QStringLiteral("Can't find file - x"));
+        QCOMPARE(pane.text(), QStringLiteral("Can't find file - x"));
+        QVERIFY(!pane.isReadOnly());
+    }
+
+    void loadsAFileAsPlainText()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.txt"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<b>not bold</b>\r\n{\\rtf1 raw}\r\nüñí");
+        f.close();
+        TextPane pane;
+        QString error;
+        QVERIFY(pane.loadPlainTextFile(path, error));
+        QCOMPARE(pane.text(), QStringLiteral("<b>not bold</b>\n{\\rtf1 raw}\nüñí"));
+        QCOMPARE(pane.selStart(), 0);
+
+        QVERIFY(!pane.loadPlainTextFile(dir.filePath(QStringLiteral("missing.txt")), error));
+        QVERIFY(error.contains(QStringLiteral("missing.txt")));
+        QCOMPARE(pane.text(), QStringLiteral("<b>not bold</b>\n{\\rtf1 raw}\nüñí"));
+    }
+};
+
+QTEST_MAIN(TextPaneTest)
+#include "textpane_test.moc"
