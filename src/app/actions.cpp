@@ -149,4 +149,18 @@ void BookActions::buildMenuBar(QMenuBar* bar)
     add(help, {"mnuHelp", "mnuHomepage", "mnuAbout"});
 }
 
+void setOffered(QAction* action, bool offered)
+{
+    action->setEnabled(offered);
+    action->setProperty("offered", offered);
+}
+
+bool isOffered(const QAction* action)
+{
+    if (action->isVisible())
+        return action->isEnabled();
+    const QVariant offered = action->property("offered");
+    return offered.isValid() ? offered.toBool() : true;
+}
+
 } // namespace qm

@@ -45,4 +45,9 @@ private:
     QMenu* m_txtMenu = nullptr;
 };
 
+// A command's availability. Qt reports an item that is never visible as disabled, so the state
+// the rules gave it is kept beside it; its shortcut (if any) follows that state.
+void setOffered(QAction* action, bool offered);
+bool isOffered(const QAction* action);
+
 } // namespace qm

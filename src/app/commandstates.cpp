@@ -14,7 +14,7 @@ namespace qm {
 void BookCommandStates::applyStartup()
 {
     for (const char* n : {"mnuEditCap", "RunTask", "mnuSort", "mnuExec", "mnuMatch", "mnuClearLink"})
-        m_book.action(n)->setEnabled(false);
+        setOffered(m_book.action(n), false);
     BookToolBar* tb = m_book.tbMain();
     tb->setButtonImage(10, ToolbarImage(10, false));
     tb->setButtonImage(11, ToolbarImage(11, false));
@@ -23,8 +23,8 @@ void BookCommandStates::applyStartup()
 
 void BookCommandStates::applyStartupTreeMenu()
 {
-    m_book.action("mnuTAddFile")->setEnabled(false);
-    m_book.action("mnuTAddPoint")->setEnabled(false);
+    setOffered(m_book.action("mnuTAddFile"), false);
+    setOffered(m_book.action("mnuTAddPoint"), false);
 }
 
 void BookCommandStates::applyForPress(const TaskNode* node)
@@ -40,7 +40,7 @@ void BookCommandStates::applyForPress(const TaskNode* node)
              {"mnuClearLink", CommandItem::mnuClearLink},
              {"mnuEditCap", CommandItem::mnuEditCap},
              {"RunTask", CommandItem::RunTask}})
-        m_book.action(name)->setEnabled(s[item]);
+        setOffered(m_book.action(name), s[item]);
 
     BookToolBar* tb = m_book.tbMain();
     const CommandItem buttons[] = {CommandItem::Button8, CommandItem::Button9, CommandItem::Button10,
@@ -59,13 +59,13 @@ void BookCommandStates::applyTreeMenu(const TaskNode* node)
              {"mnuTDeleteFile", CommandItem::mnuTDeleteFile},
              {"mnuTDelete", CommandItem::mnuTDelete},
              {"mnuSplit8", CommandItem::mnuSplit8}})
-        m_book.action(name)->setEnabled(s[item]);
+        setOffered(m_book.action(name), s[item]);
 }
 
 void BookCommandStates::setRunTaskAvailable(bool available)
 {
-    m_book.action("RunTask")->setEnabled(available);
-    m_book.action("mnuSplit8")->setEnabled(available);
+    setOffered(m_book.action("RunTask"), available);
+    setOffered(m_book.action("mnuSplit8"), available);
     m_book.tbMain()->setButtonImage(11, ToolbarImage(11, available));
 }
 

@@ -4,12 +4,9 @@
 #include "app/frmbook.h"
 #include "app/taskeditorhook.h"
 #include "engine/datafolder.h"
-#if __has_include("engine/run.h")
 #include "engine/run.h"
-#define QM_HAVE_RUN 1
-#endif
 #include "taskdef/tasksettings.h"
-#include "workspace/commands.h"
+#include "workspace/edittask.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -38,11 +35,16 @@ void RunTaskCommand::EditTask()
     TaskNode* task = m_book.tree().selected();
     if (task == nullptr)
         return;
-    if (!task->hasChildren()) {
-        dialogs().message(&m_book, QStringLiteral("You didn't select files"), QStringLiteral("Quillmere"));
+    const EditTaskFiles files = PrepareEditTask(*task, dataFolder());
+    if (!files.ok) {
+        dialogs().message(&m_book, QString::fromStdString(files.message),
+                          files.noFiles ? QString::fromLatin1(kNoFilesSelectedTitle.data(),
+                                                              qsizetype(kNoFilesSelectedTitle.size()))
+                                        : QString(),
+                          Dialogs::Buttons::Ok, files.noFiles ? Dialogs::Icon::None : Dialogs::Icon::Critical);
         return;
     }
-    ShowTaskEditor(m_book, TaskFileStem(dataFolder(), task->Text()));
+    ShowTaskEditor(m_book, files.settingsStem);
 }
 
 void RunTaskCommand::RunTask_Click()
@@ -63,7 +65,6 @@ void RunTaskCommand::RunTask_Click()
     TaskSettings settings;
     TaskFileList files;
     std::string error;
-#ifdef QM_HAVE_RUN
     if (LoadTask(stem + ".ttp", stem + ".edt", settings, files, error)) {
         RunCallbacks callbacks;
         callbacks.progress = [bar](int done, int) {
@@ -82,7 +83,6 @@ void RunTaskCommand::RunTask_Click()
     } else {
         problems.append(QString::fromStdString(error));
     }
-#endif
 
     bar->setValue(0);
     bar->hide();

@@ -25,6 +25,7 @@ public:
 
     // Starts in-place editing of the node's text.
     void editNode(TaskNode* node);
+    bool isEditing() const { return state() == EditingState; }
 
 signals:
     // A mouse button went down over the tree; `underPointer` is null over empty space. Emitted

@@ -1,0 +1,578 @@
+// The main window driven as a user drives it, with every dialog answered from a script: start-up,
+// the question before changes are lost, the command states after presses, the toolbar's image
+// rule, drops, the task and file commands, and the layout.
+#include "app/actions.h"
+#include "app/booklayout.h"
+#include "app/commandwiring.h"
+#include "app/documentcommands.h"
+#include "app/frmbook.h"
+#include "app/pane.h"
+#include "app/runtaskcommand.h"
+#include "app/statusbar.h"
+#include "app/toolbar.h"
+#include "app/treecommands.h"
+#include "scripteddialogs.h"
+#include "workspace/ui/tasktreemodel.h"
+#include "workspace/ui/tasktreeview.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace qm;
+using Answer = Dialogs::Answer;
+
+namespace {
+
+const QString kQuestionMark(QChar(0xFF1F));
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A document with two tasks: the first with files a.txt and b.txt, the second with none.
+QByteArray twoTaskDocument()
+{
+    return QByteArray("\"K 0\",\"My Batch Task\",\"\xff\"\r\n"
+                      "\"K 1\",\"a\",\"\xff" "a.txt\"\r\n"
+                      "\"K 1\",\"b\",\"\xff" "b.txt\"\r\n"
+                      "\"K 0\",\"Second\",\"\xff\"\r\n");
+}
+
+} // namespace
+
+class FrmBookTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString m_doc;
+
+    std::unique_ptr<frmBook> start(const QString& commandLine = {})
+    {
+        auto book = std::make_unique<frmBook>();
+        book->runTask().setDataFolder(m_dir.filePath(QStringLiteral("data")).toStdString());
+        book->runTask().setFolderOpener([](const QString&) {});
+        book->Form_Load(commandLine);
+        return book;
+    }
+
+    // A press on a node as the user makes it, so the command states follow the rules.
+    void press(frmBook& book, TaskNode* node, Qt::MouseButton button)
+    {
+        TaskTreeView* view = book.tvMain();
+        const QModelIndex i = view->treeModel()->indexOf(node);
+        view->scrollTo(i);
+        QTest::mousePress(view->viewport(), button, {}, view->visualRect(i).center());
+        QTest::mouseRelease(view->viewport(), button, {}, view->visualRect(i).center());
+        book.mnuTree()->hide();
+    }
+
+    static QStringList enabledOf(frmBook& book, const QStringList& names)
+    {
+        QStringList on;
+        for (const QString& n : names)
+            if (isOffered(book.action(n.toLatin1().constData())))
+                on << n;
+        return on;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_dir.isValid());
+        m_doc = m_dir.filePath(QStringLiteral("two.tsk"));
+        writeFile(m_doc, twoTaskDocument());
+        writeFile(m_dir.filePath(QStringLiteral("a.txt")), "alpha\r\n");
+        writeFile(m_dir.filePath(QStringLiteral("b.txt")), "beta\r\n");
+    }
+
+    void menusHoldEveryCommandByName()
+    {
+        ScriptedDialogs dialogs;
+        auto book = start();
+        const QList<QAction*> top = book->menuBar()->actions();
+        QStringList titles;
+        for (QAction* a : top)
+            titles << a->text();
+        QCOMPARE(titles, (QStringList{"File(&F)", "Edit(&E)", "Control(&C)", "option(&O)", "Help(&H)"}));
+
+        QStringList control;
+        for (QAction* a : top[2]->menu()->actions())
+            control << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+        QCOMPARE(control, (QStringList{"mnuAddfile", "mnuEditCap", "RunTask", "mnuDeleteFile", "mnuAddPoint", "-",
+                                       "mnuSort", "mnuMatch", "mnuClearLink", "-", "mnuExec"}));
+
+        struct Item { const char* name; const char* caption; const char* keys; bool visible; };
+        const Item items[] = {
+            {"mnuSave", "&SaveTask", "Ctrl+S", true},     {"mnuCopy", "&Copy", "Ctrl+C", true},
+            {"mnuFindNext", "Find &Next", "F3", true},    {"mnuSearch", "Find In &All File", "Ctrl+L", true},
+            {"mnuAddfile", "&Import File", "F5", true},   {"RunTask", "&Run Task", "F7", true},
+            {"mnuDeleteFile", "&Delete Task Or File", "F8", true}, {"mnuHelp", "Quillmere &Help", "F1", true},
+            {"mnuAddPoint", "&Add Task", "", false},      {"mnuMatch", "&Match File", "", false},
+            {"mnuSun", "Drag in the same level", "", false}, {"mnuPath", "Relative Path", "", false},
+            {"mnuUnixLines", "Unix Line Ends", "", true}, {"mnuTAddFile", "&Improt File", "", true},
+            {"mnuTAddPoint", "&Add New Task", "", false}, {"mnuXCap", "&Set to Title", "", true},
+        };
+        for (const Item& it : items) {
+            QAction* a = book->action(it.name);
+            QVERIFY2(a, it.name);
+            QCOMPARE(a->text(), QString::fromUtf8(it.caption));
+            QCOMPARE(a->shortcut(), QKeySequence(QString::fromLatin1(it.keys)));
+            QCOMPARE(a->isVisible(), it.visible);
+        }
+        // The never-visible options carry their check marks.
+        for (const char* n : {"mnuSun", "mnuHtml", "mnuAFSon"})
+            QVERIFY(book->action(n)->isChecked());
+        QVERIFY(!book->action("mnuDrag")->isChecked());
+        QVERIFY(book->action("mnuTool")->isChecked() && book->action("mnuStatus")->isChecked());
+
+        QStringList tips;
+        for (int i = 1; i <= BookToolBar::kButtonCount; ++i)
+            if (QAction* b = book->tbMain()->button(i))
+                tips << b->toolTip();
+        QCOMPARE(tips, (QStringList{"New Task", "Open Task", "Save Task", "Improt File", "Add Task", "Edit Task",
+                                    "Run Task", "Delete Task Or File", "Select To Filename", "Sort File", "Open It",
+                                    "Strict Drag", "Show Html"}));
+        QCOMPARE(book->sbMain()->panelText(1), QStringLiteral("Feedback"));
+        QCOMPARE(book->sbMain()->panelText(3), QStringLiteral("row:             column:"));
+    }
+
+    void startsWithTheFirstTaskAndTheTaskCommandsWithdrawn()
+    {
+        ScriptedDialogs dialogs;
+        auto book = start();
+        QCOMPARE(book->tree().count(), 1);
+        QCOMPARE(book->tree().selected()->Text(), std::string("My Batch Task"));
+        QCOMPARE(book->windowTitle(), QStringLiteral("Quillmere v1.0"));
+        const QStringList names{"mnuEditCap", "RunTask", "mnuSort", "mnuExec", "mnuMatch", "mnuClearLink",
+                                "mnuTAddFile", "mnuTAddPoint", "mnuAddfile", "mnuDeleteFile"};
+        QCOMPARE(enabledOf(*book, names), (QStringList{"mnuAddfile", "mnuDeleteFile"}));
+        QCOMPARE(book->tbMain()->buttonImage(10), 22);
+        QCOMPARE(book->tbMain()->buttonImage(11), 23);
+        QVERIFY(book->tbMain()->button(17)->isChecked());
+        QVERIFY(book->ProgressBar1()->palette().color(QPalette::Highlight) == QColor(0, 100, 233));
+        QCOMPARE(book->txtMain()->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QVERIFY(dialogs.asked.isEmpty());
+    }
+
+    void startsWithTheCommandLineDocument()
+    {
+        ScriptedDialogs dialogs;
+        auto book = start(m_doc);
+        QCOMPARE(book->windowTitle(), QStringLiteral("Quillmere v1.0 - ") + m_doc);
+        QCOMPARE(book->tree().count(), 4);
+        TaskNode* first = book->tree().firstTopLevel();
+        QCOMPARE(book->tree().selected(), first);
+        QVERIFY(first->isExpanded());
+        QVERIFY(book->tvMain()->isExpanded(book->treeModel()->indexOf(first)));
+        QVERIFY(!book->doc().DocumentChanged);
+
+        ScriptedDialogs quiet;
+        auto missing = start(m_dir.filePath(QStringLiteral("none.tsk")));
+        QCOMPARE(missing->windowTitle(), QStringLiteral("Quillmere v1.0"));
+        QCOMPARE(missing->tree().count(), 1);
+        QVERIFY(quiet.asked.isEmpty());
+    }
+
+    // New, Open and closing ask before a changed document is lost; Cancel, and Yes with a save
+    // that did not happen, keep it.
+    void questionBeforeChangesAreLost_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saveDialogAnswered");
+        QTest::addColumn<bool>("goesOn");
+        for (const char* cmd : {"new", "open", "close"}) {
+            QTest::addRow("%s yes", cmd) << cmd << int(Answer::Yes) << true << true;
+            QTest::addRow("%s yes, save cancelled", cmd) << cmd << int(Answer::Yes) << false << false;
+            QTest::addRow("%s no", cmd) << cmd << int(Answer::No) << false << true;
+            QTest::addRow("%s cancel", cmd) << cmd << int(Answer::Cancel) << false << false;
+        }
+    }
+    void questionBeforeChangesAreLost()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, answer);
+        QFETCH(bool, saveDialogAnswered);
+        QFETCH(bool, goesOn);
+        ScriptedDialogs dialogs;
+        auto book = start();
+        book->treeCommands().mnuAddPoint_Click();
+        
+        QVERIFY(book->doc().DocumentChanged);
+        QCOMPARE(book->tree().count(), 2);
+
+        const QString saved = m_dir.filePath(QStringLiteral("saved-%1.tsk").arg(QTest::currentDataTag()));
+        dialogs.answers.enqueue(Answer(answer));
+        if (saveDialogAnswered)
+            dialogs.files.enqueue(saved);
+        bool closed = false;
+        if (command == QLatin1String("new"))
+            book->documents().mnuNew_Click();
+        else if (command == QLatin1String("open"))
+            book->documents().mnuOpen_Click(); // the open dialog is then cancelled
+        else
+            closed = book->close();
+
+        QVERIFY(!dialogs.asked.isEmpty());
+        const AskedMessage q = dialogs.asked.first();
+        if (command == QLatin1String("close")) {
+            QCOMPARE(q.text, QStringLiteral("Do you want save task") + kQuestionMark);
+            QCOMPARE(q.title, QStringLiteral("EXIT"));
+        } else {
+            QCOMPARE(q.text, QStringLiteral("Save the task") + kQuestionMark);
+            QCOMPARE(q.title, QStringLiteral("Open task"));
+        }
+        QCOMPARE(q.buttons, Dialogs::Buttons::YesNoCancel);
+        QCOMPARE(q.icon, Dialogs::Icon::Question);
+        if (saveDialogAnswered)
+            QVERIFY(readFile(saved).contains("My Batch Task 1"));
+
+        if (command == QLatin1String("close")) {
+            QCOMPARE(closed, goesOn);
+        } else if (command == QLatin1String("new")) {
+            QCOMPARE(book->tree().count(), goesOn ? 1 : 2);
+        } else {
+            QCOMPARE(dialogs.fileCaptions.contains(QStringLiteral("Open \u201CQuillmere\u201D Task File")), goesOn);
+            QCOMPARE(book->tree().count(), 2);
+        }
+        if (!goesOn) {
+            QVERIFY(book->doc().DocumentChanged);
+            QCOMPARE(book->tree().count(), 2);
+        }
+    }
+
+    void unchangedDocumentAsksNothing()
+    {
+        ScriptedDialogs dialogs;
+        auto book = start(m_doc);
+        book->documents().mnuNew_Click();
+        QVERIFY(dialogs.asked.isEmpty());
+        QCOMPARE(book->windowTitle(), QStringLiteral("Quillmere v1.0"));
+        QCOMPARE(book->tree().count(), 1);
+        QVERIFY(book->close());
+    }
+
+    void saveThatFailsSaysSoAndKeepsTheChanges()
+    {
+        ScriptedDialogs dialogs;
+        auto book = start();
+        book->treeCommands().mnuAddPoint_Click();
+        const QString bad = m_dir.filePath(QStringLiteral("no-such-folder/x.tsk"));
+        dialogs.files.enqueue(bad);
+        QVERIFY(!book->documents().mnuSave_Click());
+        QCOMPARE(dialogs.asked.size(), 1);
+        QVERIFY(dialogs.asked.first().text.contains(bad));
+        QVERIFY(book->doc().DocumentChanged);
+
+        // Closing, answered Yes, with the save failing again: the window stays open.
+        dialogs.answers.enqueue(Answer::Yes);
+        QVERIFY(!book->close());
+        QVERIFY(book->isVisible());
+    }
+
+    void saveAsCancelledRewritesTheCurrentFile()
+    {
+        ScriptedDialogs dialogs;
+        const QString copy = m_dir.filePath(QStringLiteral("copy.tsk"));
+        writeFile(copy, twoTaskDocument());
+        auto book = start(copy);
+        book->treeCommands().mnuAddPoint_Click();
+        QVERIFY(book->documents().mnuSaveAs_Click());
+        QVERIFY(!book->doc().DocumentChanged);
+        QVERIFY(readFile(copy).contains("My Batch Task 4"));
+    }
+
+    void commandStatesFollowThePressedNode()
+    {
+        ScriptedDialogs dialogs;
+        auto book = start(m_doc);
+        TaskTree& tree = book->tree();
+        TaskNode* withFiles = tree.firstTopLevel();
+        TaskNode* file = withFiles->firstChild();
+        TaskNode* withoutFiles = tree.topLevel(1);
+        const QStringList control{"mnuAddfile", "mnuAddPoint", "mnuDeleteFile", "mnuSort", "mnuExec",
+                                  "mnuMatch", "mnuClearLink", "mnuEditCap", "RunTask"};
+        const QStringList treeMenu{"mnuTAddFile", "mnuTAddPoint", "mnuTExec", "mnuTDeleteFile", "mnuTDelete",
+                                   "mnuSplit8"};
+        auto images = [&] {
+            QList<int> l;
+            for (int b = 8; b <= 12; ++b)
+                l << book->tbMain()->buttonImage(b);
+            return l;
+        };
+
+        press(*book, withoutFiles, Qt::RightButton);
+        QCOMPARE(tree.selected(), withoutFiles);
+        QCOMPARE(enabledOf(*book, control), (QStringList{"mnuAddfile", "mnuAddPoint", "mnuDeleteFile"}));
+        QCOMPARE(enabledOf(*book, treeMenu), (QStringList{"mnuTAddFile", "mnuTAddPoint", "mnuTDeleteFile"}));
+        QCOMPARE(images(), (QList<int>{5, 6, 22, 23, 9}));
+
+        press(*book, withFiles, Qt::RightButton);
+        QCOMPARE(enabledOf(*book, control),
+                 (QStringList{"mnuAddfile", "mnuAddPoint", "mnuDeleteFile", "mnuEditCap"}));
+        QCOMPARE(enabledOf(*book, treeMenu),
+                 (QStringList{"mnuTAddFile", "mnuTAddPoint", "mnuTDeleteFile", "mnuTDelete"}));
+        QCOMPARE(images(), (QList<int>{5, 6, 15, 23, 9}));
+
+        book->setTaskPagesSaved(true);
+        press(*book, withFiles, Qt::RightButton);
+        QVERIFY(book->action("RunTask")->isEnabled() && book->action("mnuSplit8")->isEnabled());
+        QCOMPARE(images(), (QList<int>{5, 6, 15, 8, 9}));
+
+        press(*book, file, Qt::RightButton);
+        QCOMPARE(enabledOf(*book, control),
+                 (QStringList{"mnuDeleteFile", "mnuSort", "mnuExec", "mnuMatch", "mnuClearLink"}));
+        QCOMPARE(enabledOf(*book, treeMenu), (QStringList{"mnuTExec", "mnuTDeleteFile"}));
+        QCOMPARE(images(), (QList<int>{20, 21, 22, 23, 9}));
+
+        // The middle button changes nothing.
+        press(*book, withFiles, Qt::MiddleButton);
+        QCOMPARE(tree.selected(), file);
+        QCOMPARE(images(), (QList<int>{20, 21, 22, 23, 9}));
+    }
+
+    void inactiveToolbarButtonsRemindInsteadOfRunning_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("reminder");
+        QTest::newRow("import on a file") << 8 << "please select task";
+        QTest::newRow("add task on a file") << 9 << "please select task";
+        QTest::newRow("edit without files") << 10 << "please import file";
+        QTest::newRow("run before editing") << 11 << "please edit task";
+    }
+    void inactiveToolbarButtonsRemindInsteadOfRunning()
+    {
+        QFETCH(int, button);
+        QFETCH(QString, reminder);
+        ScriptedDialogs dialogs;
+        auto book = start(m_doc);
+        press(*book, book->tree().firstTopLevel()->firstChild(), Qt::LeftButton);
+        const int nodes = book->tree().count();
+        book->tbMain()->button(button)->trigger();
+        QCOMPARE(dialogs.asked.size(), 1);
+        QCOMPARE(dialogs.asked.first().text, reminder);
+        QCOMPARE(dialogs.asked.first().title, QString());
+        QCOMPARE(dialogs.asked.first().buttons, Dialogs::Buttons::Ok);
+        QVERIFY(dialogs.fileCaptions.isEmpty());
+        QCOMPARE(book->tree().count(), nodes);
+        QVERIFY(!QDir(m_dir.filePath(QStringLiteral("data/task"))).exists()
+                || QDir(m_dir.filePath(QStringLiteral("data/task"))).isEmpty() || button != 10);
+    }
+
+    void activeToolbarButtonRunsItsCommand()
+    {
+        ScriptedDialogs dialogs;
+        auto book = start(m_doc);
+        press(*book, book->tree().firstTopLevel(), Qt::LeftButton);
+        book->tbMain()->button(9)->trigger(); // Add Task
+        QCOMPARE(book->tree().count(), 5);
+        QCOMPARE(book->tree().selected()->Text(), std::string("My Batch Task 4"));
+        QVERIFY(book->tvMain()->isEditing());
+        QVERIFY(dialogs.asked.isEmpty());
+
+        book->tbMain()->button(17)->trigger(); // Strict Drag released
+        QVERIFY(!book->action("mnuSun")->isChecked());
+    }
+
+    void dropFollowsTheDragOption()
+    {
+        ScriptedDialogs dialogs;
+        const QString doc = m_dir.filePath(QStringLiteral("drop.tsk"));
+        writeFile(doc, "\"K 0\",\"A\",\"\xff\"\r\n\"K 1\",\"a1\",\"\xff\"\r\n\"K 1\",\"a2\",\"\xff\"\r\n"
+                       "\"K 0\",\"B\",\"\xff\"\r\n\"K 4\",\"b1\",\"\xff\"\r\n\"K 0\",\"C\",\"\xff\"\r\n");
+        auto book = start(doc);
+        TaskTree& tree = book->tree();
+        TaskNode* a = tree.topLevel(0);
+        TaskNode* b = tree.topLevel(1);
+        TaskNode* c = tree.topLevel(2);
+        tree.setExpanded(b, true);
+        TaskNode* a1 = a->firstChild();
+
+        // Set: a file dropped on a file of another task goes to the end of that task's files.
+        press(*book, a1, Qt::LeftButton);
+        QCOMPARE(book->treeCommands().DragNode(), a1);
+        book->tvMain()->setDropHighlight(b->firstChild());
+        book->treeCommands().dropped();
+        QCOMPARE(a1->parent(), b);
+        QCOMPARE(b->lastChild(), a1);
+        QVERIFY(book->doc().DocumentChanged);
+        QCOMPARE(book->tvMain()->dropHighlight(), nullptr);
+
+        // Not set: dropped on a task without image, it becomes that task's last child and the
+        // task a group.
+        book->action("mnuSun")->setChecked(false);
+        QCOMPARE(c->Image(), 0);
+        press(*book, a1, Qt::LeftButton);
+        book->tvMain()->setDropHighlight(c);
+        book->treeCommands().dropped();
+        QCOMPARE(a1->parent(), c);
+        QCOMPARE(c->Image(), kGroupImage);
+        QCOMPARE(c->SelectedImage(), kGroupSelectedImage);
+
+        // A task dropped on its own file changes nothing.
+        press(*book, c, Qt::LeftButton);
+        book->tvMain()->setDropHighlight(a1);
+        book->treeCommands().dropped();
+        QCOMPARE(a1->parent(), c);
+        QVERIFY(c->isTopLevel());
+    }
+
+    void importDeleteAndLabelEdit()
+    {
+        ScriptedDialogs dialogs;
+        auto book = start();
+        TaskTree& tree = book->tree();
+        dialogs.fileLists.enqueue({m_dir.filePath(QStringLiteral("a.txt")), m_dir.filePath(QStringLiteral("b.txt"))});
+        book->action("mnuAddfile")->trigger();
+        QCOMPARE(dialogs.fileCaptions.last(), QStringLiteral("Select File"));
+        TaskNode* task = tree.firstTopLevel();
+        QCOMPARE(task->childCount(), 2);
+        QCOMPARE(tree.selected(), task);
+        QCOMPARE(book->DataPath + "/", m_dir.path().toStdString() + "/");
+        QVERIFY(book->action("mnuEditCap")->isEnabled()); // states recomputed after several files
+
+        // Delete of a task with files answered No: unchanged, but marked changed.
+        book->doc().markSaved();
+        dialogs.answers.enqueue(Answer::No);
+        book->action("mnuDeleteFile")->trigger();
+        QCOMPARE(dialogs.asked.last().text, QStringLiteral("Delete this task with all folders and files") + kQuestionMark);
+        QCOMPARE(dialogs.asked.last().title, QStringLiteral("Request confirmation"));
+        QCOMPARE(dialogs.asked.last().buttons, Dialogs::Buttons::YesNo);
+        QCOMPARE(tree.count(), 3);
+        QVERIFY(book->doc().DocumentChanged);
+
+        // A file is shown when clicked; an in-place edit renames it and shows the new caption.
+        TaskNode* a = task->firstChild();
+        press(*book, a, Qt::LeftButton);
+        QCOMPARE(book->txtMain()->toPlainText().trimmed(), QStringLiteral("alpha"));
+        QCOMPARE(book->sbMain()->panelText(2), m_dir.filePath(QStringLiteral("a.txt")));
+        book->treeModel()->setData(book->treeModel()->indexOf(a), QStringLiteral("renamed"));
+        QCOMPARE(a->Text(), std::string("renamed"));
+        QCOMPARE(book->lbCaption()->text(), QStringLiteral("renamed"));
+
+        // A missing file is reported in the pane.
+        QFile::rename(m_dir.filePath(QStringLiteral("b.txt")), m_dir.filePath(QStringLiteral("b.gone")));
+        press(*book, task->child(1), Qt::LeftButton);
+        QCOMPARE(book->txtMain()->toPlainText(), QStringLiteral("Can't find file - ") + m_dir.filePath("b.txt"));
+        QFile::rename(m_dir.filePath(QStringLiteral("b.gone")), m_dir.filePath(QStringLiteral("b.txt")));
+    }
+
+    void hiddenMatchShortcutActsOnAFile()
+    {
+        ScriptedDialogs dialogs;
+        auto book = start(m_doc);
+        book->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(book.get()));
+        press(*book, book->tree().firstTopLevel()->firstChild(), Qt::LeftButton);
+        QTest::keyClick(book->tvMain(), Qt::Key_M, Qt::ControlModifier);
+        QCOMPARE(dialogs.fileCaptions, (QStringList{QStringLiteral("\u9009\u62E9\u6587\u4EF6")}));
+
+        // On a task the item is withdrawn, so the shortcut does nothing.
+        press(*book, book->tree().firstTopLevel(), Qt::LeftButton);
+        QTest::keyClick(book->tvMain(), Qt::Key_M, Qt::ControlModifier);
+        QCOMPARE(dialogs.fileCaptions.size(), 1);
+    }
+
+    void editTaskWritesTheFileList()
+    {
+        ScriptedDialogs dialogs;
+        auto book = start(m_doc);
+        press(*book, book->tree().firstTopLevel(), Qt::LeftButton);
+        book->action("mnuEditCap")->trigger();
+        const QString stem = m_dir.filePath(QStringLiteral("data/task/My Batch Task"));
+        QCOMPARE(readFile(stem + QStringLiteral(".edt")),
+                 (m_dir.filePath("a.txt") + "\r\n" + m_dir.filePath("b.txt") + "\r\n").toUtf8());
+        QVERIFY(QFile::exists(stem + QStringLiteral(".ttp")));
+        QCOMPARE(QFileInfo(stem + QStringLiteral(".ttp")).size(), 0);
+
+        // A task without files is refused with the message.
+        book->tree().select(book->tree().topLevel(1));
+        book->runTask().EditTask();
+        QCOMPARE(dialogs.asked.last().text, QStringLiteral("You didn't select files"));
+        QCOMPARE(dialogs.asked.last().title, QStringLiteral("Quillmere"));
+    }
+
+    void layoutFollowsTheWindowAndTheBars()
+    {
+        ScriptedDialogs dialogs;
+        auto book = start();
+        book->resize(1000, 600);
+        QTest::qWait(20);
+        BookLayout& layout = book->layoutParts();
+        QCOMPARE(layout.splitLeft(), 2700);
+        QCOMPARE(book->tvMain()->width(), layout.toPixels(2700));
+        QCOMPARE(book->txtMain()->x(), layout.toPixels(2735));
+        const int treeTop = book->tvMain()->mapTo(book.get(), QPoint(0, 0)).y();
+
+        book->action("mnuTool")->trigger();
+        QVERIFY(!book->tbMain()->isVisible());
+        QCoreApplication::processEvents();
+        QVERIFY(book->tvMain()->mapTo(book.get(), QPoint(0, 0)).y() < treeTop);
+        book->action("mnuStatus")->trigger();
+        QVERIFY(!book->sbMain()->isVisible());
+        QCoreApplication::processEvents();
+        const QWidget* central = book->centralWidget();
+        QCOMPARE(book->tvMain()->geometry().bottom(), central->height() - 1);
+        QVERIFY(book->txtMain()->geometry().bottom() >= central->height() - 3);
+
+        // The splitter keeps its limits.
+        layout.splitDown(Qt::LeftButton, 0);
+        layout.splitMove(Qt::LeftButton, -100000);
+        layout.splitUp(Qt::LeftButton, 0);
+        QCOMPARE(layout.splitLeft(), 1000);
+        layout.splitDown(Qt::LeftButton, 0);
+        layout.splitMove(Qt::LeftButton, 100000);
+        QCOMPARE(book->tvMain()->width(), layout.toPixels(1000)); // Drag off: the tree waits
+        layout.splitUp(Qt::LeftButton, 0);
+        QCOMPARE(layout.splitLeft(), layout.toTwips(book->frameGeometry().width()) - 2000);
+        QCOMPARE(book->tvMain()->width(), layout.toPixels(layout.splitLeft()));
+
+        // Too narrow a window snaps back to 3500 twips.
+        book->resize(50, 600);
+        QCoreApplication::processEvents();
+        QVERIFY(layout.toTwips(book->frameGeometry().width()) >= kMinWindowWidth - 15);
+    }
+
+    void copyTakesTheWholeTextWithoutASelection()
+    {
+        ScriptedDialogs dialogs;
+        auto book = start();
+        book->txtMain()->setPlainText(QStringLiteral("one\ntwo"));
+        book->action("mnuCopy")->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("one\ntwo"));
+        QTextCursor c = book->txtMain()->textCursor();
+        c.setPosition(4);
+        c.setPosition(7, QTextCursor::KeepAnchor);
+        book->txtMain()->setTextCursor(c);
+        book->action("mnuCopy")->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("two"));
+
+        book->action("mnuWrap")->trigger();
+        QCOMPARE(book->txtMain()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        book->action("mnuWrapCancel")->trigger();
+        QCOMPARE(book->txtMain()->lineWrapMode(), QPlainTextEdit::NoWrap);
+    }
+};
+
+QTEST_MAIN(FrmBookTest)
+#include "frmbook_test.moc"
