@@ -271,11 +271,11 @@ bool SplitFifteenDigits(double magnitude, std::uint64_t& m, int& k)
     k = 14 - e;
     // The product is rounded once: its error is far below the 1/8 kept clear of a tie.
     const double scaled = magnitude * kPowersOfTen[k];
-    const std::uint64_t whole = std::uint64_t(scaled); // below 2^63: toward zero is floor
+    const std::int64_t whole = std::int64_t(scaled); // positive and below 2^63: toward zero is floor
     const double frac = scaled - double(whole);
     if (std::fabs(frac - 0.5) < 0.125)
         return false;
-    m = whole + (frac > 0.5 ? 1 : 0);
+    m = std::uint64_t(whole) + (frac > 0.5 ? 1 : 0);
     return m >= kIntPowersOfTen[14] && m <= kIntPowersOfTen[15];
 }
 

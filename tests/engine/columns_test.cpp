@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 namespace qm {
 namespace {
@@ -125,6 +127,72 @@ TEST(Columns, EveryByteValueSurvives)
     out.clear();
     TakeColumnsOut(ColumnSelection("1-10,11-" + std::to_string(count + 5)), line, out);
     EXPECT_EQ(out, line);
+}
+
+TEST(Columns, AgreeWithCharacterByCharacterSelection)
+{
+    // Random lines of ASCII, UTF-8 and stray bytes against random ascending range texts, checked
+    // against a plain per-character selection.
+    std::mt19937 rng(3);
+    const char* pieces[] = {"a", "b", " ", "\u00e9", "\u20ac", "\U0001F600", "\xff", "\x80", "\xe2\x82", "7"};
+    for (int round = 0; round < 3000; ++round) {
+        std::string line;
+        const int length = int(rng() % 40);
+        for (int i = 0; i < length; ++i)
+            line += pieces[rng() % (round % 2 ? 10 : 3)];
+        std::vector<std::string> chars;
+        for (std::size_t pos = 0; pos < line.size();) {
+            const std::size_t len = CharacterLength(line, pos);
+            chars.push_back(line.substr(pos, len));
+            pos += len;
+        }
+        const std::int64_t count = std::int64_t(chars.size());
+        std::string spec;
+        std::vector<Range> ranges;
+        std::int64_t next = 1;
+        const int rangeCount = int(rng() % 5);
+        for (int r = 0; r < rangeCount; ++r) {
+            const std::int64_t first = next + std::int64_t(rng() % 8);
+            const std::int64_t last = first - 1 + std::int64_t(rng() % 10);
+            ranges.push_back({first, last});
+            spec += (spec.empty() ? "" : ",") + std::to_string(first) + "-" + std::to_string(last);
+            next = std::max(first, last + 1);
+        }
+        if (ranges.empty())
+            continue;
+        auto text = [&](std::int64_t from, std::int64_t to) {
+            std::string t;
+            for (std::int64_t c = from; c <= to && c <= count; ++c)
+                t += chars[std::size_t(c - 1)];
+            return t;
+        };
+        std::string take, inPlace, takenOut;
+        std::int64_t done = 0;
+        for (const Range& r : ranges) {
+            const bool usable = r.first <= count && r.last <= count;
+            if (r.first <= count)
+                take += text(r.first, r.last);
+            if (usable) {
+                const std::string piece = "<" + text(r.first, r.last) + ">";
+                inPlace += text(done + 1, r.first - 1) + piece;
+                takenOut += piece;
+                done = r.last;
+            }
+        }
+        inPlace += text(done + 1, count);
+
+        const ColumnSelection columns(spec);
+        auto mark = [](std::string_view t, const ColumnPiece&, std::string& out) { out += "<" + std::string(t) + ">"; };
+        std::string out;
+        TakeColumnsOut(columns, line, out);
+        ASSERT_EQ(out, take) << spec << " on " << line;
+        out.clear();
+        TreatColumnsInPlace(columns, line, out, mark);
+        ASSERT_EQ(out, inPlace) << spec << " on " << line;
+        out.clear();
+        TreatColumnsTakenOut(columns, line, out, mark);
+        ASSERT_EQ(out, takenOut) << spec << " on " << line;
+    }
 }
 
 TEST(Columns, OneSelectionServesManyLines)
