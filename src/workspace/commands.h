@@ -38,8 +38,9 @@ struct FileSelection {
 };
 // The classic answer form: a path, or the folder, NUL, and the names separated by NUL.
 FileSelection ParseFileSelection(std::string_view result);
-// From a list of full paths (a toolkit's dialog): one path as is, several as folder and names.
-// The folder has no trailing separator unless it is the root.
+// From a list of full paths (a toolkit's dialog, which picks several files in one folder): one
+// path as is, several as the first path's folder and the names. The folder has no trailing
+// separator unless it is the root.
 FileSelection FileSelectionFromPaths(const std::vector<std::string>& paths);
 // The full paths: folder + name when the folder ends with a separator (a root folder), else
 // folder + "/" + name.
