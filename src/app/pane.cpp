@@ -1,6 +1,7 @@
 #include "app/pane.h"
 
 #include "app/dialogs.h"
+#include "viewer/ui/textpane.h"
 
 #include <QClipboard>
 #include <QEvent>
@@ -21,7 +22,7 @@ BookPane::BookPane(QWidget* parent) : QObject(parent)
     bold.setBold(true);
     m_caption->setFont(bold);
 
-    m_text = new QPlainTextEdit(parent);
+    m_text = new TextPane(parent);
     m_text->setObjectName(QStringLiteral("txtMain"));
     m_text->setContextMenuPolicy(Qt::CustomContextMenu);
     m_text->setTabChangesFocus(false);
