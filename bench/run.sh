@@ -108,12 +108,17 @@ make_task divide "$data/big.edt" pageCode=6 divideMergeCode=1 rowsPerFile=100000
 make_task merge "$data/small.edt" pageCode=6 divideMergeCode=5
 
 out="$data/out"
-# measure LABEL COMMAND...: prints "seconds peak-kB" of one run, output cleaned up afterwards.
+# measure COMMAND...: prints "seconds peak-kB" of one run. The time is taken around GNU time
+# (its own %e has a resolution of 10 ms); dirty pages of the previous run are written out first
+# so that no run pays for another's write-back.
 measure() {
-  local t="$data/time.txt"
-  /usr/bin/time -f '%e %M' -o "$t" "$@" >/dev/null 2>"$data/stderr.txt" || {
+  local t="$data/time.txt" start end
+  sync
+  start=$EPOCHREALTIME
+  /usr/bin/time -f '%M' -o "$t" "$@" >/dev/null 2>"$data/stderr.txt" || {
     echo "bench: failed: $*" >&2; cat "$data/stderr.txt" >&2; exit 1; }
-  cat "$t"
+  end=$EPOCHREALTIME
+  awk -v s="$start" -v e="$end" -v m="$(tail -1 "$t")" 'BEGIN { printf "%.4f %s\n", e - s, m }'
 }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
@@ -134,7 +139,7 @@ pair() {
   omax=$(printf '%s\n' "${om[@]}" | sort -n | tail -1); tmax=$(printf '%s\n' "${tm[@]}" | sort -n | tail -1)
   results+=("$name|$o|$t|$omax|$tmax|$target")
   awk -v n="$name" -v o="$o" -v t="$t" -v om="$omax" -v tm="$tmax" 'BEGIN {
-    printf "%-28s ours %6.2fs %7.1f MB   theirs %6.2fs %7.1f MB   ratio %6.2fx\n", n, o, om / 1024, t, tm / 1024, t / (o + 0.001) }' >&2
+    printf "%-28s ours %7.3fs %6.1f MB   theirs %7.3fs %6.1f MB   ratio %6.2fx\n", n, o, om / 1024, t, tm / 1024, t / o }' >&2
 }
 
 run_task() { echo "\"$qm\" --data-folder \"$data\" $1"; }
@@ -169,16 +174,16 @@ for line in "${results[@]:1}"; do
   case $name in regex*) ref=;; merge*) ref=$t;; esac
   verdict=$(awk -v o="$o" -v t="$t" -v om="$omax" -v target="$target" -v ref="$ref" 'BEGIN {
     v = ""
-    if (t / (o + 0.001) < target) v = v sprintf(" MISSED(>=%sx)", target)
+    if (t / o < target) v = v sprintf(" MISSED(>=%sx)", target)
     if (om / 1024 >= 16) v = v " MEMORY"
-    if (ref != "" && o > 3 * ref + 0.001) v = v " SLOWER-THAN-3x-cat"
+    if (ref != "" && o > 3 * ref) v = v " SLOWER-THAN-3x-cat"
     print (v == "" ? "ok" : substr(v, 2)) }')
   [ "$verdict" = ok ] || fail=1
   awk -v n="$name" -v o="$o" -v t="$t" -v om="$omax" -v target="$target" -v ref="$ref" -v verdict="$verdict" 'BEGIN {
-    vc = ref == "" ? "" : sprintf(", %.2fx cat", o / (ref + 0.001))
-    printf "%-28s %7.2fs %7.2fs %7.2fx %8.1f  >= %sx%s  %s\n", n, o, t, t / (o + 0.001), om / 1024, target, vc, verdict }'
+    vc = ref == "" ? "" : sprintf(", %.2fx cat", o / ref)
+    printf "%-28s %7.3fs %7.3fs %7.2fx %8.1f  >= %sx%s  %s\n", n, o, t, t / o, om / 1024, target, vc, verdict }'
 done
-printf 'cat copy: %.2fs\n' "$cat_time"
+printf 'cat copy: %.3fs\n' "$cat_time"
 [ "${KEEP_DATA:-1}" = 1 ] || rm -rf "$data"
 rm -rf "$out" "$data/big" "$data/outcome" "$big.modify"
 exit $fail

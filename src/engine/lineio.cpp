@@ -24,7 +24,8 @@ std::string quoted(const std::string& path)
 // LineReader
 
 LineReader::LineReader(bool unixLines, std::size_t bufferSize)
-    : m_unixLines(unixLines), m_buffer(bufferSize < 1 ? 1 : bufferSize)
+    : m_unixLines(unixLines), m_buffer(new char[bufferSize < 1 ? 1 : bufferSize]),
+      m_capacity(bufferSize < 1 ? 1 : bufferSize)
 {
 }
 
@@ -49,7 +50,9 @@ bool LineReader::open(const std::string& path, std::string& error)
         error = m_error = "cannot read " + quoted(path) + ": it is a folder";
         return false;
     }
-    ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Worth a system call only where read-ahead can matter.
+    if (st.st_size >= (8 << 20))
+        ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     m_begin = m_end = 0;
     m_eof = false;
     return true;
@@ -84,14 +87,18 @@ bool LineReader::fill()
         return false;
     if (m_begin > 0) {
         if (m_end > m_begin)
-            std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
+            std::memmove(m_buffer.get(), m_buffer.get() + m_begin, m_end - m_begin);
         m_end -= m_begin;
         m_begin = 0;
     }
-    if (m_end == m_buffer.size())
-        m_buffer.resize(m_buffer.size() * 2);
+    if (m_end == m_capacity) {
+        std::unique_ptr<char[]> grown(new char[m_capacity * 2]);
+        std::memcpy(grown.get(), m_buffer.get(), m_end);
+        m_buffer = std::move(grown);
+        m_capacity *= 2;
+    }
     for (;;) {
-        ssize_t got = ::read(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end);
+        ssize_t got = ::read(m_fd, m_buffer.get() + m_end, m_capacity - m_end);
         if (got > 0) {
             m_end += static_cast<std::size_t>(got);
             return true;
@@ -112,7 +119,7 @@ bool LineReader::fill()
 // read counts as found only at the end of the file, since an LF may follow in the next read.
 bool LineReader::findLineEnd(std::size_t from, std::size_t& end, std::size_t& endLength)
 {
-    const char* data = m_buffer.data();
+    const char* data = m_buffer.get();
     std::size_t at;
     if (!m_unixLines) {
         const void* cr = std::memchr(data + from, '\r', m_end - from);
@@ -144,13 +151,45 @@ bool LineReader::findLineEnd(std::size_t from, std::size_t& end, std::size_t& en
     return false;
 }
 
-bool LineReader::next(std::string_view& line)
+bool LineReader::nextBlock(std::string_view& block)
+{
+    const char* data = m_buffer.get();
+    std::size_t end = m_begin; // one past the last whole line found
+    if (!m_unixLines) {
+        // Lines whose every CR is followed by an LF: CR LF ends, lone LFs inside.
+        std::size_t from = m_begin;
+        while (from < m_end) {
+            const void* cr = std::memchr(data + from, '\r', m_end - from);
+            if (!cr)
+                break;
+            const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+            if (at + 1 >= m_end || data[at + 1] != '\n')
+                break;
+            end = from = at + 2;
+        }
+    } else {
+        // Lines ending in LF with no CR anywhere.
+        const std::size_t n = m_end - m_begin;
+        const void* cr = n ? std::memchr(data + m_begin, '\r', n) : nullptr;
+        const std::size_t limit = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : m_end;
+        const void* lf = limit > m_begin ? ::memrchr(data + m_begin, '\n', limit - m_begin) : nullptr;
+        if (lf)
+            end = static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
+    }
+    if (end == m_begin)
+        return false;
+    block = std::string_view(data + m_begin, end - m_begin);
+    m_begin = end;
+    return true;
+}
+
+bool LineReader::nextSlow(std::string_view& line)
 {
     std::size_t scanned = 0; // bytes of the pending line already known to hold no line end
     for (;;) {
         std::size_t end = 0, endLength = 0;
         if (findLineEnd(m_begin + scanned, end, endLength)) {
-            line = std::string_view(m_buffer.data() + m_begin, end - m_begin);
+            line = std::string_view(m_buffer.get() + m_begin, end - m_begin);
             m_begin = end + endLength;
             return true;
         }
@@ -166,7 +205,7 @@ bool LineReader::next(std::string_view& line)
                 std::size_t size = m_end - m_begin;
                 if (m_buffer[m_end - 1] == '\r' || (m_unixLines && m_buffer[m_end - 1] == '\n'))
                     --size;
-                line = std::string_view(m_buffer.data() + m_begin, size);
+                line = std::string_view(m_buffer.get() + m_begin, size);
                 m_begin = m_end;
                 return true;
             }
@@ -229,7 +268,8 @@ void LineWriter::setWriteFunctionForTesting(WriteFunction fn)
 }
 
 LineWriter::LineWriter(bool unixLines, std::size_t bufferSize)
-    : m_eol(unixLines ? "\n" : "\r\n"), m_buffer(bufferSize < 1 ? 1 : bufferSize)
+    : m_eol(unixLines ? "\n" : "\r\n"), m_buffer(new char[bufferSize < 1 ? 1 : bufferSize]),
+      m_capacity(bufferSize < 1 ? 1 : bufferSize)
 {
 }
 
@@ -303,14 +343,14 @@ void LineWriter::flushBuffer()
     if (m_used > 0) {
         const std::size_t used = m_used;
         m_used = 0;
-        writeBytes(m_buffer.data(), used);
+        writeBytes(m_buffer.get(), used);
     }
 }
 
 void LineWriter::writeSlow(std::string_view line)
 {
     flushBuffer();
-    if (line.size() + m_eol.size() > m_buffer.size()) {
+    if (line.size() + m_eol.size() > m_capacity) {
         writeBytes(line.data(), line.size());
         writeBytes(m_eol.data(), m_eol.size());
         return;

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -24,7 +25,7 @@ namespace qm {
 
 class LineReader {
 public:
-    static constexpr std::size_t kDefaultBufferSize = 1 << 20;
+    static constexpr std::size_t kDefaultBufferSize = 256 * 1024;
 
     explicit LineReader(bool unixLines = false, std::size_t bufferSize = kDefaultBufferSize);
     ~LineReader();
@@ -39,18 +40,43 @@ public:
 
     // Hands out the next line without its line end. The view stays valid until the next call.
     // Returns false at the end of the file or on a read error (then failed() is true).
-    bool next(std::string_view& line);
+    bool next(std::string_view& line)
+    {
+        // The common case inline: a CR LF ending a line that lies wholly in the buffer.
+        if (!m_unixLines && m_begin < m_end) {
+            const char* data = m_buffer.get();
+            const void* cr = std::memchr(data + m_begin, '\r', m_end - m_begin);
+            if (cr) {
+                const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+                if (at + 1 < m_end && data[at + 1] == '\n') {
+                    line = std::string_view(data + m_begin, at - m_begin);
+                    m_begin = at + 2;
+                    return true;
+                }
+            }
+        }
+        return nextSlow(line);
+    }
+
+    // Hands out, with their line ends, the whole lines that are already read and end exactly as
+    // a LineWriter ends its lines (CR LF; LF with the Unix option), so that a treatment which
+    // works on many lines at once can take them in one piece. Returns false, handing out
+    // nothing, when the next line is not such a line or is not wholly read yet: next() then
+    // takes it. The view stays valid until the next call.
+    bool nextBlock(std::string_view& block);
 
     bool failed() const { return !m_error.empty(); }
     const std::string& error() const { return m_error; }
     const std::string& path() const { return m_path; }
 
 private:
+    bool nextSlow(std::string_view& line);
     bool fill();
     bool findLineEnd(std::size_t from, std::size_t& end, std::size_t& endLength);
 
     bool m_unixLines;
-    std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_buffer; // not cleared on purpose: only bytes read are looked at
+    std::size_t m_capacity = 0;
     std::size_t m_begin = 0; // first byte not yet handed out
     std::size_t m_end = 0;   // one past the last byte read
     bool m_eof = false;
@@ -66,7 +92,7 @@ bool ReadAllLines(const std::string& path, bool unixLines, std::vector<std::stri
 
 class LineWriter {
 public:
-    static constexpr std::size_t kDefaultBufferSize = 1 << 20;
+    static constexpr std::size_t kDefaultBufferSize = 256 * 1024;
 
     explicit LineWriter(bool unixLines = false, std::size_t bufferSize = kDefaultBufferSize);
     ~LineWriter(); // abandons an output that was not committed
@@ -81,8 +107,8 @@ public:
     void writeLine(std::string_view line)
     {
         const std::size_t need = line.size() + m_eol.size();
-        if (m_used + need <= m_buffer.size()) {
-            char* at = m_buffer.data() + m_used;
+        if (m_used + need <= m_capacity) {
+            char* at = m_buffer.get() + m_used;
             if (!line.empty())
                 std::memcpy(at, line.data(), line.size());
             std::memcpy(at + line.size(), m_eol.data(), m_eol.size());
@@ -90,6 +116,19 @@ public:
             return;
         }
         writeSlow(line);
+    }
+
+    // Writes bytes as they stand (whole lines that already carry their line ends).
+    void writeBlock(std::string_view bytes)
+    {
+        if (m_used + bytes.size() <= m_capacity) {
+            if (!bytes.empty())
+                std::memcpy(m_buffer.get() + m_used, bytes.data(), bytes.size());
+            m_used += bytes.size();
+            return;
+        }
+        flushBuffer();
+        writeBytes(bytes.data(), bytes.size());
     }
 
     // Byte offset reached so far (written or buffered); used to undo a merged file that failed.
@@ -118,7 +157,8 @@ private:
     void writeBytes(const char* data, std::size_t size);
 
     std::string_view m_eol;
-    std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_capacity = 0;
     std::size_t m_used = 0;
     std::uint64_t m_flushedBytes = 0;
     int m_fd = -1;

@@ -130,10 +130,22 @@ private:
         if (m_callbacks.problem)
             m_callbacks.problem(message);
     }
-    bool isInput(const std::string& path) const
+    // A destination that does not exist yet cannot be an input, so the inputs' identities are
+    // only gathered once some destination exists.
+    bool isInput(const std::string& path)
     {
         struct stat st {};
-        return ::lstat(path.c_str(), &st) == 0 && m_inputs.count({st.st_dev, st.st_ino}) > 0;
+        if (::lstat(path.c_str(), &st) != 0)
+            return false;
+        if (!m_inputsKnown) {
+            for (const std::string& input : m_files) {
+                struct stat in {};
+                if (::stat(input.c_str(), &in) == 0)
+                    m_inputs.insert({in.st_dev, in.st_ino});
+            }
+            m_inputsKnown = true;
+        }
+        return m_inputs.count({st.st_dev, st.st_ino}) > 0;
     }
     // Whether rows from `row` on can still be selected in the take-out branch.
     bool beyondLastSelectableRow(std::int64_t row) const
@@ -155,10 +167,13 @@ private:
     std::int64_t m_lastSelectableRow = 0;
 
     std::set<FileId> m_inputs;
+    bool m_inputsKnown = false;
     std::optional<CalcPlan> m_calc;
     std::optional<PairReplacer> m_replacer;
     std::optional<RegexLineFilter> m_filter;
     std::string m_out; // reused for every result line
+    LineReader m_reader{m_options.unixLines};
+    LineWriter m_writer{m_options.unixLines};
 
     // The merge file is written as one temporary file through the whole run and put in place
     // when the merge completes (or at the end of the run), so it never looks complete before.
@@ -172,13 +187,6 @@ private:
 
 RunSummary Run::run()
 {
-    if (m_operation != Operation::None) {
-        for (const std::string& path : m_files) {
-            struct stat st {};
-            if (::stat(path.c_str(), &st) == 0)
-                m_inputs.insert({st.st_dev, st.st_ino});
-        }
-    }
     int counter = 0;
     for (const std::string& path : m_files) {
         if (m_operation != Operation::None)
@@ -197,6 +205,10 @@ RunSummary Run::run()
 
 void Run::processFile(const std::string& path)
 {
+    struct CloseInput {
+        LineReader& reader;
+        ~CloseInput() { reader.close(); }
+    } closeInput{m_reader};
     switch (m_operation) {
     case Operation::None:
         return;
@@ -232,6 +244,24 @@ bool Run::copyLines(LineReader& reader, LineWriter& writer, PerLine&& perLine)
     return !reader.failed();
 }
 
+// Hands every line to onLine(line), or runs of whole lines that already end as the writer ends
+// lines to onBlock(block), which then writes them with their line ends.
+template <typename OnBlock, typename OnLine>
+bool forEachBlockOrLine(LineReader& reader, OnBlock&& onBlock, OnLine&& onLine)
+{
+    std::string_view piece;
+    for (;;) {
+        if (reader.nextBlock(piece)) {
+            onBlock(piece);
+            continue;
+        }
+        if (!reader.next(piece))
+            break;
+        onLine(piece);
+    }
+    return !reader.failed();
+}
+
 void Run::writeModifiedCopy(const std::string& path)
 {
     const bool unixLines = m_options.unixLines;
@@ -251,7 +281,7 @@ void Run::writeModifiedCopy(const std::string& path)
         m_replacer.emplace(m_settings);
     }
 
-    LineReader reader(unixLines);
+    LineReader& reader = m_reader;
     std::string error;
     if (!reader.open(path, error)) {
         problem(error);
@@ -291,7 +321,7 @@ void Run::writeModifiedCopy(const std::string& path)
                 + " is one of the task's inputs");
         return;
     }
-    LineWriter writer(unixLines);
+    LineWriter& writer = m_writer;
     if (!writer.create(destination, error)) {
         problem(error);
         return;
@@ -333,6 +363,26 @@ void Run::writeModifiedCopy(const std::string& path)
     case Operation::Replace: {
         PairReplacer& replacer = *m_replacer;
         const bool identity = replacer.changesNothing();
+        if (branch == Branch::WholeFile && (identity || replacer.worksOnWholeBlocks())) {
+            // Many lines at once: the pairs cannot reach across a line end.
+            readOk = forEachBlockOrLine(
+                reader,
+                [&](std::string_view block) {
+                    if (identity) {
+                        writer.writeBlock(block);
+                        return;
+                    }
+                    out.clear();
+                    replacer.ReplacePairs(block, out);
+                    writer.writeBlock(out);
+                },
+                [&](std::string_view line) {
+                    out.clear();
+                    replacer.ReplacePairs(line, out);
+                    writer.writeLine(out);
+                });
+            break;
+        }
         readOk = copyLines(reader, writer, [&](std::string_view line, std::int64_t row, LineWriter& w) {
             if (branch != Branch::WholeFile && !selected(row)) {
                 if (branch == Branch::InPlace)
@@ -376,10 +426,12 @@ void Run::writeModifiedCopy(const std::string& path)
     case Operation::InsertDate:
     case Operation::InsertString:
     case Operation::InsertFile: {
-        readOk = copyLines(reader, writer, [&](std::string_view line, std::int64_t row, LineWriter& w) {
-            if (branch == Branch::WholeFile) {
-                w.writeLine(line);
-            } else if (branch == Branch::InPlace) {
+        if (branch == Branch::WholeFile)
+            readOk = forEachBlockOrLine(
+                reader, [&](std::string_view block) { writer.writeBlock(block); },
+                [&](std::string_view line) { writer.writeLine(line); });
+        else readOk = copyLines(reader, writer, [&](std::string_view line, std::int64_t row, LineWriter& w) {
+            if (branch == Branch::InPlace) {
                 if (!rows.blank() && InsertionPointAt(rows, row))
                     w.writeLine(inserted);
                 if (!selected(row)) {
@@ -403,7 +455,8 @@ void Run::writeModifiedCopy(const std::string& path)
                 if (insertReader->failed()) {
                     problem(quoted(path) + " not processed: the file to insert cannot be read: "
                             + insertReader->error());
-                    return; // the writer abandons its temporary file
+                    writer.abandon();
+                    return;
                 }
             } else {
                 writer.writeLine(inserted);
@@ -416,6 +469,7 @@ void Run::writeModifiedCopy(const std::string& path)
     }
 
     if (!readOk) {
+        writer.abandon();
         problem(reader.error());
         return;
     }
@@ -528,23 +582,28 @@ void Run::merge(const std::string& path)
         return;
     }
 
-    LineReader reader(m_options.unixLines);
+    LineReader& reader = m_reader;
     std::string error;
     if (!reader.open(path, error)) {
         problem(error);
     } else {
         const std::uint64_t mark = m_merge->size();
         std::string& out = m_out;
-        const bool takeOut = m_branch == Branch::TakeOut;
-        const bool readOk = copyLines(reader, *m_merge, [&](std::string_view line, std::int64_t row, LineWriter& w) {
-            if (!takeOut) {
-                w.writeLine(line);
-            } else if (RowSelected(m_rows, row)) {
-                out.clear();
-                TakeColumnsOut(m_columns, line, out);
-                w.writeLine(out);
-            }
-        });
+        LineWriter& merged = *m_merge;
+        bool readOk;
+        if (m_branch != Branch::TakeOut) {
+            readOk = forEachBlockOrLine(
+                reader, [&](std::string_view block) { merged.writeBlock(block); },
+                [&](std::string_view line) { merged.writeLine(line); });
+        } else {
+            readOk = copyLines(reader, merged, [&](std::string_view line, std::int64_t row, LineWriter& w) {
+                if (RowSelected(m_rows, row)) {
+                    out.clear();
+                    TakeColumnsOut(m_columns, line, out);
+                    w.writeLine(out);
+                }
+            });
+        }
         if (!readOk) {
             problem(reader.error() + "; its lines were left out of the merge");
             m_merge->truncate(mark);

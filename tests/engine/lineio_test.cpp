@@ -50,6 +50,33 @@ std::vector<std::string> readLines(const fs::path& path, bool unixLines, std::si
     return lines;
 }
 
+// Reads with nextBlock wherever it hands out a block, splitting the blocks at the line ends
+// the writer would write; must give the same lines as next() alone.
+std::vector<std::string> readLinesInBlocks(const fs::path& path, bool unixLines, std::size_t buffer)
+{
+    qm::LineReader reader(unixLines, buffer);
+    std::string error;
+    EXPECT_TRUE(reader.open(path.string(), error)) << error;
+    const std::string eol = unixLines ? "\n" : "\r\n";
+    std::vector<std::string> lines;
+    std::string_view piece;
+    for (;;) {
+        if (reader.nextBlock(piece)) {
+            EXPECT_TRUE(piece.size() >= eol.size() && piece.substr(piece.size() - eol.size()) == eol);
+            std::size_t start = 0, at;
+            while ((at = piece.find(eol, start)) != std::string_view::npos) {
+                lines.emplace_back(piece.substr(start, at - start));
+                start = at + eol.size();
+            }
+            continue;
+        }
+        if (!reader.next(piece))
+            break;
+        lines.emplace_back(piece);
+    }
+    return lines;
+}
+
 struct SplitCase {
     std::string bytes;
     std::vector<std::string> lines;     // with CR LF and lone CR as line ends
@@ -73,6 +100,8 @@ TEST(LineReader, SplitsAtCrLfAndLoneCrWhateverTheBufferSize)
         {"x\n", {"x\n"}, {"x"}},
         {"long line here\r\nshort\rend", {"long line here", "short", "end"},
          {"long line here", "short", "end"}},
+        {"a\r\nb\r\nc\nd\r\ne\rf\r\ng\n\nh", {"a", "b", "c\nd", "e", "f", "g\n\nh"},
+         {"a", "b", "c", "d", "e", "f", "g", "", "h"}},
         {std::string("nul\0byte\r\n", 10), {std::string("nul\0byte", 8)}, {std::string("nul\0byte", 8)}},
     };
     TempDir dir;
@@ -83,6 +112,8 @@ TEST(LineReader, SplitsAtCrLfAndLoneCrWhateverTheBufferSize)
         for (std::size_t buffer : {1, 2, 3, 4, 5, 7, 8, 1 << 20}) {
             EXPECT_EQ(readLines(file, false, buffer), c.lines) << "input " << testing::PrintToString(c.bytes) << " buffer " << buffer;
             EXPECT_EQ(readLines(file, true, buffer), c.unixLines) << "unix, input " << testing::PrintToString(c.bytes) << " buffer " << buffer;
+            EXPECT_EQ(readLinesInBlocks(file, false, buffer), c.lines) << "blocks, input " << testing::PrintToString(c.bytes) << " buffer " << buffer;
+            EXPECT_EQ(readLinesInBlocks(file, true, buffer), c.unixLines) << "unix blocks, input " << testing::PrintToString(c.bytes) << " buffer " << buffer;
         }
     }
 }
