@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 
 #include <cmath>
@@ -184,6 +185,9 @@ void SaveSet(frmBook& book)
 void loadtext(frmBook& book, const std::string& tag)
 {
     ViewerParts& p = parts(book);
+    // A cleaner of the temporary folder may have taken the private folder away since start-up.
+    if (p.TempHtmlFile.isEmpty() || !QFileInfo(QFileInfo(p.TempHtmlFile).path()).isDir())
+        p.TempHtmlFile = computeTempHtmlFile();
     QString shown = qs(book.ShownFile);
     if (qm::loadtext(pane(book), &book, qs(tag), book.action("mnuHtml")->isChecked(), p.TempHtmlFile, shown))
         book.ShownFile = shown.toStdString();

@@ -2,6 +2,7 @@
 
 #include "scripteddialogs.h"
 #include "viewer/find.h"
+#include "viewer/ui/frmfind.h"
 #include "viewer/ui/textpane.h"
 
 #include <QFile>
@@ -76,6 +77,14 @@ private slots:
         QVERIFY(loadtext(pane, nullptr, write(QStringLiteral("f.txt"), "find me"), true, m_temp, shown));
         QCOMPARE(st.LastFindPos, 1);
         QVERIFY(st.FindRestart);
+
+        // A forward Find Next right after loading finds the match that starts at the caret.
+        st.FindText = u"find";
+        st.FindDirection = 1;
+        FindInPane(pane, nullptr);
+        QCOMPARE(pane.selStart(), 0);
+        QCOMPARE(pane.selectedText(), QStringLiteral("find"));
+        QVERIFY(dialogs.messages.isEmpty());
     }
 
     void anUnreadableFileIsReportedAndChangesNothing()
