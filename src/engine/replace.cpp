@@ -8,6 +8,11 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+// Wider blocks where the processor has them, chosen at run time; the build stays generic.
+#define QM_SEARCH_AVX2 1
+#endif
 
 namespace qm {
 
@@ -63,6 +68,9 @@ public:
             m_rare2 = m_rare1;
         // With one or two bytes, a candidate already is an occurrence.
         m_exact = m_needle.size() <= 2;
+#ifdef QM_SEARCH_AVX2
+        m_avx2 = __builtin_cpu_supports("avx2");
+#endif
     }
 
     bool empty() const { return m_needle.empty(); }
@@ -80,6 +88,10 @@ public:
         const char* base = hay.data();
         size_t count = 0;
         size_t next = 0; // the first start still allowed
+#ifdef QM_SEARCH_AVX2
+        if (m_avx2 && lastStart >= 31)
+            return forEachAvx2(base, lastStart, fn);
+#endif
 #ifdef __SSE2__
         if (lastStart >= 15) {
             const __m128i b1 = _mm_set1_epi8(m_needle[m_rare1]);
@@ -136,6 +148,50 @@ public:
     }
 
 private:
+#ifdef QM_SEARCH_AVX2
+    // The block walk of forEach, 32 starts at a time.
+    template <typename Fn>
+    __attribute__((target("avx2"))) size_t forEachAvx2(const char* base, size_t lastStart,
+                                                       Fn& fn) const
+    {
+        const size_t n = m_needle.size();
+        const __m256i b1 = _mm256_set1_epi8(m_needle[m_rare1]);
+        const __m256i b2 = _mm256_set1_epi8(m_needle[m_rare2]);
+        const char* r1 = base + m_rare1;
+        const char* r2 = base + m_rare2;
+        size_t count = 0;
+        size_t next = 0;
+        size_t p = 0;
+        while (next <= lastStart) {
+            if (p + 31 > lastStart)
+                p = lastStart - 31;
+            const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + p));
+            const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r2 + p));
+            uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(
+                _mm256_and_si256(_mm256_cmpeq_epi8(v1, b1), _mm256_cmpeq_epi8(v2, b2))));
+            if (next > p)
+                mask &= ~0u << (next - p);
+            while (mask) {
+                const size_t at = p + static_cast<size_t>(__builtin_ctz(mask));
+                if (m_exact || std::memcmp(base + at, m_needle.data(), n) == 0) {
+                    fn(at);
+                    ++count;
+                    next = at + n;
+                    if (next - p >= 32)
+                        break;
+                    mask &= ~0u << (next - p);
+                } else {
+                    mask &= mask - 1;
+                }
+            }
+            if (p + 31 >= lastStart)
+                break;
+            p = next > p + 32 ? next : p + 32;
+        }
+        return count;
+    }
+#endif
+
 #ifdef __SSE2__
     static unsigned candidates(const char* at1, const char* at2, __m128i b1, __m128i b2)
     {
@@ -150,6 +206,7 @@ private:
     size_t m_rare1 = 0;
     size_t m_rare2 = 0;
     bool m_exact = false;
+    bool m_avx2 = false;
 };
 
 // A growable byte buffer that never initialises what it is about to overwrite and whose appends
