@@ -1,11 +1,15 @@
 #include "app/actions.h"
 
+#include "app/images.h"
+
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
 #include <QWidget>
+#include <initializer_list>
+#include <utility>
 
 namespace qm {
 
@@ -79,6 +83,16 @@ BookActions::BookActions(QWidget* owner) : m_owner(owner)
             QObject::connect(shortcut, &QShortcut::activated, a, [a] { a->trigger(); });
         }
     }
+
+    // The menus show the toolbar's pictures beside the commands the toolbar also offers.
+    for (const auto& [name, image] : std::initializer_list<std::pair<const char*, int>>{
+             {"mnuNew", 1}, {"mnuOpen", 2}, {"mnuSave", 3}, {"mnuSaveAs", 4}, {"mnuCopy", 7},
+             {"mnuFind", 10}, {"mnuAddfile", 5}, {"mnuEditCap", 15}, {"RunTask", 8},
+             {"mnuDeleteFile", 9}, {"mnuSort", 25}, {"mnuExec", 12}, {"mnuFont", 11},
+             {"mnuHelp", 17}, {"mnuHomepage", 18}, {"mnuAbout", 19}, {"mnuTAddFile", 5},
+             {"mnuTDelete", 15}, {"mnuSplit8", 8}, {"mnuTDeleteFile", 9}, {"mnuTExec", 12},
+             {"mnuWrap", 16}, {"mnuXCap", 26}, {"mnuXFont", 11}, {"mnuXExec", 12}})
+        action(name)->setIcon(toolbarImage(image));
 
     m_treeMenu = new QMenu(QStringLiteral("Tree"), owner);
     m_treeMenu->setObjectName(QStringLiteral("mnuTree"));

@@ -688,6 +688,24 @@ QIcon treeImage(int index)
     return fromList(kTree[index], false);
 }
 
+QIcon unlistedFileImage()
+{
+    static const QIcon icon = g_drawnOnly || !QIcon::hasThemeIcon(QStringLiteral("text-x-generic"))
+        ? QIcon(new DrawnEngine([](QPainter& p) { page(p, false); }, false))
+        : QIcon::fromTheme(QStringLiteral("text-x-generic"));
+    return icon;
+}
+
+QIcon blankTreeImage()
+{
+    static const QIcon icon = [] {
+        QPixmap pm(16, 16);
+        pm.fill(Qt::transparent);
+        return QIcon(pm);
+    }();
+    return icon;
+}
+
 void setUseDrawnImagesOnly(bool drawnOnly)
 {
     g_drawnOnly = drawnOnly;

@@ -16,6 +16,11 @@ QIcon toolbarImage(int index);
 // Tree image `index` (1..13); a null icon for 0 and outside that range.
 QIcon treeImage(int index);
 
+// For a node without an image: a plain sheet when it links a file of an unlisted type, and an
+// empty picture otherwise, so that every label in the tree starts at the same place.
+QIcon unlistedFileImage();
+QIcon blankTreeImage();
+
 // The drawn picture alone, without consulting the theme (used by the lists above as fallback,
 // and by tests and screenshots that must not depend on the machine's theme).
 QIcon drawnToolbarImage(int index);

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 
 namespace qm {
@@ -18,13 +19,14 @@ BookStatusBar::BookStatusBar(QWidget* parent) : QStatusBar(parent)
         label->setToolTip(texts[i]);
         label->setContentsMargins(4, 0, 4, 0);
         label->setTextFormat(Qt::PlainText);
+        label->setFrameShape(QFrame::StyledPanel);
+        label->setFrameShadow(QFrame::Sunken);
         m_panels[i] = label;
     }
     m_panels[1]->setCursor(Qt::PointingHandCursor);
     m_panels[1]->installEventFilter(this);
     // The path may be long; it is cut at the panel's edge rather than widening the window.
-    m_panels[2]->setMinimumWidth(1);
-    m_panels[2]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_panels[2]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     m_panels[3]->setMinimumWidth(m_panels[3]->fontMetrics().horizontalAdvance(
                                      QStringLiteral("row: 00,000,000  column:00,000")) + 8);
     addWidget(m_panels[1]);
@@ -54,7 +56,11 @@ void BookStatusBar::setPanelText(int index, const QString& text)
 
 void BookStatusBar::setPanel2Width(int pixels)
 {
+    if (m_panels[2]->width() == pixels && m_panels[2]->minimumWidth() == pixels)
+        return;
     m_panels[2]->setFixedWidth(std::max(1, pixels));
+    if (layout() != nullptr)
+        layout()->invalidate();
 }
 
 bool BookStatusBar::eventFilter(QObject* watched, QEvent* event)

@@ -523,6 +523,9 @@ private slots:
         QCOMPARE(book->tvMain()->width(), layout.toPixels(2700));
         QCOMPARE(book->txtMain()->x(), layout.toPixels(2735));
         const int treeTop = book->tvMain()->mapTo(book.get(), QPoint(0, 0)).y();
+        QLabel* panel2 = book->sbMain()->panel(2);
+        QCOMPARE(panel2->width(), layout.toPixels(layout.toTwips(book->frameGeometry().width()) - 5500));
+        QVERIFY(panel2->x() > book->sbMain()->panel(1)->geometry().right());
 
         book->action("mnuTool")->trigger();
         QVERIFY(!book->tbMain()->isVisible());

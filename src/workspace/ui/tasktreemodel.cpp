@@ -77,7 +77,7 @@ QVariant TaskTreeModel::data(const QModelIndex& index, int role) const
         const bool selected = m_tree.selected() == n;
         const int image = selected && n->SelectedImage() != 0 ? n->SelectedImage() : n->Image();
         if (image == 0)
-            return {};
+            return n->Tag().empty() ? blankTreeImage() : unlistedFileImage();
         return treeImage(image);
     }
     case Qt::ToolTipRole: {

@@ -4,6 +4,7 @@
 
 #include <QDrag>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -28,6 +29,10 @@ TaskTreeView::TaskTreeView(TaskTreeModel* model, QWidget* parent) : QTreeView(pa
     setContextMenuPolicy(Qt::PreventContextMenu);
     setIconSize(QSize(16, 16));
     setAnimated(false);
+    // Long names scroll sideways instead of being cut, as the tree's labels are the files' names.
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setExpandsOnDoubleClick(true);
 
     TaskTree& tree = model->tree();

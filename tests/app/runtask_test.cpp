@@ -1,0 +1,139 @@
+// Run Task from the window: the engine runs over the task's file list with the progress bar
+// counting files, the merge folder is shown once after the last merged file, and the run ends
+// with "Vell down!" followed by any problems.
+#include "app/frmbook.h"
+#include "app/runtaskcommand.h"
+#include "app/toolbar.h"
+#include "scripteddialogs.h"
+#include "taskdef/tasksettings.h"
+#include "workspace/edittask.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace qm;
+
+class RunTaskTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+
+    QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+
+    static void writeFile(const QString& p, const QByteArray& bytes)
+    {
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    static QByteArray readFile(const QString& p)
+    {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // A window whose first task holds the given files, its file list written as Edit Task does,
+    // and its settings saved as the editor's OK would.
+    std::unique_ptr<frmBook> bookWithTask(const QStringList& files, const TaskSettings& settings,
+                                          QStringList* opened)
+    {
+        auto book = std::make_unique<frmBook>();
+        book->runTask().setDataFolder(path("data").toStdString());
+        book->runTask().setFolderOpener([opened](const QString& folder) { opened->append(folder); });
+        book->Form_Load({});
+        TaskTree& tree = book->tree();
+        TaskNode* task = tree.firstTopLevel();
+        for (const QString& f : files)
+            tree.setTag(tree.addLastChild(task, "f"), f.toStdString());
+        const EditTaskFiles prepared = PrepareEditTask(*task, path("data").toStdString());
+        std::string error;
+        if (!prepared.ok || !WriteTaskSettings(prepared.settingsStem + ".ttp", settings, error))
+            return nullptr;
+        tree.select(task);
+        book->setTaskPagesSaved(true);
+        return book;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_dir.isValid());
+        writeFile(path("one.txt"), "a\r\nb\r\n");
+        writeFile(path("two.txt"), "c\r\n");
+    }
+
+    void progressCountsFilesAndTheRunEndsWithVellDown()
+    {
+        ScriptedDialogs dialogs;
+        TaskSettings s;
+        s.pageCode = "5";
+        s.insertFilterCode = "2";
+        s.insertString = "END";
+        QStringList opened;
+        auto book = bookWithTask({path("one.txt"), path("two.txt")}, s, &opened);
+        QVERIFY(book);
+        QVERIFY(book->tbMain()->isActive(11));
+        QList<int> values;
+        connect(book->ProgressBar1(), &QProgressBar::valueChanged, this, [&](int v) { values << v; });
+
+        book->tbMain()->button(11)->trigger();
+
+        QCOMPARE(readFile(path("one.txt.modify")), QByteArray("a\r\nb\r\nEND\r\n"));
+        QCOMPARE(readFile(path("two.txt.modify")), QByteArray("c\r\nEND\r\n"));
+        QCOMPARE(values, (QList<int>{0, 1, 2, 0}));
+        QCOMPARE(book->ProgressBar1()->maximum(), 2);
+        QCOMPARE(dialogs.asked.size(), 1);
+        QCOMPARE(dialogs.asked.first().text, QStringLiteral("Vell down!"));
+        QCOMPARE(dialogs.asked.first().icon, Dialogs::Icon::None);
+        QVERIFY(opened.isEmpty());
+        QVERIFY(!book->ProgressBar1()->isVisible());
+    }
+
+    void mergeOpensItsFolderOnceAndProblemsAreListed()
+    {
+        ScriptedDialogs dialogs;
+        TaskSettings s;
+        s.pageCode = "6";
+        s.divideMergeCode = "5";
+        QStringList opened;
+        auto book = bookWithTask({path("one.txt"), path("missing.txt"), path("two.txt")}, s, &opened);
+        QVERIFY(book);
+        book->action("RunTask")->trigger();
+
+        const QString merge = path("data/outcome/merge/merge-application-file.txt");
+        QCOMPARE(readFile(merge), QByteArray("a\r\nb\r\nc\r\n"));
+        QCOMPARE(dialogs.asked.size(), 1);
+        const QString text = dialogs.asked.first().text;
+        QVERIFY2(text.startsWith(QStringLiteral("Vell down!\n\n")), qPrintable(text));
+        QVERIFY2(text.contains(path("missing.txt")), qPrintable(text));
+        // Shown once, after the last file of the list was taken for the merge.
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(QDir(opened.first()).canonicalPath(), QDir(path("data/outcome/merge")).canonicalPath());
+    }
+
+    void unreadableSettingsRunNothingAndSaySo()
+    {
+        ScriptedDialogs dialogs;
+        QStringList opened;
+        auto book = bookWithTask({path("one.txt")}, TaskSettings{}, &opened);
+        QVERIFY(book);
+        // The editor was cancelled: the settings file is empty.
+        writeFile(path("data/task/My Batch Task.ttp"), {});
+        QFile::remove(path("one.txt.modify"));
+        book->action("RunTask")->trigger();
+        QVERIFY(!QFile::exists(path("one.txt.modify")));
+        QCOMPARE(dialogs.asked.size(), 1);
+        QVERIFY(dialogs.asked.first().text.startsWith(QStringLiteral("Vell down!\n\n")));
+    }
+};
+
+QTEST_MAIN(RunTaskTest)
+#include "runtask_test.moc"
