@@ -2,13 +2,10 @@
 
 #include "viewer/viewfile.h"
 
-#include <QAction>
-#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLocale>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -270,12 +267,6 @@ bool TextPane::isWrapped() const
     return lineWrapMode() != QPlainTextEdit::NoWrap;
 }
 
-void TextPane::setContextMenu(QMenu* menu, QAction* setToTitle)
-{
-    m_menu = menu;
-    m_setToTitle = setToTitle;
-}
-
 QString TextPane::cursorPanelText() const
 {
     std::int32_t row = 0, column = 0;
@@ -310,17 +301,6 @@ void TextPane::mouseReleaseEvent(QMouseEvent* event)
 {
     QPlainTextEdit::mouseReleaseEvent(event);
     emit cursorPosRefresh();
-}
-
-void TextPane::contextMenuEvent(QContextMenuEvent* event)
-{
-    if (!m_menu) {
-        QPlainTextEdit::contextMenuEvent(event);
-        return;
-    }
-    if (m_setToTitle)
-        m_setToTitle->setEnabled(textCursor().hasSelection());
-    m_menu->exec(event->globalPos());
 }
 
 void GetCursorPos(const TextPane& hwnd5, std::int32_t& LineNo, std::int32_t& ColNo)

@@ -8,9 +8,6 @@
 
 #include <cstdint>
 
-class QAction;
-class QMenu;
-
 namespace qm {
 
 class TextPane : public QPlainTextEdit {
@@ -53,10 +50,6 @@ public:
     void SetWrap(bool on);
     bool isWrapped() const;
 
-    // The context menu mnuTxt, shown on a right-button press; `setToTitle` is enabled exactly
-    // when the selection is not empty. Not owned.
-    void setContextMenu(QMenu* menu, QAction* setToTitle);
-
     // "row: " … "  column:" … for the caret, with the locale's thousands separator.
     QString cursorPanelText() const;
 
@@ -71,14 +64,11 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void appendNextSlice();
     void stopLoading();
 
-    QMenu* m_menu = nullptr;
-    QAction* m_setToTitle = nullptr;
     mutable QString m_text;
     mutable bool m_textValid = true;
     // A long text being added: the whole of it, and how much of it the document holds.
