@@ -103,7 +103,9 @@ struct Regex::Impl {
         return pcre2_match(code, subject, s.size(), start, 0, matchData, matchContext);
     }
 
-    const PCRE2_SIZE* ovector() const { return pcre2_get_ovector_pointer(matchData); }
+    // The match data never moves, so its offsets are fetched once.
+    const PCRE2_SIZE* ovector() const { return offsets; }
+    const PCRE2_SIZE* offsets = nullptr;
 
     // Walks every match left to right, ECMAScript-style: after an empty match the search resumes
     // one character further on. Calls fn(rc, matchStart, matchEnd) for each; returns false when
@@ -227,6 +229,10 @@ Regex::Regex(std::string_view pattern, bool multiLine) : m_impl(std::make_unique
     const std::string pcrePattern = toPcrePattern(pattern, inserted);
 
     pcre2_compile_context* cctx = pcre2_compile_context_create(nullptr);
+    if (!cctx) {
+        d.error = "not enough memory for the regular expression";
+        return;
+    }
     pcre2_set_compile_extra_options(cctx, PCRE2_EXTRA_ALT_BSUX);
     pcre2_set_newline(cctx, PCRE2_NEWLINE_ANYCRLF);
     uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_BSUX |
@@ -265,6 +271,13 @@ Regex::Regex(std::string_view pattern, bool multiLine) : m_impl(std::make_unique
     d.groups = static_cast<int>(captures);
     d.matchData = pcre2_match_data_create_from_pattern(d.code, nullptr);
     d.matchContext = pcre2_match_context_create(nullptr);
+    if (!d.matchData || !d.matchContext) {
+        pcre2_code_free(d.code);
+        d.code = nullptr;
+        d.error = "not enough memory for the regular expression";
+        return;
+    }
+    d.offsets = pcre2_get_ovector_pointer(d.matchData);
     pcre2_set_match_limit(d.matchContext, kMatchLimit);
     pcre2_set_depth_limit(d.matchContext, kDepthLimit);
     pcre2_set_heap_limit(d.matchContext, kHeapLimitKiB);
