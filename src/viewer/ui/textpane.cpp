@@ -2,6 +2,7 @@
 
 #include "viewer/viewfile.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
@@ -40,6 +41,8 @@ void normaliseLineEnds(QString& text)
 constexpr qsizetype kFirstSlice = 1 << 20;
 constexpr qsizetype kSlice = 1 << 18;
 constexpr qint64 kSliceBudgetMs = 30;
+// Up to this many lines, wrapped lines are counted exactly even where the pane has not been.
+constexpr int kExactWrapBlocks = 20000;
 
 // The end of a slice from `from`: just after the first LF at or beyond `from + size`.
 qsizetype sliceEnd(const QString& text, qsizetype from, qsizetype size)
@@ -234,6 +237,16 @@ qint64 TextPane::lineFromChar(qint64 offset) const
     const QTextBlock block = document()->findBlock(static_cast<int>(offset));
     if (!block.isValid())
         return std::max(0, document()->blockCount() - 1);
+    // The pane lays out only what it has shown, and counts a block it never laid out as one
+    // line. With wrapping on, lay out the blocks up to this one first, so that each counts its
+    // displayed lines; past a size where that would hold the window, the pane's count stands.
+    if (isWrapped() && document()->blockCount() <= kExactWrapBlocks) {
+        QAbstractTextDocumentLayout* layout = document()->documentLayout();
+        for (QTextBlock b = document()->firstBlock(); b.isValid() && b.blockNumber() <= block.blockNumber();
+             b = b.next())
+            if (b.layout() && b.layout()->lineCount() == 0)
+                layout->blockBoundingRect(b);
+    }
     int inBlock = 0;
     if (const QTextLayout* layout = block.layout(); layout && layout->lineCount() > 0) {
         const QTextLine line = layout->lineForTextPosition(static_cast<int>(offset - block.position()));

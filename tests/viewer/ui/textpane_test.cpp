@@ -88,6 +88,24 @@ private slots:
         QCOMPARE(pane.lineFromChar(next), 1);
     }
 
+    void wrappedLinesCountWhereThePaneHasNotBeen()
+    {
+        TextPane pane;
+        pane.resize(200, 100);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        pane.SetWrap(true);
+        QStringList paragraphs;
+        for (int i = 0; i < 200; ++i)
+            paragraphs << QStringLiteral("word ").repeated(40);
+        pane.setText(paragraphs.join(QLatin1Char('\n')));
+        QCoreApplication::processEvents();
+        // Straight to the last paragraph, never showing the ones between.
+        const qint64 last = pane.text().size() - 2;
+        const qint64 line = pane.lineFromChar(last);
+        QVERIFY2(line > 2 * 200, qPrintable(QString::number(line)));
+    }
+
     void refreshOnlyOnCaretKeysAndButtons()
     {
         TextPane pane;
