@@ -3,7 +3,6 @@
 #include "engine/columns.h"
 #include "taskdef/tasksettings.h"
 
-#include <vector>
 
 namespace qm {
 
@@ -30,22 +29,16 @@ struct RegexLineFilter::Impl {
     FilterMode mode;
     std::string replacement;
     ColumnSelection columns;
-    std::vector<RegexMatch> matches;
 
     RegexStatus filter(std::string_view text, std::string& out)
     {
         if (mode != FilterMode::Output)
             return regex.Replace(text, replacement, out);
-        const RegexStatus status = regex.Execute(text, matches);
-        if (status != RegexStatus::Ok || matches.empty()) {
+        size_t count = 0;
+        const RegexStatus status = regex.AppendMatches(text, " ", out, count);
+        if (count == 0)
             out.append(text);
-            return status;
-        }
-        for (const RegexMatch& m : matches) {
-            out.append(m.Value);
-            out += ' ';
-        }
-        return RegexStatus::Ok;
+        return status;
     }
 };
 

@@ -370,6 +370,27 @@ RegexStatus Regex::Execute(std::string_view subject, std::vector<RegexMatch>& ma
     return RegexStatus::Ok;
 }
 
+RegexStatus Regex::AppendMatches(std::string_view subject, std::string_view separator,
+                                 std::string& out, std::size_t& count)
+{
+    count = 0;
+    Impl& d = *m_impl;
+    if (!d.code)
+        return RegexStatus::Invalid;
+    const size_t base = out.size();
+    const bool done = d.forEachMatch(subject, [&](int, size_t ms, size_t me) {
+        out.append(subject.data() + ms, me - ms);
+        out.append(separator);
+        ++count;
+    });
+    if (!done) {
+        out.resize(base);
+        count = 0;
+        return RegexStatus::Limit;
+    }
+    return RegexStatus::Ok;
+}
+
 std::string RegexReplaceAll(std::string_view text, std::string_view pattern,
                             std::string_view replacement, bool multiLine)
 {

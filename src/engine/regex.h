@@ -82,6 +82,13 @@ public:
     // result is Ok, `matches` is left empty.
     RegexStatus Execute(std::string_view subject, std::vector<RegexMatch>& matches);
 
+    // Appends the text of every match (found as Execute finds them), each followed by
+    // `separator`, and sets `count` to the number of matches; keeps no list, so a long line with
+    // many matches costs no memory beyond the output. Unless the result is Ok, nothing is
+    // appended and `count` is 0.
+    RegexStatus AppendMatches(std::string_view subject, std::string_view separator,
+                              std::string& out, std::size_t& count);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;

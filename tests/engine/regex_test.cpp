@@ -137,6 +137,11 @@ TEST(Regex, RunawayBacktrackingStopsAtTheLimit)
     std::vector<RegexMatch> m{{0, "stale"}};
     EXPECT_EQ(re.Execute(line, m), RegexStatus::Limit);
     EXPECT_TRUE(m.empty());
+    size_t count = 5;
+    out = "x";
+    EXPECT_EQ(re.AppendMatches("aa " + line, " ", out, count), RegexStatus::Limit);
+    EXPECT_EQ(out, "x");
+    EXPECT_EQ(count, 0u);
     // The object stays usable after a limit.
     EXPECT_EQ(re.Replace("aaa", "-"), "-");
 }
@@ -153,6 +158,15 @@ TEST(Regex, TestAndExecute)
     EXPECT_EQ(m[0].Value, "12");
     EXPECT_EQ(m[1].FirstIndex, 11u);
     EXPECT_EQ(m[1].Value, "345");
+
+    std::string out = ">";
+    size_t count = 9;
+    ASSERT_EQ(digits.AppendMatches("tel 12 and 345", ", ", out, count), RegexStatus::Ok);
+    EXPECT_EQ(out, ">12, 345, ");
+    EXPECT_EQ(count, 2u);
+    ASSERT_EQ(digits.AppendMatches("none", ", ", out, count), RegexStatus::Ok);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(out, ">12, 345, ");
 
     Regex empty("x*");
     ASSERT_EQ(empty.Execute("xab", m), RegexStatus::Ok);
