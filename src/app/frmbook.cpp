@@ -23,6 +23,8 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace qm {
 
@@ -38,7 +40,11 @@ frmBook::frmBook(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmBook"));
     buildWindow();
-    resize(1100, 700);
+    // The size the window returns to from maximized: most of the screen, never more than fits.
+    QSize size(1100, 720);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 0.92);
+    resize(size);
 }
 
 frmBook::~frmBook()

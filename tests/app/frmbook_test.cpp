@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include <QProgressBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QSettings>
 #include <QTest>
 
 using namespace qm;
@@ -95,10 +97,15 @@ private:
     }
 
 private slots:
+    void init() { QDir(m_dir.filePath(QStringLiteral("config"))).removeRecursively(); }
+
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_dir.isValid());
+        // Preferences go to a scratch store, never the user's own, and every test starts from
+        // the defaults.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("config")));
         m_doc = m_dir.filePath(QStringLiteral("two.tsk"));
         writeFile(m_doc, twoTaskDocument());
         writeFile(m_dir.filePath(QStringLiteral("a.txt")), "alpha\r\n");

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QSettings>
 #include <QTest>
 
 using namespace qm;
@@ -62,10 +63,15 @@ private:
     }
 
 private slots:
+    void init() { QDir(m_dir.filePath(QStringLiteral("config"))).removeRecursively(); }
+
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_dir.isValid());
+        // Preferences go to a scratch store, never the user's own, and every test starts from
+        // the defaults.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("config")));
         writeFile(path("one.txt"), "a\r\nb\r\n");
         writeFile(path("two.txt"), "c\r\n");
     }
