@@ -142,6 +142,17 @@ public:
         return true;
     }
 
+    // Whole lines in one piece (every line, as read); only for SourceMode::AllLines.
+    bool nextBlock(std::string_view& block, std::size_t maxLines, std::size_t& count)
+    {
+        if (!m_reader.nextBlock(block, maxLines, &count))
+            return false;
+        m_row += static_cast<std::int64_t>(count);
+        return true;
+    }
+    // Whether another line follows (reads ahead when needed).
+    bool more() { return m_reader.more(); }
+
     bool failed() const { return m_reader.failed(); }
     const std::string& error() const { return m_reader.error(); }
 
@@ -322,18 +333,45 @@ bool DivideByRow(const DivideContext& context, const std::string& input, DivideR
     std::int64_t k = 0;
     std::string_view row;
     std::int64_t rowNumber = 0;
-    while (source.next(row, rowNumber)) {
-        if (k % perFile == 0) {
-            if (!commitPart(context, part))
-                return false;
-            bool ok = true;
-            part = startPart(context, input, folder, names.byRow(k + 1), LineWriter::kDefaultBufferSize, ok);
-            if (!ok)
-                return false;
+    if (rows == DivideRows::AllLines) {
+        // Every line as read: whole lines in one piece, never past the end of the current part.
+        while (source.more()) {
+            if (k % perFile == 0) {
+                if (!commitPart(context, part))
+                    return false;
+                bool ok = true;
+                part = startPart(context, input, folder, names.byRow(k + 1), LineWriter::kDefaultBufferSize, ok);
+                if (!ok)
+                    return false;
+            }
+            std::size_t count = 0;
+            std::string_view block;
+            if (source.nextBlock(block, static_cast<std::size_t>(perFile - k % perFile), count)) {
+                k += static_cast<std::int64_t>(count);
+                if (part)
+                    part->writeBlock(block);
+                continue;
+            }
+            if (!source.next(row, rowNumber))
+                break;
+            ++k;
+            if (part)
+                part->writeLine(row);
         }
-        ++k;
-        if (part)
-            part->writeLine(row);
+    } else {
+        while (source.next(row, rowNumber)) {
+            if (k % perFile == 0) {
+                if (!commitPart(context, part))
+                    return false;
+                bool ok = true;
+                part = startPart(context, input, folder, names.byRow(k + 1), LineWriter::kDefaultBufferSize, ok);
+                if (!ok)
+                    return false;
+            }
+            ++k;
+            if (part)
+                part->writeLine(row);
+        }
     }
     if (source.failed()) {
         context.problem(source.error());

@@ -151,31 +151,37 @@ bool LineReader::findLineEnd(std::size_t from, std::size_t& end, std::size_t& en
     return false;
 }
 
-bool LineReader::nextBlock(std::string_view& block)
+bool LineReader::nextBlock(std::string_view& block, std::size_t maxLines, std::size_t* lineCount)
 {
     const char* data = m_buffer.get();
     std::size_t end = m_begin; // one past the last whole line found
+    std::size_t lines = 0;
     if (!m_unixLines) {
         // Lines whose every CR is followed by an LF: CR LF ends, lone LFs inside.
-        std::size_t from = m_begin;
-        while (from < m_end) {
-            const void* cr = std::memchr(data + from, '\r', m_end - from);
+        while (lines < maxLines && end < m_end) {
+            const void* cr = std::memchr(data + end, '\r', m_end - end);
             if (!cr)
                 break;
             const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
             if (at + 1 >= m_end || data[at + 1] != '\n')
                 break;
-            end = from = at + 2;
+            end = at + 2;
+            ++lines;
         }
     } else {
         // Lines ending in LF with no CR anywhere.
-        const std::size_t n = m_end - m_begin;
-        const void* cr = n ? std::memchr(data + m_begin, '\r', n) : nullptr;
+        const void* cr = m_end > m_begin ? std::memchr(data + m_begin, '\r', m_end - m_begin) : nullptr;
         const std::size_t limit = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : m_end;
-        const void* lf = limit > m_begin ? ::memrchr(data + m_begin, '\n', limit - m_begin) : nullptr;
-        if (lf)
+        while (lines < maxLines && end < limit) {
+            const void* lf = std::memchr(data + end, '\n', limit - end);
+            if (!lf)
+                break;
             end = static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
+            ++lines;
+        }
     }
+    if (lineCount)
+        *lineCount = lines;
     if (end == m_begin)
         return false;
     block = std::string_view(data + m_begin, end - m_begin);

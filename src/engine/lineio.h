@@ -62,8 +62,12 @@ public:
     // a LineWriter ends its lines (CR LF; LF with the Unix option), so that a treatment which
     // works on many lines at once can take them in one piece. Returns false, handing out
     // nothing, when the next line is not such a line or is not wholly read yet: next() then
-    // takes it. The view stays valid until the next call.
-    bool nextBlock(std::string_view& block);
+    // takes it. At most `maxLines` lines are handed out; `lineCount`, when given, receives their
+    // number. The view stays valid until the next call.
+    bool nextBlock(std::string_view& block, std::size_t maxLines = SIZE_MAX, std::size_t* lineCount = nullptr);
+
+    // Whether another line follows (reads ahead when needed); false at the end or on an error.
+    bool more() { return m_begin < m_end || (fill() && m_begin < m_end); }
 
     bool failed() const { return !m_error.empty(); }
     const std::string& error() const { return m_error; }

@@ -98,6 +98,16 @@ TEST(Divide, ByRowGroupsRowsAndATemplateWithoutStarKeepsTheLastGroup)
     s.fileNameTemplate = "all.txt";
     folder.run(s, {"a.txt"});
     EXPECT_EQ(folder.read("a/all.txt"), crlf(numbers(21, 25)));
+
+    // Mixed line ends and a last line without one.
+    folder.write("b.txt", "1\r2\r\n3\n4\r\n5\r\n6\r7");
+    s = divideTask("1");
+    s.rowsPerFile = "2";
+    folder.run(s, {"b.txt"});
+    EXPECT_EQ(folder.read("b/p1.txt"), crlf({"1", "2"}));
+    EXPECT_EQ(folder.read("b/p2.txt"), crlf({"3\n4", "5"}));
+    EXPECT_EQ(folder.read("b/p3.txt"), crlf({"6", "7"}));
+    EXPECT_FALSE(folder.exists("b/p4.txt"));
 }
 
 TEST(Divide, ByColumnWithMorePartsThanAreOpenAtOnce)

@@ -265,3 +265,37 @@ TEST(RunFaults, AnIncompleteSettingsFileCannotBeLoaded)
     EXPECT_TRUE(qm::LoadTask(folder.path("task/t.ttp"), folder.path("task/t.edt"), settings, files, error)) << error;
     EXPECT_EQ(files, qm::TaskFileList{"/nowhere/a.txt"});
 }
+
+TEST(RunFaults, AMissingFileInAMergeIsReportedAndTheMergeStillCompletes)
+{
+    TaskFolder folder;
+    folder.write("a.txt", "a\r\n");
+    folder.write("c.txt", "c\r\n");
+    folder.write("data/outcome/merge/merge-application-file.txt", "from an earlier run\r\n");
+    qm::TaskSettings settings;
+    settings.pageCode = "6";
+    settings.divideMergeCode = "5";
+    const auto result = folder.run(settings, {"a.txt", "missing.txt", "c.txt"});
+    EXPECT_EQ(result.problems.size(), 1u);
+    EXPECT_TRUE(mentions(result.problems, folder.path("missing.txt")));
+    EXPECT_EQ(result.mergeShown.size(), 1u);
+    EXPECT_EQ(folder.read("data/outcome/merge/merge-application-file.txt"), "a\r\nc\r\n");
+}
+
+TEST(RunFaults, UncomputableStepsNeverCrashAndKeepTheirText)
+{
+    TaskFolder folder;
+    folder.write("a.txt", crlf({"5", "-8", "1e308", "x"}));
+    for (const char* steps : {"/0,", "%0,", "^0.5,", "*1e308,", "%1e12,"}) {
+        SCOPED_TRACE(steps);
+        qm::TaskSettings settings;
+        settings.pageCode = "3";
+        settings.calcSteps = steps;
+        const auto result = folder.run(settings, {"a.txt"});
+        EXPECT_TRUE(result.problems.empty());
+        const std::string out = folder.read("a.txt.modify");
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 4) << out;
+        EXPECT_EQ(out.find("inf"), std::string::npos) << out;
+        EXPECT_EQ(out.find("nan"), std::string::npos) << out;
+    }
+}
