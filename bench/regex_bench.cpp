@@ -8,6 +8,7 @@
 #include "engine/replace.h"
 #include "taskdef/tasksettings.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -118,6 +119,28 @@ int main(int argc, char** argv)
     qm::PairReplacer fourPairs(four);
     measure("ReplacePairs, 4 pairs", lines, text.size(),
             [&](std::string_view line, std::string& out) { fourPairs.ReplacePairs(line, out); });
+
+    // The run hands whole-line blocks to the replacer when no find text holds a line break.
+    if (!g_only || std::string_view("ReplacePairs, 4 pairs, blocks").find(g_only) != std::string_view::npos) {
+        std::vector<std::string_view> blocks;
+        for (size_t start = 0; start < text.size();) {
+            size_t end = start + 256 * 1024;
+            end = end >= text.size() ? text.size() : text.find("\r\n", end) + 2;
+            blocks.push_back(std::string_view(text).substr(start, end - start));
+            start = end;
+        }
+        std::string out;
+        double best = 1e30;
+        for (int round = 0; round < 3; ++round) {
+            const auto t0 = std::chrono::steady_clock::now();
+            for (std::string_view block : blocks) {
+                out.clear();
+                fourPairs.ReplacePairs(block, out);
+            }
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
+        std::printf("%-28s %8.1f MB/s\n", "ReplacePairs, 4 pairs, blocks", text.size() / best / 1e6);
+    }
 
     qm::TaskSettings absent;
     absent.find1 = "QQ";
