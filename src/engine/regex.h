@@ -67,7 +67,8 @@ public:
     // The replacement uses the ECMAScript forms: $1..$99 (a group's text; an unset group gives
     // nothing), $& (the match), $` (the text before it), $' (the text after it), $$ (one $).
     // A $ form that does not apply ($0, $7 without a group 7, a lone $) stays literal.
-    // Unless the result is Ok, `out` receives the subject unchanged.
+    // Unless the result is Ok, `out` receives the subject unchanged. `subject` must not point
+    // into `out`.
     RegexStatus Replace(std::string_view subject, std::string_view replacement, std::string& out);
 
     // Convenience form that returns the result; a status other than Ok gives the subject.

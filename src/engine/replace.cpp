@@ -18,8 +18,8 @@ namespace qm {
 
 namespace {
 
-// How common a byte is in ordinary text, roughly; the searcher hunts for the needle's least
-// common byte with memchr, so a find text such as " x" does not stop at every space.
+// How common a byte is in ordinary text, roughly. The searcher keys on the needle's two least
+// common bytes, so a find text such as " x" does not stop at every space.
 constexpr std::array<unsigned char, 256> makeByteRank()
 {
     std::array<unsigned char, 256> rank{};
@@ -44,9 +44,9 @@ constexpr std::array<unsigned char, 256> makeByteRank()
 constexpr std::array<unsigned char, 256> kByteRank = makeByteRank();
 
 // A literal find text prepared once. Candidates are positions where the needle's two least
-// common bytes both sit at their offsets, found sixteen positions at a time with SSE2 (memchr
-// on the rarest byte for short texts and where SSE2 is missing); a candidate is then compared
-// whole. Two bytes rule out nearly every false start, and walking all occurrences of a text
+// common bytes both sit at their offsets, found 32 positions at a time with AVX2 or 16 with
+// SSE2 (memchr on the rarest byte for short texts and where neither exists); a candidate is then
+// compared whole. Two bytes rule out nearly every false start, and walking all occurrences of a text
 // block by block costs no call per occurrence, so lines full of the needle or of its common
 // letters stay fast.
 class LiteralSearcher {

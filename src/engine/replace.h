@@ -36,7 +36,7 @@ public:
     // Appends the text after the four pairs: (find1, replace1) first, each pair working on the
     // result of the one before; every occurrence is replaced, scanning left to right, without
     // overlap, and replaced text is not scanned again by the same pair. An empty find text
-    // changes nothing.
+    // changes nothing. `text` must not point into `out`.
     void ReplacePairs(std::string_view text, std::string& out);
 
     // Appends the line with ReplacePairs applied inside each usable column range of
