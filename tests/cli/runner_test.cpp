@@ -204,3 +204,21 @@ TEST_F(Runner, UsageHelpAndVersion)
         EXPECT_NE(o.err.find(c.inErr), std::string::npos) << c.args << ": " << o.err;
     }
 }
+
+TEST_F(Runner, DrawsAProgressLineOnlyOnATerminal)
+{
+    if (std::system("command -v script >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "script (util-linux) is not installed";
+    writeFile(path("in/a.txt"), "a\r\n");
+    saveTask("t", replaceTask(), {"in/a.txt", "in/a.txt"});
+    const std::string inner = shellQuote(QUILLMERE_RUN_EXE) + " --data-folder " + shellQuote(path("data")) + " t";
+    const fs::path typescript = m_root / "typescript";
+    // script runs the command on a pseudo-terminal and copies what it shows.
+    const int raw = std::system(("script -qec " + shellQuote(inner) + " /dev/null >" + shellQuote(typescript.string())
+                                 + " 2>&1 </dev/null").c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    const std::string shown = readFile(typescript);
+    EXPECT_NE(shown.find("file 2 of 2"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Vell down!"), std::string::npos) << shown;
+    // Without a terminal (the other tests) standard error stays empty.
+}
