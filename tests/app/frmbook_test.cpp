@@ -484,6 +484,35 @@ private slots:
         QFile::rename(m_dir.filePath(QStringLiteral("b.gone")), m_dir.filePath(QStringLiteral("b.txt")));
     }
 
+    // After a removal the view's current row follows the tree's choice, never the other way.
+    void removalsKeepTheViewOnTheTreesSelection()
+    {
+        ScriptedDialogs dialogs;
+        auto book = start(m_doc);
+        TaskTree& tree = book->tree();
+        TaskNode* second = tree.topLevel(1);
+        press(*book, tree.firstTopLevel(), Qt::LeftButton);
+        dialogs.answers.enqueue(Answer::Yes);
+        book->action("mnuDeleteFile")->trigger();
+        QCOMPARE(tree.count(), 1);
+        QCOMPARE(tree.selected(), second);
+        QCOMPARE(book->treeModel()->node(book->tvMain()->currentIndex()), second);
+        QCOMPARE(book->lbCaption()->text(), QStringLiteral("Second"));
+
+        // A task dropped on another task with the option set is recreated at the end.
+        TaskNode* t = tree.addTopLevel("T");
+        tree.addLastChild(t, "x");
+        tree.addLastChild(t, "y");
+        press(*book, t, Qt::LeftButton);
+        book->tvMain()->setDropHighlight(second);
+        book->treeCommands().dropped();
+        QCOMPARE(tree.topLevelCount(), 2);
+        TaskNode* recreated = tree.topLevel(1);
+        QCOMPARE(recreated->Text(), std::string("T"));
+        QCOMPARE(recreated->firstChild()->Text(), std::string("y"));
+        QCOMPARE(book->treeModel()->node(book->tvMain()->currentIndex()), tree.selected());
+    }
+
     void hiddenMatchShortcutActsOnAFile()
     {
         ScriptedDialogs dialogs;
@@ -493,6 +522,11 @@ private slots:
         press(*book, book->tree().firstTopLevel()->firstChild(), Qt::LeftButton);
         QTest::keyClick(book->tvMain(), Qt::Key_M, Qt::ControlModifier);
         QCOMPARE(dialogs.fileCaptions, (QStringList{QStringLiteral("\u9009\u62E9\u6587\u4EF6")}));
+        TaskNode* file = book->tree().firstTopLevel()->firstChild();
+        QTest::keyClick(book->tvMain(), Qt::Key_D, Qt::ControlModifier); // Cancel Match
+        QVERIFY(file->Tag().empty());
+        QVERIFY(book->txtMain()->toPlainText().isEmpty());
+        QVERIFY(book->ShownFile.empty());
 
         // On a task the item is withdrawn, so the shortcut does nothing.
         press(*book, book->tree().firstTopLevel(), Qt::LeftButton);

@@ -134,32 +134,38 @@ std::uint64_t TaskTreeModel::nodeIdFrom(const QMimeData* data)
 
 void TaskTreeModel::beforeInsert(TaskNode* parent, int row)
 {
+    ++m_changing;
     beginInsertRows(indexOf(parent), row, row);
 }
 
 void TaskTreeModel::afterInsert(TaskNode*, int)
 {
     endInsertRows();
+    --m_changing;
 }
 
 void TaskTreeModel::beforeRemove(TaskNode* parent, int row)
 {
+    ++m_changing;
     beginRemoveRows(indexOf(parent), row, row);
 }
 
 void TaskTreeModel::afterRemove(TaskNode*, int)
 {
     endRemoveRows();
+    --m_changing;
 }
 
 void TaskTreeModel::beforeMove(TaskNode* srcParent, int srcRow, TaskNode* dstParent, int dstRow)
 {
+    ++m_changing;
     beginMoveRows(indexOf(srcParent), srcRow, srcRow, indexOf(dstParent), dstRow);
 }
 
 void TaskTreeModel::afterMove(TaskNode*, int, TaskNode*, int)
 {
     endMoveRows();
+    --m_changing;
 }
 
 void TaskTreeModel::nodeChanged(TaskNode* n)
@@ -170,6 +176,7 @@ void TaskTreeModel::nodeChanged(TaskNode* n)
 
 void TaskTreeModel::beforeSort(TaskNode* parent)
 {
+    ++m_changing;
     QList<QPersistentModelIndex> parents;
     if (parent != nullptr)
         parents.append(QPersistentModelIndex(indexOf(parent)));
@@ -189,16 +196,19 @@ void TaskTreeModel::afterSort(TaskNode* parent)
     if (parent != nullptr)
         parents.append(QPersistentModelIndex(indexOf(parent)));
     emit layoutChanged(parents, QAbstractItemModel::VerticalSortHint);
+    --m_changing;
 }
 
 void TaskTreeModel::beforeReset()
 {
+    ++m_changing;
     beginResetModel();
 }
 
 void TaskTreeModel::afterReset()
 {
     endResetModel();
+    --m_changing;
     m_shownSelected = m_tree.selected() ? m_tree.selected()->id() : 0;
     emit treeSelectionChanged(m_tree.selected());
     for (TaskNode* n : m_tree.nodesInDisplayOrder())

@@ -18,6 +18,9 @@ public:
 
     TaskTree& tree() const { return m_tree; }
     TaskNode* node(const QModelIndex& index) const;
+    // True between a change's before and after notice: what a view does then (moving its
+    // current index off removed rows, say) must not be taken for the user's doing.
+    bool isChanging() const { return m_changing > 0; }
     QModelIndex indexOf(const TaskNode* node) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
@@ -88,7 +91,8 @@ private:
 
     TaskTree& m_tree;
     Bridge m_bridge{*this};
-    std::uint64_t m_shownSelected = 0; // the node last drawn with its selected image
+    std::uint64_t m_shownSelected = 0;
+    int m_changing = 0; // the node last drawn with its selected image
 };
 
 } // namespace qm

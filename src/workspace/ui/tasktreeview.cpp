@@ -107,7 +107,7 @@ void TaskTreeView::followTreeSelection(TaskNode* node)
 void TaskTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTreeView::currentChanged(current, previous);
-    if (m_syncing)
+    if (m_syncing || m_model->isChanging())
         return;
     TaskNode* n = m_model->node(current);
     if (n == nullptr)
