@@ -1,7 +1,6 @@
 #include "taskdef/ui/taskedit.h"
 
 #include "app/dialogs.h"
-#include "engine/fileio.h"
 #include "taskdef/calcstep.h"
 #include "taskdef/rangetext.h"
 #include "taskdef/ui/keyfilter.h"
@@ -126,9 +125,9 @@ QString SettingsPathOf(const QString& lujing)
     return lujing + QStringLiteral(".ttp");
 }
 
-TaskEdit::TaskEdit(RunTaskCommands runTaskCommands, QWidget* parent, const QDateTime& loadedAt)
+TaskEdit::TaskEdit(TaskEditWindow window, QWidget* parent, const QDateTime& loadedAt)
     : QDialog(parent)
-    , m_runTaskCommands(std::move(runTaskCommands))
+    , m_window(std::move(window))
 {
     setObjectName(QStringLiteral("taskedit"));
     setWindowTitle(QStringLiteral("TaskEdit"));
@@ -250,7 +249,7 @@ void TaskEdit::connectRules()
 
 void TaskEdit::runOpeningStep(const QDateTime& loadedAt)
 {
-    TaskPagesSaved = false;
+    setTaskPagesSaved(false);
     setRunTaskCommands(false);
 
     FillFilterTemplateList(m_insert->ListView_id);
@@ -268,6 +267,12 @@ void TaskEdit::runOpeningStep(const QDateTime& loadedAt)
 
     setPageControlsEnabled(CalculateTab, false);
     setPageControlsEnabled(InsertTab, false);
+}
+
+int TaskEdit::exec()
+{
+    m_outcome = Outcome::Open;
+    return QDialog::exec();
 }
 
 void TaskEdit::setTarget(const QString& lujing)
@@ -542,7 +547,7 @@ void TaskEdit::ok()
                            .arg(QString::fromStdString(error)));
     }
 
-    TaskPagesSaved = true;
+    setTaskPagesSaved(true);
     setRunTaskCommands(true);
     m_outcome = Outcome::Saved;
     done(QDialog::Accepted);
@@ -568,10 +573,16 @@ void TaskEdit::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void TaskEdit::setTaskPagesSaved(bool saved)
+{
+    if (m_window.setTaskPagesSaved)
+        m_window.setTaskPagesSaved(saved);
+}
+
 void TaskEdit::setRunTaskCommands(bool available)
 {
-    if (m_runTaskCommands)
-        m_runTaskCommands(available);
+    if (m_window.setRunTaskCommands)
+        m_window.setRunTaskCommands(available);
 }
 
 void TaskEdit::message(const QString& text)
@@ -579,37 +590,29 @@ void TaskEdit::message(const QString& text)
     dialogs().message(this, text);
 }
 
-// --- TaskEditSlot ---------------------------------------------------------------------
+// --- the editor's life across Edit Task commands ---------------------------------------
 
-TaskEditSlot::TaskEditSlot(QWidget* window, TaskEdit::RunTaskCommands runTaskCommands)
-    : m_window(window)
-    , m_runTaskCommands(std::move(runTaskCommands))
+TaskEdit* LoadedTaskEdit(QWidget* window)
 {
+    return window ? window->findChild<TaskEdit*>(QStringLiteral("taskedit"), Qt::FindDirectChildrenOnly)
+                  : nullptr;
 }
 
-TaskEditSlot::~TaskEditSlot() = default;
-
-TaskEdit& TaskEditSlot::bringUp()
+TaskEdit* BringUpTaskEdit(QWidget* window, const TaskEditWindow& hooks)
 {
-    if (!m_editor)
-        m_editor = std::make_unique<TaskEdit>(m_runTaskCommands, m_window);
-    return *m_editor;
+    if (TaskEdit* loaded = LoadedTaskEdit(window))
+        return loaded;
+    return new TaskEdit(hooks, window);
 }
 
-bool TaskEditSlot::edit(const QString& lujing, QString& error)
+TaskEdit::Outcome ShowTaskEdit(TaskEdit* editor, const QString& lujing)
 {
-    TaskEdit& editor = bringUp();
-    editor.setTarget(lujing);
-    std::string failure;
-    // Until OK the task's settings file exists and is empty.
-    if (!WriteFileAtomically(QFile::encodeName(SettingsPathOf(lujing)).toStdString(), {}, failure)) {
-        error = QString::fromStdString(failure);
-        return false;
-    }
-    editor.exec();
-    if (editor.unloadRequested())
-        m_editor.reset();
-    return true;
+    editor->setTarget(lujing);
+    editor->exec();
+    const TaskEdit::Outcome outcome = editor->outcome();
+    if (editor->unloadRequested())
+        delete editor;
+    return outcome;
 }
 
 } // namespace qm

@@ -4,7 +4,7 @@
 //
 // Its life follows the Edit Task command: loaded with its opening defaults when first needed,
 // only hidden by Cancel (the next Edit Task shows the same values), unloaded by OK and by the
-// title bar's close box. TaskEditSlot keeps that life for a window.
+// title bar's close box. BringUpTaskEdit and ShowTaskEdit keep that life for a window.
 #pragma once
 
 #include "taskdef/tasksettings.h"
@@ -12,7 +12,6 @@
 #include <QDateTime>
 #include <QDialog>
 #include <functional>
-#include <memory>
 
 class QLineEdit;
 class QPushButton;
@@ -28,22 +27,25 @@ class FindReplacePage;
 class InsertFilterPage;
 class TemplateLibraryPanel;
 
-// Program-wide: false when the program starts and whenever the editor is loaded, true once an
-// OK has written a settings file. The window offers Run Task while it is true.
-inline bool TaskPagesSaved = false;
+// What the editor changes in the window that shows it.
+struct TaskEditWindow {
+    // The program-wide TaskPagesSaved flag: cleared whenever the editor is loaded, set once an OK
+    // has written a settings file.
+    std::function<void(bool saved)> setTaskPagesSaved;
+    // The window's three Run Task commands (the menu entry, the tree menu entry, the toolbar
+    // button) made available or unavailable.
+    std::function<void(bool available)> setRunTaskCommands;
+};
 
 class TaskEdit : public QDialog {
     Q_OBJECT
 public:
-    // Makes the window's three Run Task commands available or unavailable.
-    using RunTaskCommands = std::function<void(bool available)>;
-
     // How the dialog was last closed.
     enum class Outcome { Open, Saved, Cancelled, Discarded };
 
     // Loading: builds the dialog with its opening defaults, clears TaskPagesSaved and makes the
     // Run Task commands unavailable. The date and time list is rendered from `loadedAt`.
-    explicit TaskEdit(RunTaskCommands runTaskCommands = {}, QWidget* parent = nullptr,
+    explicit TaskEdit(TaskEditWindow window = {}, QWidget* parent = nullptr,
                       const QDateTime& loadedAt = QDateTime::currentDateTime());
     ~TaskEdit() override;
 
@@ -53,6 +55,9 @@ public:
 
     // The 31 values that OK writes, as the controls hold them now.
     TaskSettings settings() const;
+
+    // Shows the dialog modally until OK, Cancel or the close box ends it.
+    int exec() override;
 
     Outcome outcome() const { return m_outcome; }
     // True after OK saved or the close box was used: the dialog is to be unloaded.
@@ -97,10 +102,11 @@ private:
 
     bool selectByRowAndColumn() const;
     void warnMergeWithoutTakeOut();
+    void setTaskPagesSaved(bool saved);
     void setRunTaskCommands(bool available);
     void message(const QString& text);
 
-    RunTaskCommands m_runTaskCommands;
+    TaskEditWindow m_window;
     Outcome m_outcome = Outcome::Open;
     bool m_restoringFocus = false;
 
@@ -119,28 +125,16 @@ private:
     QPushButton* m_cancel = nullptr;
 };
 
-// The one task editor of a window across Edit Task commands.
-class TaskEditSlot {
-public:
-    TaskEditSlot(QWidget* window, TaskEdit::RunTaskCommands runTaskCommands);
-    ~TaskEditSlot();
+// The editor of `window` (its child) when one is loaded, else nullptr.
+TaskEdit* LoadedTaskEdit(QWidget* window);
 
-    // Loads the editor when it is not loaded (opening defaults) and returns it.
-    TaskEdit& bringUp();
-    bool isLoaded() const { return m_editor != nullptr; }
-    TaskEdit* editor() const { return m_editor.get(); }
+// The editor's part of Edit Task, before it shows: loads the editor of `window` when none is
+// loaded (opening defaults) and returns it; an editor hidden by Cancel comes back as it was.
+TaskEdit* BringUpTaskEdit(QWidget* window, const TaskEditWindow& hooks);
 
-    // The editor's part of Edit Task: brings it up, gives it `lujing`, creates or empties the
-    // settings file, shows the editor modally and unloads it after OK or the close box.
-    // Returns false, with `error` set, when the settings file cannot be created (the editor is
-    // not shown then).
-    bool edit(const QString& lujing, QString& error);
-
-private:
-    QWidget* m_window;
-    TaskEdit::RunTaskCommands m_runTaskCommands;
-    std::unique_ptr<TaskEdit> m_editor;
-};
+// Gives `editor` its target, shows it modally and, when it was closed by OK or its close box,
+// unloads it (the pointer is dangling then). Returns how it was closed.
+TaskEdit::Outcome ShowTaskEdit(TaskEdit* editor, const QString& lujing);
 
 // The editor's settings path for a target: `lujing` followed by ".ttp".
 QString SettingsPathOf(const QString& lujing);

@@ -30,6 +30,16 @@ namespace {
 
 const QDateTime kSundayMorning(QDate(2024, 6, 2), QTime(10, 7, 9));
 
+// The window side of the editor: the flag and the Run Task commands as the editor set them.
+struct FakeWindow {
+    bool pagesSaved = true;  // as left by an earlier save
+    QList<bool> commands;
+    TaskEditWindow hooks()
+    {
+        return {[this](bool saved) { pagesSaved = saved; }, [this](bool on) { commands << on; }};
+    }
+};
+
 QWidget* control(TaskEdit& dlg, const QString& name)
 {
     auto* w = dlg.findChild<QWidget*>(name);
@@ -66,8 +76,6 @@ class TaskEditTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { TaskPagesSaved = false; }
-
     void availability_data();
     void availability();
     void actionsStayExclusiveWhenMadeAvailableAgain();
@@ -308,8 +316,9 @@ void TaskEditTest::okChecks()
 
     QTemporaryDir dir;
     ScriptedDialogs script;
-    QList<bool> commands;
-    TaskEdit dlg([&](bool on) { commands << on; }, nullptr, kSundayMorning);
+    FakeWindow window;
+    TaskEdit dlg(window.hooks(), nullptr, kSundayMorning);
+    QVERIFY(!window.pagesSaved);  // cleared by loading
     const QString target = dir.filePath("My Batch Task");
     dlg.setTarget(target);
     dlg.show();
@@ -326,10 +335,10 @@ void TaskEditTest::okChecks()
     dlg.ok();
     QCOMPARE(script.messages, messages);
     QCOMPARE(QFile::exists(target + ".ttp"), saved);
-    QCOMPARE(TaskPagesSaved, saved);
+    QCOMPARE(window.pagesSaved, saved);
     QCOMPARE(dlg.isVisible(), !saved);
     QCOMPARE(dlg.unloadRequested(), saved);
-    QCOMPARE(commands, saved ? QList<bool>({false, true}) : QList<bool>({false}));
+    QCOMPARE(window.commands, saved ? QList<bool>({false, true}) : QList<bool>({false}));
 }
 
 void TaskEditTest::okWritesDefaultsAndSteps()
@@ -400,7 +409,8 @@ void TaskEditTest::okReportsUnwritableTarget()
 {
     QTemporaryDir dir;
     ScriptedDialogs script;
-    TaskEdit dlg({}, nullptr, kSundayMorning);
+    FakeWindow window;
+    TaskEdit dlg(window.hooks(), nullptr, kSundayMorning);
     dlg.setTarget(dir.filePath("no such folder/t"));
     dlg.show();
     QVERIFY(click(dlg, "Check5"));
@@ -408,7 +418,8 @@ void TaskEditTest::okReportsUnwritableTarget()
     dlg.ok();
     QCOMPARE(script.messages.size(), 1);
     QVERIFY(script.messages[0].startsWith("The task settings could not be saved"));
-    QVERIFY(!TaskPagesSaved);
+    QVERIFY(!window.pagesSaved);
+    QCOMPARE(window.commands, QList<bool>({false}));
     QVERIFY(dlg.isVisible());
     QVERIFY(!dlg.unloadRequested());
 }
@@ -767,43 +778,42 @@ void TaskEditTest::cancelKeepsValuesForNextTask()
 {
     QTemporaryDir dir;
     ScriptedDialogs script;
-    QList<bool> commands;
-    TaskEditSlot slot(nullptr, [&](bool on) { commands << on; });
-    TaskPagesSaved = true;  // from an earlier save
-    QString error;
-    TaskEdit* first = nullptr;
+    FakeWindow fake;
+    QWidget window;
+    QVERIFY(!LoadedTaskEdit(&window));
+    TaskEdit* first = BringUpTaskEdit(&window, fake.hooks());
+    QCOMPARE(LoadedTaskEdit(&window), first);
+    QVERIFY(!fake.pagesSaved);  // cleared by loading
     QString date;
     QTimer::singleShot(0, [&] {
-        first = slot.editor();
         QVERIFY(click(*first, "Check4"));
         line(*first, "Text1")->setText("cat");
         line(*first, "Text2")->setText("dog");
         date = qobject_cast<QComboBox*>(control(*first, "Combox_id(0)"))->currentText();
         QVERIFY(click(*first, "cancel"));
     });
-    QVERIFY(slot.edit(dir.filePath("A"), error));
-    QVERIFY(slot.isLoaded());
-    QCOMPARE(QFileInfo(dir.filePath("A.ttp")).size(), 0);
-    QVERIFY(QFileInfo::exists(dir.filePath("A.ttp")));
-    QCOMPARE(commands, QList<bool>({false, false}));
-    QVERIFY(!TaskPagesSaved);  // cleared by loading, not by Cancel
+    QCOMPARE(ShowTaskEdit(first, dir.filePath("A")), TaskEdit::Outcome::Cancelled);
+    QCOMPARE(LoadedTaskEdit(&window), first);
+    QVERIFY(!QFileInfo::exists(dir.filePath("A.ttp")));  // Cancel writes nothing
+    QCOMPARE(fake.commands, QList<bool>({false, false}));
 
-    TaskPagesSaved = true;
+    fake.pagesSaved = true;  // another task was saved meanwhile
+    QCOMPARE(BringUpTaskEdit(&window, fake.hooks()), first);
+    QVERIFY(fake.pagesSaved);  // no fresh loading, no clearing
     QTimer::singleShot(0, [&] {
-        QCOMPARE(slot.editor(), first);
         QCOMPARE(line(*first, "Text1")->text(), QString("cat"));
         QCOMPARE(first->target(), dir.filePath("B"));
         QVERIFY(click(*first, "cancel"));
     });
-    QVERIFY(slot.edit(dir.filePath("B"), error));
-    QVERIFY(TaskPagesSaved);  // Cancel leaves the flag alone
-    QCOMPARE(commands, QList<bool>({false, false, false}));
+    QCOMPARE(ShowTaskEdit(first, dir.filePath("B")), TaskEdit::Outcome::Cancelled);
+    QVERIFY(fake.pagesSaved);  // Cancel leaves the flag alone
+    QCOMPARE(fake.commands, QList<bool>({false, false, false}));
 
-    QTimer::singleShot(0, [&] { QVERIFY(click(*slot.editor(), "ok")); });
-    QVERIFY(slot.edit(dir.filePath("C"), error));
-    QVERIFY(!slot.isLoaded());
-    QCOMPARE(commands.last(), true);
-    QVERIFY(TaskPagesSaved);
+    QTimer::singleShot(0, [&] { QVERIFY(click(*first, "ok")); });
+    QCOMPARE(ShowTaskEdit(BringUpTaskEdit(&window, fake.hooks()), dir.filePath("C")), TaskEdit::Outcome::Saved);
+    QVERIFY(!LoadedTaskEdit(&window));
+    QCOMPARE(fake.commands.last(), true);
+    QVERIFY(fake.pagesSaved);
     TaskSettings saved;
     std::string readError;
     QVERIFY(ReadTaskSettings(dir.filePath("C.ttp").toStdString(), saved, readError));
@@ -811,16 +821,12 @@ void TaskEditTest::cancelKeepsValuesForNextTask()
     QCOMPARE(saved.find1, std::string("cat"));
     QCOMPARE(saved.replace1, std::string("dog"));
     QCOMPARE(QString::fromStdString(saved.dateTimeText), date);
-    QCOMPARE(QFileInfo(dir.filePath("A.ttp")).size(), 0);
 
     // Unloaded by OK: the next Edit Task starts from the defaults.
-    QTimer::singleShot(0, [&] {
-        QCOMPARE(line(*slot.editor(), "Text1")->text(), QString());
-        QVERIFY(!TaskPagesSaved);
-        QVERIFY(click(*slot.editor(), "cancel"));
-    });
-    QVERIFY(slot.edit(dir.filePath("C"), error));
-    QCOMPARE(QFileInfo(dir.filePath("C.ttp")).size(), 0);  // emptied by Edit Task
+    TaskEdit* second = BringUpTaskEdit(&window, fake.hooks());
+    QVERIFY(!fake.pagesSaved);
+    QCOMPARE(line(*second, "Text1")->text(), QString());
+    QVERIFY(!qobject_cast<QCheckBox*>(control(*second, "Check4"))->isChecked());
     QCOMPARE(script.messages, QStringList());
 }
 
@@ -828,20 +834,19 @@ void TaskEditTest::closeBoxDiscards()
 {
     QTemporaryDir dir;
     ScriptedDialogs script;
-    QList<bool> commands;
-    TaskEditSlot slot(nullptr, [&](bool on) { commands << on; });
-    QString error;
+    FakeWindow fake;
+    QWidget window;
+    TaskEdit* editor = BringUpTaskEdit(&window, fake.hooks());
     QTimer::singleShot(0, [&] {
-        line(*slot.editor(), "Text_dm(2)")->setText("changed");
-        slot.editor()->close();
+        line(*editor, "Text_dm(2)")->setText("changed");
+        editor->close();
     });
-    QVERIFY(slot.edit(dir.filePath("A"), error));
-    QVERIFY(!slot.isLoaded());
-    QCOMPARE(commands, QList<bool>({false}));  // only the loading touched the commands
-    QCOMPARE(QFileInfo(dir.filePath("A.ttp")).size(), 0);
-
-    QVERIFY(!slot.edit(dir.filePath("missing/A"), error));
-    QVERIFY(!error.isEmpty());
+    QCOMPARE(ShowTaskEdit(editor, dir.filePath("A")), TaskEdit::Outcome::Discarded);
+    QVERIFY(!LoadedTaskEdit(&window));
+    QCOMPARE(fake.commands, QList<bool>({false}));  // only the loading touched the commands
+    QVERIFY(!QFileInfo::exists(dir.filePath("A.ttp")));
+    editor = BringUpTaskEdit(&window, fake.hooks());
+    QCOMPARE(line(*editor, "Text_dm(2)")->text(), QString("divided file(*).txt"));
 }
 
 QTEST_MAIN(TaskEditTest)
