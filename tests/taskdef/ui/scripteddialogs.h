@@ -16,6 +16,7 @@ public:
     QStringList messages;
     QStringList titles;
     QStringList openFileAnswers;  // taken from the front; empty queue = cancelled
+    QList<QStringList> openFilesAnswers;
     QString lastCaption, lastFolder, lastFilter;
 
     Answer message(QWidget*, const QString& text, const QString& title, Buttons, Icon) override
@@ -32,7 +33,10 @@ public:
         lastFilter = filter;
         return openFileAnswers.isEmpty() ? QString() : openFileAnswers.takeFirst();
     }
-    QStringList openFiles(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QStringList openFiles(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return openFilesAnswers.isEmpty() ? QStringList() : openFilesAnswers.takeFirst();
+    }
     QString saveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     bool chooseFont(QWidget*, QFont&) override { return false; }
 };

@@ -1,0 +1,126 @@
+// One whole path through the window as a user takes it: import two files into the first task,
+// Edit Task, choose Find and Replace with one pair, OK, Run Task, and the modified copies.
+#include "scripteddialogs.h"
+
+#include "app/frmbook.h"
+#include "app/runtaskcommand.h"
+#include "engine/fileio.h"
+#include "taskdef/ui/taskedit.h"
+#include "workspace/ui/tasktreeview.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace qm;
+using qm::test::ScriptedDialogs;
+
+namespace {
+
+std::string readAll(const QString& path)
+{
+    std::string text, error;
+    if (!ReadWholeFile(path.toStdString(), text, error))
+        return "<unreadable: " + error + ">";
+    return text;
+}
+
+void writeFile(const QString& path, const std::string& text)
+{
+    std::string error;
+    QVERIFY2(WriteFileAtomically(path.toStdString(), text, error), error.c_str());
+}
+
+} // namespace
+
+class EditTaskPathTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // Keep the user's own preferences out of the test.
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+        QStandardPaths::setTestModeEnabled(true);
+    }
+
+    void findAndReplaceOverTwoFiles();
+
+private:
+    QTemporaryDir m_config;
+};
+
+void EditTaskPathTest::findAndReplaceOverTwoFiles()
+{
+    QTemporaryDir work;
+    const QString data = work.filePath("data");
+    QVERIFY(QDir().mkpath(data));
+    const QString first = work.filePath("first.txt");
+    const QString second = work.filePath("second.txt");
+    writeFile(first, "the cat sat\r\nno match here\r\ncat, cat\r\n");
+    writeFile(second, "concatenate\rlast cat");
+
+    ScriptedDialogs script;
+    frmBook book;
+    book.runTask().setDataFolder(data.toStdString());
+    book.runTask().setFolderOpener([](const QString&) {});
+    book.Form_Load(QString());
+    QVERIFY(QTest::qWaitForWindowExposed(&book));
+
+    TaskTreeView* tree = book.tvMain();
+    auto pressTask = [&] {
+        const QModelIndex task = tree->model()->index(0, 0);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(task).center());
+    };
+
+    // Import File into "My Batch Task".
+    pressTask();
+    script.openFilesAnswers = {{first, second}};
+    book.action("mnuAddfile")->trigger();
+    QCOMPARE(tree->model()->rowCount(tree->model()->index(0, 0)), 2);
+    QVERIFY(!book.action("RunTask")->isEnabled());
+
+    // Edit Task: Find and Replace with one pair, then OK.
+    pressTask();
+    QVERIFY(book.action("mnuEditCap")->isEnabled());
+    bool shown = false;
+    bool clearedOnLoad = false;
+    QTimer::singleShot(0, [&] {
+        TaskEdit* editor = LoadedTaskEdit(&book);
+        if (!editor)
+            return;
+        shown = editor->isVisible();
+        clearedOnLoad = !book.TaskPagesSaved();
+        editor->findChild<QCheckBox*>("Check4")->click();
+        editor->findChild<QLineEdit*>("Text1")->setText("cat");
+        editor->findChild<QLineEdit*>("Text2")->setText("dog");
+        editor->findChild<QAbstractButton*>("ok")->click();
+        if (editor->isVisible())
+            editor->close();  // OK refused: end the modal loop so the test can report it
+    });
+    book.action("mnuEditCap")->trigger();
+    QVERIFY(shown);
+    QVERIFY(clearedOnLoad);
+    QCOMPARE(script.messages, QStringList());
+    QVERIFY(!LoadedTaskEdit(&book));
+    QVERIFY(book.TaskPagesSaved());
+    QVERIFY(book.action("RunTask")->isEnabled());
+    QVERIFY(book.action("mnuSplit8")->isEnabled());
+
+    // Run Task.
+    script.messages.clear();
+    book.action("RunTask")->trigger();
+    QCOMPARE(script.messages, QStringList{"Vell down!"});
+    QCOMPARE(readAll(first + ".modify"), std::string("the dog sat\r\nno match here\r\ndog, dog\r\n"));
+    QCOMPARE(readAll(second + ".modify"), std::string("condogenate\r\nlast dog\r\n"));
+    QCOMPARE(readAll(first), std::string("the cat sat\r\nno match here\r\ncat, cat\r\n"));
+}
+
+QTEST_MAIN(EditTaskPathTest)
+#include "edittaskpath_test.moc"
