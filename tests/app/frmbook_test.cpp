@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 using namespace qm;
 using Answer = Dialogs::Answer;
@@ -539,6 +540,11 @@ private slots:
         ScriptedDialogs dialogs;
         auto book = start(m_doc);
         press(*book, book->tree().firstTopLevel(), Qt::LeftButton);
+        // The editor is modal: close it as soon as it shows, leaving the files as Edit Task made them.
+        QTimer::singleShot(0, [] {
+            if (QWidget* editor = QApplication::activeModalWidget())
+                editor->close();
+        });
         book->action("mnuEditCap")->trigger();
         const QString stem = m_dir.filePath(QStringLiteral("data/task/My Batch Task"));
         QCOMPARE(readFile(stem + QStringLiteral(".edt")),
