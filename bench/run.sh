@@ -30,9 +30,11 @@ generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
-    -DQUILLMERE_BUILD_GUI=OFF -DQUILLMERE_BUILD_TESTS=OFF >/dev/null
+    -DQUILLMERE_BUILD_GUI=OFF -DQUILLMERE_BUILD_TESTS=OFF >/dev/null 2>&1
 fi
-cmake --build "$build" --target quillmere-run --parallel "$(nproc)" >/dev/null
+if ! log=$(cmake --build "$build" --target quillmere-run --parallel "$(nproc)" 2>&1); then
+  echo "$log" >&2; exit 2
+fi
 qm="$build/quillmere-run"
 
 # --- the input -------------------------------------------------------------------------------
