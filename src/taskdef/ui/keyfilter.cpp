@@ -32,6 +32,10 @@ char32_t typedCharacter(const QKeyEvent* key)
     case Qt::Key_Backspace:
         return 8;
     case Qt::Key_Delete:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Escape:
+        // Focus moves and the dialog's Cancel belong to the dialog, not to the box.
         return 0;
     default:
         break;

@@ -12,7 +12,7 @@ namespace qm {
 // Installed as an event filter on one box. Every key press that types a character goes to the
 // box's rule (Backspace arrives as 8, Enter as 13, Ctrl with a letter as its control
 // character, as the copy, cut and paste shortcuts do). Keys that type nothing (arrows, Home,
-// End, Delete) always reach the box.
+// End, Delete) always reach the box, and Tab and Escape reach the dialog.
 class KeyFilter : public QObject {
     Q_OBJECT
 public:

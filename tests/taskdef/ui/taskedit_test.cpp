@@ -492,10 +492,16 @@ void TaskEditTest::rangeMessageKeepsFocusInBox()
     QCOMPARE(QApplication::focusWidget(), columns);
     QCOMPARE(script.messages.size(), 1);
     QTest::keyClicks(columns, "3,,1");
-    control(dlg, "Check2")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(columns, Qt::Key_Tab);  // Tab is not a character the box filters
+    QVERIFY(QApplication::focusWidget() != columns || !script.messages.isEmpty());
     QCOMPARE(columns->text(), QString("3,1"));
     QCOMPARE(script.messages.last(), QString("column range error:3 was bigger than 1"));
     QCOMPARE(QApplication::focusWidget(), columns);
+
+    columns->setText("1-2");
+    QTest::keyClick(columns, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != columns);
+    QCOMPARE(script.messages.size(), 2);
 }
 
 void TaskEditTest::keyFilters()
