@@ -2,6 +2,7 @@
 
 #include "engine/fileio.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -55,6 +56,7 @@ bool LineReader::open(const std::string& path, std::string& error)
         ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     m_begin = m_end = 0;
     m_eof = false;
+    m_lfValid = false;
     return true;
 }
 
@@ -66,6 +68,7 @@ bool LineReader::rewind(std::string& error)
     }
     m_begin = m_end = 0;
     m_eof = false;
+    m_lfValid = false;
     m_error.clear();
     return true;
 }
@@ -85,6 +88,7 @@ bool LineReader::fill()
 {
     if (m_eof || m_fd < 0)
         return false;
+    m_lfValid = false; // positions move
     if (m_begin > 0) {
         if (m_end > m_begin)
             std::memmove(m_buffer.get(), m_buffer.get() + m_begin, m_end - m_begin);
@@ -127,15 +131,34 @@ bool LineReader::findLineEnd(std::size_t from, std::size_t& end, std::size_t& en
             return false;
         at = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
     } else {
-        at = from;
-        while (at < m_end && data[at] != '\r' && data[at] != '\n')
-            ++at;
-        if (at == m_end)
-            return false;
-        if (data[at] == '\n') {
-            end = at;
+        // The next LF is remembered: in a file of CR line ends searching for it afresh on every
+        // line would scan the rest of the buffer each time.
+        constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+        std::size_t searchFrom = from;
+        bool known = false;
+        if (m_lfValid && m_lfFrom <= from) {
+            if (m_lfAt != kNone && m_lfAt >= from)
+                known = true;
+            else if (m_lfAt == kNone)
+                searchFrom = std::max(from, m_lfTo);
+        }
+        if (!known) {
+            const void* lf = searchFrom < m_end ? std::memchr(data + searchFrom, '\n', m_end - searchFrom) : nullptr;
+            m_lfValid = true;
+            m_lfFrom = from;
+            m_lfAt = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : kNone;
+            m_lfTo = m_end;
+        }
+        const std::size_t crLimit = m_lfAt == kNone ? m_end : m_lfAt;
+        const void* cr = crLimit > from ? std::memchr(data + from, '\r', crLimit - from) : nullptr;
+        if (cr) {
+            at = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+        } else if (m_lfAt != kNone) {
+            end = m_lfAt;
             endLength = 1;
             return true;
+        } else {
+            return false;
         }
     }
     if (at + 1 < m_end) {

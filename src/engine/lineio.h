@@ -84,6 +84,10 @@ private:
     std::size_t m_begin = 0; // first byte not yet handed out
     std::size_t m_end = 0;   // one past the last byte read
     bool m_eof = false;
+    // With Unix line ends: the first LF at or after m_lfFrom is at m_lfAt (none before m_lfTo
+    // when m_lfAt is -1).
+    bool m_lfValid = false;
+    std::size_t m_lfFrom = 0, m_lfAt = 0, m_lfTo = 0;
     int m_fd = -1;
     std::string m_path;
     std::string m_error;

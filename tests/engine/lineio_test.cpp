@@ -252,3 +252,43 @@ TEST(LineWriter, TruncateUndoesWhatFollowedAnOffset)
     ASSERT_TRUE(writer.commit(error)) << error;
     EXPECT_EQ(readFile(out), "keep\r\nafter\r\n");
 }
+
+TEST(LineReader, AgreesWithAPlainSplitOnRandomLineEnds)
+{
+    // The rule written the simplest way: a line ends at CR LF, CR, or (Unix) LF.
+    auto reference = [](const std::string& text, bool unixLines) {
+        std::vector<std::string> lines;
+        std::string line;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '\r' || (unixLines && c == '\n')) {
+                lines.push_back(line);
+                line.clear();
+                if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                    ++i;
+            } else {
+                line += c;
+            }
+        }
+        if (!line.empty())
+            lines.push_back(line);
+        return lines;
+    };
+    TempDir dir;
+    const fs::path file = dir.path / "random.txt";
+    unsigned seed = 12345;
+    for (int round = 0; round < 20; ++round) {
+        std::string text;
+        for (int i = 0; i < 3000; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const unsigned r = (seed >> 16) % 10;
+            text += r < 2 ? '\r' : r < 4 ? '\n' : static_cast<char>('a' + r);
+        }
+        writeFile(file, text);
+        for (bool unixLines : {false, true})
+            for (std::size_t buffer : {1, 7, 64, 4096}) {
+                EXPECT_EQ(readLines(file, unixLines, buffer), reference(text, unixLines)) << round << " " << buffer;
+                EXPECT_EQ(readLinesInBlocks(file, unixLines, buffer), reference(text, unixLines)) << round << " " << buffer;
+            }
+    }
+}
