@@ -5,6 +5,7 @@
 #include "app/frmbook.h"
 #include "app/runtaskcommand.h"
 #include "engine/fileio.h"
+#include "taskdef/tasksettings.h"
 #include "taskdef/ui/taskedit.h"
 #include "workspace/ui/tasktreeview.h"
 
@@ -51,6 +52,7 @@ private slots:
     }
 
     void findAndReplaceOverTwoFiles();
+    void cancelThenAnotherTaskGetsTheKeptValues();
 
 private:
     QTemporaryDir m_config;
@@ -120,6 +122,87 @@ void EditTaskPathTest::findAndReplaceOverTwoFiles()
     QCOMPARE(readAll(first + ".modify"), std::string("the dog sat\r\nno match here\r\ndog, dog\r\n"));
     QCOMPARE(readAll(second + ".modify"), std::string("condogenate\r\nlast dog\r\n"));
     QCOMPARE(readAll(first), std::string("the cat sat\r\nno match here\r\ncat, cat\r\n"));
+}
+
+void EditTaskPathTest::cancelThenAnotherTaskGetsTheKeptValues()
+{
+    QTemporaryDir work;
+    const QString data = work.filePath("data");
+    QVERIFY(QDir().mkpath(data));
+    const QString first = work.filePath("first.txt");
+    const QString second = work.filePath("second.txt");
+    writeFile(first, "cat\r\n");
+    writeFile(second, "a cat\r\n");
+
+    ScriptedDialogs script;
+    frmBook book;
+    book.runTask().setDataFolder(data.toStdString());
+    book.runTask().setFolderOpener([](const QString&) {});
+    book.Form_Load(QString());
+    book.tree().addTopLevel("Second task");
+    QVERIFY(QTest::qWaitForWindowExposed(&book));
+
+    TaskTreeView* tree = book.tvMain();
+    auto pressTask = [&](int row) {
+        const QModelIndex task = tree->model()->index(row, 0);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(task).center());
+    };
+    script.openFilesAnswers = {{first}, {second}};
+    pressTask(0);
+    book.action("mnuAddfile")->trigger();
+    pressTask(1);
+    book.action("mnuAddfile")->trigger();
+    QCOMPARE(tree->model()->rowCount(tree->model()->index(1, 0)), 1);
+
+    // Edit Task on the first task, fill in a pair, Cancel.
+    pressTask(0);
+    TaskEdit* kept = nullptr;
+    QTimer::singleShot(0, [&] {
+        kept = LoadedTaskEdit(&book);
+        if (!kept)
+            return;
+        kept->findChild<QCheckBox*>("Check4")->click();
+        kept->findChild<QLineEdit*>("Text1")->setText("cat");
+        kept->findChild<QLineEdit*>("Text2")->setText("dog");
+        kept->findChild<QAbstractButton*>("cancel")->click();
+    });
+    book.action("mnuEditCap")->trigger();
+    QVERIFY(kept);
+    QCOMPARE(LoadedTaskEdit(&book), kept);  // only hidden
+    QVERIFY(!book.action("RunTask")->isEnabled());
+    const QString firstSettings = data + "/task/My Batch Task.ttp";
+    QVERIFY(QFileInfo::exists(firstSettings));
+    QCOMPARE(QFileInfo(firstSettings).size(), 0);
+
+    // Edit Task on the second task shows the same values; OK writes them there.
+    pressTask(1);
+    QString shownFind;
+    QTimer::singleShot(0, [&] {
+        TaskEdit* editor = LoadedTaskEdit(&book);
+        if (!editor)
+            return;
+        shownFind = editor->findChild<QLineEdit*>("Text1")->text();
+        editor->findChild<QAbstractButton*>("ok")->click();
+        if (editor->isVisible())
+            editor->close();
+    });
+    book.action("mnuEditCap")->trigger();
+    QCOMPARE(shownFind, QString("cat"));
+    QCOMPARE(script.messages, QStringList());
+    QVERIFY(!LoadedTaskEdit(&book));
+    QVERIFY(book.action("RunTask")->isEnabled());
+    QCOMPARE(QFileInfo(firstSettings).size(), 0);
+    TaskSettings saved;
+    std::string error;
+    QVERIFY2(ReadTaskSettings((data + "/task/Second task.ttp").toStdString(), saved, error), error.c_str());
+    QCOMPARE(saved.pageCode, std::string("4"));
+    QCOMPARE(saved.find1, std::string("cat"));
+    QCOMPARE(saved.replace1, std::string("dog"));
+
+    book.action("RunTask")->trigger();
+    QCOMPARE(script.messages, QStringList{"Vell down!"});
+    QCOMPARE(readAll(second + ".modify"), std::string("a dog\r\n"));
+    QVERIFY(!QFileInfo::exists(first + ".modify"));
 }
 
 QTEST_MAIN(EditTaskPathTest)
