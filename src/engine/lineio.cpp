@@ -26,7 +26,7 @@ std::string quoted(const std::string& path)
 
 LineReader::LineReader(bool unixLines, std::size_t bufferSize)
     : m_unixLines(unixLines), m_buffer(new char[bufferSize < 1 ? 1 : bufferSize]),
-      m_capacity(bufferSize < 1 ? 1 : bufferSize)
+      m_capacity(bufferSize < 1 ? 1 : bufferSize), m_initialCapacity(m_capacity)
 {
 }
 
@@ -38,6 +38,11 @@ LineReader::~LineReader()
 bool LineReader::open(const std::string& path, std::string& error)
 {
     close();
+    // A very long line of an earlier file made the buffer grow: give that memory back.
+    if (m_capacity > m_initialCapacity) {
+        m_buffer.reset(new char[m_initialCapacity]);
+        m_capacity = m_initialCapacity;
+    }
     m_path = path;
     m_error.clear();
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -81,6 +81,7 @@ private:
     bool m_unixLines;
     std::unique_ptr<char[]> m_buffer; // not cleared on purpose: only bytes read are looked at
     std::size_t m_capacity = 0;
+    std::size_t m_initialCapacity = 0;
     std::size_t m_begin = 0; // first byte not yet handed out
     std::size_t m_end = 0;   // one past the last byte read
     bool m_eof = false;
