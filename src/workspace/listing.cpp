@@ -4,10 +4,31 @@
 #include "workspace/document.h"
 #include "workspace/paths.h"
 
+#include <filesystem>
 #include <ostream>
 #include <unordered_map>
 
 namespace qm {
+
+namespace {
+
+// The folder that relative links are resolved against, made absolute so that a document named
+// by a relative path still lists full paths. "." steps are dropped; ".." steps are kept, since
+// through a symbolic link they need not lead where the text suggests.
+std::string absoluteFolderOf(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path whole = std::filesystem::absolute(path, ec);
+    if (ec)
+        return GetFilePath(path);
+    std::filesystem::path clean;
+    for (const std::filesystem::path& part : whole)
+        if (part != ".")
+            clean /= part;
+    return GetFilePath(clean.string());
+}
+
+} // namespace
 
 int ListDocument(const std::string& path, std::ostream& out, std::ostream& err)
 {
@@ -17,7 +38,7 @@ int ListDocument(const std::string& path, std::ostream& out, std::ostream& err)
         return 2;
     }
     TaskTree tree;
-    const ReadResult r = ReadDocument(tree, data, GetFilePath(path));
+    const ReadResult r = ReadDocument(tree, data, absoluteFolderOf(path));
     if (tree.empty() && r.complete)
         AddFirstTask(tree);   // an empty document opens as the first task alone
     std::string line;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 namespace qm {
@@ -24,6 +25,22 @@ TEST(ListDocument, PrintsDepthTextAndResolvedLink)
     EXPECT_EQ(ListDocument(dir.path("doc.tsk"), out, err), 0);
     EXPECT_EQ(out.str(), "Task\n  a\t" + dir.path("a.txt") + "\n    deep\t/abs/d.txt\nOther\n");
     EXPECT_EQ(err.str(), "");
+}
+
+TEST(ListDocument, RelativeDocumentPathStillListsFullLinkPaths)
+{
+    TempDir dir;
+    dir.write("sub/doc.tsk", "\"K 0\",\"Task\",\"" + FF + "\"\r\n\"K 1\",\"a\",\"" + FF + "file1.txt\"\r\n");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.folder());
+    const std::string here = std::filesystem::current_path().string();   // symbolic links resolved
+    for (const char* given : {"sub/doc.tsk", "./sub/doc.tsk", "sub/./doc.tsk"}) {
+        SCOPED_TRACE(given);
+        std::ostringstream out, err;
+        EXPECT_EQ(ListDocument(given, out, err), 0);
+        EXPECT_EQ(out.str(), "Task\n  a\t" + here + "/sub/file1.txt\n");
+    }
+    std::filesystem::current_path(before);
 }
 
 TEST(ListDocument, MalformedRecordListsWhatWasReadAndExitsOne)
