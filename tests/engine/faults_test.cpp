@@ -299,3 +299,19 @@ TEST(RunFaults, UncomputableStepsNeverCrashAndKeepTheirText)
         EXPECT_EQ(out.find("nan"), std::string::npos) << out;
     }
 }
+
+TEST(RunFaults, AnOutputWhoseNameCannotExistIsReportedAndLeavesNothing)
+{
+    TaskFolder folder;
+    // 250 bytes is a valid name; with ".modify" it is longer than a name may be.
+    const std::string name = std::string(246, 'n') + ".txt";
+    folder.write(name, "a\r\n");
+    folder.write("b.txt", "a\r\n");
+    const auto before = folder.files();
+    const auto result = folder.run(replaceTask(), {name, "b.txt"});
+    ASSERT_EQ(result.problems.size(), 1u) << testing::PrintToString(result.problems);
+    EXPECT_TRUE(mentions(result.problems, name + ".modify"));
+    auto after = folder.files();
+    EXPECT_EQ(after.erase("b.txt.modify"), 1u);
+    EXPECT_EQ(after, before);
+}
