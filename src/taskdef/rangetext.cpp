@@ -1,5 +1,6 @@
 #include "taskdef/rangetext.h"
 
+#include "engine/number.h"
 #include "engine/regex.h"
 
 #include <vector>
@@ -34,26 +35,6 @@ std::string TidyRangeText(std::string_view text)
     return result;
 }
 
-namespace {
-
-// The value of one piece: its leading decimal number (digits, then an optional fraction), 0 when
-// it does not start with one. Pieces hold only digits unless text was pasted in.
-double pieceValue(std::string_view piece)
-{
-    double value = 0;
-    std::size_t i = 0;
-    for (; i < piece.size() && piece[i] >= '0' && piece[i] <= '9'; ++i)
-        value = value * 10 + (piece[i] - '0');
-    if (i < piece.size() && piece[i] == '.') {
-        double scale = 0.1;
-        for (++i; i < piece.size() && piece[i] >= '0' && piece[i] <= '9'; ++i, scale /= 10)
-            value += (piece[i] - '0') * scale;
-    }
-    return value;
-}
-
-} // namespace
-
 std::optional<std::string> CheckRangeText(RangeBox box, std::string_view tidied)
 {
     std::vector<std::string_view> pieces;
@@ -63,7 +44,9 @@ std::optional<std::string> CheckRangeText(RangeBox box, std::string_view tidied)
         for (std::size_t i = 0; i <= tidied.size(); ++i) {
             if (i == tidied.size() || tidied[i] == ',' || tidied[i] == '-') {
                 pieces.push_back(tidied.substr(start, i - start));
-                values.push_back(pieceValue(pieces.back()));
+                // Read as the run reads a range item, so that what passes here is what the run
+                // relies on (a pasted " 20" is 20 there, and must not count as 0 here).
+                values.push_back(LeadingNumber(pieces.back()));
                 start = i + 1;
             }
         }

@@ -32,6 +32,9 @@ TEST(RangeText, TidyThenCheck)
         {"4-9,\n0-3", "4-91-3", "4 was bigger than 3"},
         {"2-3\f\v", "2-3", nullptr},
         {"7a-9,x", "7a-9,x", "7a was bigger than x"},   // pasted letters: "7a" is 7, "x" is 0
+        // Pasted blanks: pieces are read as the run reads them, blanks skipped.
+        {"10- 20", "10- 20", nullptr},
+        {"1 2-9", "1 2-9", "1 2 was bigger than 9"},
         {"1-99999999999999999999,5", "1-99999999999999999999,5", "99999999999999999999 was bigger than 5"},
     };
     for (const Case& c : cases) {
