@@ -3,6 +3,7 @@
 #include "engine/columns.h"
 #include "taskdef/tasksettings.h"
 
+#include <cstdint>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -68,6 +69,14 @@ public:
             m_rare2 = m_rare1;
         // With one or two bytes, a candidate already is an occurrence.
         m_exact = m_needle.size() <= 2;
+        const size_t n = m_needle.size();
+        if (n >= 8 && n <= 16) {
+            m_head64 = load<uint64_t>(m_needle.data());
+            m_tail64 = load<uint64_t>(m_needle.data() + n - 8);
+        } else if (n >= 4 && n < 8) {
+            m_head32 = load<uint32_t>(m_needle.data());
+            m_tail32 = load<uint32_t>(m_needle.data() + n - 4);
+        }
 #ifdef QM_SEARCH_AVX2
         m_avx2 = __builtin_cpu_supports("avx2");
 #endif
@@ -76,8 +85,9 @@ public:
     bool empty() const { return m_needle.empty(); }
     size_t size() const { return m_needle.size(); }
 
-    // Calls fn(position) for every occurrence in `hay`, left to right, not overlapping (the
-    // next one starts at or after the end of the one before). Returns the number found.
+    // Calls fn(position) for every occurrence in `hay`, strictly left to right, not overlapping: fn
+    // returns whether it takes the occurrence, and the next one offered starts at or after the
+    // end of the last one taken. Returns the number taken.
     template <typename Fn>
     size_t forEach(std::string_view hay, Fn&& fn) const
     {
@@ -102,15 +112,17 @@ public:
             // The last block is moved back to end at lastStart, overlapping the one before.
             size_t p = 0;
             while (next <= lastStart) {
+                // Starts before `offered` were offered already (the moved-back last block).
+                const size_t offered = p;
                 if (p + 15 > lastStart)
                     p = lastStart - 15;
                 unsigned mask = candidates(r1 + p, r2 + p, b1, b2);
-                if (next > p)
-                    mask &= 0xFFFFu << (next - p);
+                const size_t from = next > offered ? next : offered;
+                if (from > p)
+                    mask &= 0xFFFFu << (from - p);
                 while (mask) {
                     const size_t at = p + static_cast<size_t>(__builtin_ctz(mask));
-                    if (m_exact || std::memcmp(base + at, m_needle.data(), n) == 0) {
-                        fn(at);
+                    if ((m_exact || matchesAt(base + at)) && fn(at)) {
                         ++count;
                         next = at + n;
                         if (next - p >= 16)
@@ -135,9 +147,8 @@ public:
             if (!hit)
                 break;
             const char* start = static_cast<const char*>(hit) - m_rare1;
-            if (start[m_rare2] == m_needle[m_rare2] &&
-                (m_exact || std::memcmp(start, m_needle.data(), n) == 0)) {
-                fn(static_cast<size_t>(start - base));
+            if (start[m_rare2] == m_needle[m_rare2] && (m_exact || matchesAt(start)) &&
+                fn(static_cast<size_t>(start - base))) {
                 ++count;
                 q = start + n + m_rare1;
             } else {
@@ -148,7 +159,37 @@ public:
     }
 
 private:
+    // Whether the needle starts at `p` (which has at least size() bytes): short needles are
+    // compared as two overlapping words, without a call.
+    bool matchesAt(const char* p) const
+    {
+        const size_t n = m_needle.size();
+        if (n <= 16 && n >= 4) {
+            if (n >= 8)
+                return load<uint64_t>(p) == m_head64 && load<uint64_t>(p + n - 8) == m_tail64;
+            return load<uint32_t>(p) == m_head32 && load<uint32_t>(p + n - 4) == m_tail32;
+        }
+        return std::memcmp(p, m_needle.data(), n) == 0;
+    }
+
+    template <typename Word>
+    static Word load(const char* p)
+    {
+        Word w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    }
+
 #ifdef QM_SEARCH_AVX2
+    __attribute__((target("avx2"), always_inline)) static inline uint32_t
+    candidates32(const char* at1, const char* at2, __m256i b1, __m256i b2)
+    {
+        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at1));
+        const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at2));
+        return static_cast<uint32_t>(_mm256_movemask_epi8(
+            _mm256_and_si256(_mm256_cmpeq_epi8(v1, b1), _mm256_cmpeq_epi8(v2, b2))));
+    }
+
     // The block walk of forEach, 32 starts at a time.
     template <typename Fn>
     __attribute__((target("avx2"))) size_t forEachAvx2(const char* base, size_t lastStart,
@@ -163,18 +204,37 @@ private:
         size_t next = 0;
         size_t p = 0;
         while (next <= lastStart) {
-            if (p + 31 > lastStart)
-                p = lastStart - 31;
-            const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + p));
-            const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r2 + p));
-            uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(
-                _mm256_and_si256(_mm256_cmpeq_epi8(v1, b1), _mm256_cmpeq_epi8(v2, b2))));
-            if (next > p)
-                mask &= ~0u << (next - p);
+            uint32_t mask = 0;
+            // Most blocks hold no candidate: skip them two at a time.
+            while (p + 63 <= lastStart) {
+                const uint32_t m1 = candidates32(r1 + p, r2 + p, b1, b2);
+                const uint32_t m2 = candidates32(r1 + p + 32, r2 + p + 32, b1, b2);
+                if (m1 | m2) {
+                    if (!m1) {
+                        p += 32;
+                        mask = m2;
+                    } else {
+                        mask = m1;
+                    }
+                    break;
+                }
+                p += 64;
+            }
+            if (p > lastStart)
+                break; // the skipping reached the end: every start was offered
+            // Starts before `offered` were offered already (the moved-back last block).
+            const size_t offered = p;
+            if (!mask) {
+                if (p + 31 > lastStart)
+                    p = lastStart - 31;
+                mask = candidates32(r1 + p, r2 + p, b1, b2);
+            }
+            const size_t from = next > offered ? next : offered;
+            if (from > p)
+                mask &= ~0u << (from - p);
             while (mask) {
                 const size_t at = p + static_cast<size_t>(__builtin_ctz(mask));
-                if (m_exact || std::memcmp(base + at, m_needle.data(), n) == 0) {
-                    fn(at);
+                if ((m_exact || matchesAt(base + at)) && fn(at)) {
                     ++count;
                     next = at + n;
                     if (next - p >= 32)
@@ -207,6 +267,8 @@ private:
     size_t m_rare2 = 0;
     bool m_exact = false;
     bool m_avx2 = false;
+    uint64_t m_head64 = 0, m_tail64 = 0;
+    uint32_t m_head32 = 0, m_tail32 = 0;
 };
 
 // A growable byte buffer that never initialises what it is about to overwrite and whose appends
@@ -223,6 +285,16 @@ public:
         if (m_capacity - m_size < n)
             grow(n);
         std::memcpy(m_data.get() + m_size, p, n);
+        m_size += n;
+    }
+
+    // Appends `n` <= 16 bytes from `p16`, which must have 16 readable bytes: one fixed-size
+    // copy instead of a call.
+    void appendPadded(const char* p16, size_t n)
+    {
+        if (m_capacity - m_size < 16)
+            grow(16);
+        std::memcpy(m_data.get() + m_size, p16, 16);
         m_size += n;
     }
 
@@ -250,6 +322,9 @@ struct PairReplacer::Impl {
     struct Pair {
         LiteralSearcher find;
         std::string replacement;
+        // The replacement again with room to be copied as 16 bytes, when it fits.
+        std::array<char, 16> padded{};
+        bool small = false;
     };
     std::array<Pair, 4> pairs;
     int pairCount = 0; // the pairs with a find text, in order
@@ -278,11 +353,19 @@ struct PairReplacer::Impl {
                       out.append(current.data() + copied, at - copied);
                       out.append(replacement, r);
                       copied = at + n;
+                      return true;
+                  })
+                : pair.small ? pair.find.forEach(current, [&](size_t at) {
+                      scratch.append(current.data() + copied, at - copied);
+                      scratch.appendPadded(pair.padded.data(), r);
+                      copied = at + n;
+                      return true;
                   })
                 : pair.find.forEach(current, [&](size_t at) {
                       scratch.append(current.data() + copied, at - copied);
                       scratch.append(replacement, r);
                       copied = at + n;
+                      return true;
                   });
             if (found == 0)
                 continue;
@@ -310,6 +393,9 @@ PairReplacer::PairReplacer(const TaskSettings& settings) : m_impl(std::make_uniq
         Impl::Pair& pair = m_impl->pairs[m_impl->pairCount++];
         pair.find = LiteralSearcher(*finds[k]);
         pair.replacement = *replacements[k];
+        pair.small = pair.replacement.size() <= pair.padded.size();
+        if (pair.small)
+            std::memcpy(pair.padded.data(), pair.replacement.data(), pair.replacement.size());
         if (finds[k]->find_first_of("\r\n") != std::string::npos)
             m_impl->blocks = false;
     }

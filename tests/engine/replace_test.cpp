@@ -103,6 +103,55 @@ TEST(ReplacePairs, MatchesAPlainScan)
     }
 }
 
+// Random pairs over a small alphabet, so that pairs interact (one pair's replacement makes or
+// breaks another's occurrence), checked against replacing pair after pair with plain scans.
+TEST(ReplacePairs, AllPairsMatchPairAfterPair)
+{
+    const auto plain = [](std::string text, const std::string& find, const std::string& with) {
+        if (find.empty())
+            return text;
+        std::string out;
+        size_t last = 0;
+        for (size_t at = text.find(find); at != std::string::npos; at = text.find(find, last)) {
+            out.append(text, last, at - last);
+            out += with;
+            last = at + find.size();
+        }
+        return out + text.substr(last);
+    };
+    unsigned seed = 11;
+    const auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    const auto word = [&](const char* alphabet, size_t alphabetSize, size_t maxLength) {
+        std::string w(next() % (maxLength + 1), ' ');
+        for (char& c : w)
+            c = alphabet[next() % alphabetSize];
+        return w;
+    };
+    for (int round = 0; round < 4000; ++round) {
+        std::string f[4], r[4];
+        for (int k = 0; k < 4; ++k) {
+            f[k] = word("abc", 3, 3);
+            r[k] = next() % 2 ? word("XYZ", 3, 3) : word("abcX", 4, 3);
+        }
+        const std::string text = word("abc X", 5, 150);
+        std::string expected = text;
+        for (int k = 0; k < 4; ++k)
+            expected = plain(expected, f[k], r[k]);
+        const TaskSettings s = pairs(f[0], r[0], f[1], r[1], f[2], r[2], f[3], r[3]);
+        PairReplacer replacer(s);
+        std::string out;
+        SCOPED_TRACE("text '" + text + "' pairs " + f[0] + ">" + r[0] + " " + f[1] + ">" + r[1] +
+                     " " + f[2] + ">" + r[2] + " " + f[3] + ">" + r[3]);
+        replacer.ReplacePairs(text, out);
+        ASSERT_EQ(out, expected) << "text '" << text << "' pairs " << f[0] << ">" << r[0] << " "
+                                 << f[1] << ">" << r[1] << " " << f[2] << ">" << r[2] << " "
+                                 << f[3] << ">" << r[3];
+    }
+}
+
 TEST(ReplacePairs, ABlockOfLinesGivesThePerLineResults)
 {
     const char* lines[] = {"a1b", "", "1\n1", "ab\xFF", "ba1ab", "11"};
