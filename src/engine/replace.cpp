@@ -277,6 +277,7 @@ class Scratch {
 public:
     void clear() { m_size = 0; }
     std::string_view view() const { return {m_data.get(), m_size}; }
+    char* data() { return m_data.get(); }
 
     void append(const char* p, size_t n)
     {
@@ -325,6 +326,7 @@ struct PairReplacer::Impl {
         // The replacement again with room to be copied as 16 bytes, when it fits.
         std::array<char, 16> padded{};
         bool small = false;
+        bool sameLength = false;
     };
     std::array<Pair, 4> pairs;
     int pairCount = 0; // the pairs with a find text, in order
@@ -332,16 +334,72 @@ struct PairReplacer::Impl {
     ColumnSelection columns;
     std::array<Scratch, 2> buffers;
 
+    // Overwrites n bytes at `to` with the same number from `from`; short lengths as two
+    // overlapping words, without a call.
+    static void overwrite(char* to, const char* from, size_t n)
+    {
+        const auto pair = [&](auto word) {
+            decltype(word) head, tail;
+            std::memcpy(&head, from, sizeof head);
+            std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+            std::memcpy(to, &head, sizeof head);
+            std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
+        };
+        if (n >= 8 && n <= 16)
+            pair(uint64_t());
+        else if (n >= 4 && n < 8)
+            pair(uint32_t());
+        else if (n >= 2 && n < 4)
+            pair(uint16_t());
+        else
+            std::memcpy(to, from, n);
+    }
+
     void replacePairs(std::string_view text, std::string& out)
     {
         // The current text is the input until some pair changes it; after that it lives in one
         // of two buffers, and each changing pair writes into the other one. The last pair
-        // writes straight into `out`, which the caller owns.
+        // writes straight into `out`, which the caller owns. A pair whose replacement is as
+        // long as its find text overwrites its occurrences where they stand instead: its scan
+        // only ever reads at and after the end of the last occurrence it replaced.
         std::string_view current = text;
         int inBuffer = -1;
         for (int k = 0; k < pairCount; ++k) {
             const Pair& pair = pairs[k];
             const bool last = k == pairCount - 1;
+            if (pair.sameLength) {
+                // The first occurrence makes a copy to overwrite, unless the text is already
+                // one of ours.
+                char* target = inBuffer >= 0 ? buffers[inBuffer].data() : nullptr;
+                bool inOut = false;
+                const char* replacement = pair.replacement.data();
+                const size_t n = pair.find.size();
+                const size_t found = pair.find.forEach(current, [&](size_t at) {
+                    if (!target) {
+                        if (last) {
+                            const size_t base = out.size();
+                            out.append(current);
+                            target = out.data() + base;
+                            inOut = true;
+                        } else {
+                            buffers[0].clear();
+                            buffers[0].append(current.data(), current.size());
+                            target = buffers[0].data();
+                        }
+                    }
+                    overwrite(target + at, replacement, n);
+                    return true;
+                });
+                if (found == 0)
+                    continue;
+                if (inOut)
+                    return;
+                if (inBuffer < 0) {
+                    inBuffer = 0;
+                    current = buffers[0].view();
+                }
+                continue;
+            }
             Scratch& scratch = buffers[inBuffer == 0 ? 1 : 0];
             scratch.clear();
             size_t copied = 0;
@@ -394,6 +452,7 @@ PairReplacer::PairReplacer(const TaskSettings& settings) : m_impl(std::make_uniq
         pair.find = LiteralSearcher(*finds[k]);
         pair.replacement = *replacements[k];
         pair.small = pair.replacement.size() <= pair.padded.size();
+        pair.sameLength = pair.replacement.size() == finds[k]->size();
         if (pair.small)
             std::memcpy(pair.padded.data(), pair.replacement.data(), pair.replacement.size());
         if (finds[k]->find_first_of("\r\n") != std::string::npos)
