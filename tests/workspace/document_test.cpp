@@ -324,6 +324,18 @@ TEST(DocumentSave, EmptiedTreeWritesTheFirstTaskAndAFailedWriteKeepsTheOldFile)
     EXPECT_FALSE(SaveDocument(t, s, error));
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(s.DocumentChanged);
+
+    // A document whose name leaves no room for the temporary file beside it: the write fails
+    // before the old file is touched.
+    const std::string longName(250, 'n');
+    dir.write(longName, "old bytes");
+    s.setTitled(dir.path(longName));
+    t.addTopLevel("new");
+    error.clear();
+    EXPECT_FALSE(SaveDocument(t, s, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(dir.read(longName), "old bytes");
+    EXPECT_TRUE(s.DocumentChanged);
 }
 
 } // namespace
