@@ -1,6 +1,7 @@
 #include "engine/fileio.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -60,8 +61,18 @@ static bool writeAll(int fd, std::string_view data)
     return true;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view data, std::string& error)
+bool WriteFileAtomically(const std::string& requestedPath, std::string_view data, std::string& error)
 {
+    // A document kept behind a symbolic link must be updated where it really lies; replacing the
+    // link by a regular file would leave the real document stale.
+    std::string path = requestedPath;
+    struct stat linkInfo {};
+    if (::lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            path = real;
+            std::free(real);
+        }
+    }
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -76,7 +87,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
             break;
     }
     if (fd < 0) {
-        error = "cannot write \"" + path + "\": " + ErrnoText(errno);
+        error = "cannot write \"" + requestedPath + "\": " + ErrnoText(errno);
         return false;
     }
     // Keep the permissions of the file being replaced.
@@ -100,7 +111,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
     }
     if (!ok) {
         ::unlink(temp.c_str());
-        error = "cannot write \"" + path + "\": " + ErrnoText(err);
+        error = "cannot write \"" + requestedPath + "\": " + ErrnoText(err);
         return false;
     }
     return true;

@@ -13,7 +13,8 @@ bool ReadWholeFile(const std::string& path, std::string& data, std::string& erro
 
 // Replaces `path` with `data` through a temporary file in the same folder that is renamed over
 // it only after every write, flush and close succeeded, so that a crash or a full disk never
-// leaves a half-written file. A link at `path` is replaced, never written through.
+// leaves a half-written file. A symbolic link at `path` is followed: the file it points to is
+// replaced that way and the link stays. (Outputs of a run use LineWriter, which replaces links.)
 bool WriteFileAtomically(const std::string& path, std::string_view data, std::string& error);
 
 // Splits text into lines ending at CR LF, a lone CR or a lone LF (the rule for the program's own
