@@ -13,6 +13,7 @@
 #include "app/toolbar.h"
 #include "app/treecommands.h"
 #include "app/viewerhooks.h"
+#include "viewer/find.h"
 #include "workspace/ui/tasktreemodel.h"
 #include "workspace/ui/tasktreeview.h"
 
@@ -102,6 +103,7 @@ void frmBook::Form_Load(const QString& commandLine)
     m_layout->ControlSize();
     TaskNode* first = AddFirstTask(m_tree);
     m_tree.select(first);
+    findState().FindDirection = 1;
     m_states->applyStartup();
     show();
     m_tvMain->setFocus();

@@ -68,8 +68,11 @@ void chooseRecent(frmBook& book, int index)
     const QString path = p.recent.pathAt(index);
     if (path.isEmpty())
         return;
-    if (book.documents().openRecent(path.toStdString()))
-        p.recent.UpdateRecentFiles(index);
+    if (!book.documents().openRecent(path.toStdString()))
+        return;
+    // Saving first under a new name may have entered that name and moved this entry down (or
+    // out), so the entry is found again by its path rather than trusted to be where it was.
+    p.recent.RecordRecentFile(path);
 }
 
 QString programFolder()

@@ -118,6 +118,23 @@ void TaskTreeView::currentChanged(const QModelIndex& current, const QModelIndex&
         emit nodeClicked(n);
 }
 
+void TaskTreeView::updateGeometries()
+{
+    // The one column is never narrower than the view, so a selected row is highlighted across
+    // the tree and an in-place editor has room; longer names still widen it and scroll sideways.
+    const int width = viewport()->width();
+    if (width > 0 && header()->minimumSectionSize() != width)
+        header()->setMinimumSectionSize(width);
+    QTreeView::updateGeometries();
+}
+
+int TaskTreeView::sizeHintForColumn(int column) const
+{
+    // A little room after the longest name, so its last letter is never cut by the view's edge.
+    const int hint = QTreeView::sizeHintForColumn(column);
+    return hint > 0 ? hint + fontMetrics().averageCharWidth() : hint;
+}
+
 void TaskTreeView::mousePressEvent(QMouseEvent* event)
 {
     const Qt::MouseButton button = event->button();

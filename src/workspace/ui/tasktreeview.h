@@ -46,6 +46,8 @@ protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void updateGeometries() override;
+    int sizeHintForColumn(int column) const override;
 
 private:
     void followTreeSelection(TaskNode* node);

@@ -1,10 +1,12 @@
 // The viewer's parts inside the main window: preferences at start-up and closing, the recent
 // files in the File menu, a node's file in the pane and the caret panel.
+#include "app/documentcommands.h"
 #include "app/frmbook.h"
 
 #include "app/statusbar.h"
 #include "app/toolbar.h"
 #include "scripteddialogs.h"
+#include "viewer/find.h"
 #include "viewer/ui/settingsstore.h"
 #include "viewer/ui/textpane.h"
 
@@ -138,6 +140,50 @@ private slots:
         // Choosing the entry opens the document again.
         book.action("mLastFile0")->trigger();
         QCOMPARE(book.doc().DocumentPath, doc.toStdString());
+        book.close();
+    }
+
+    void aRecentEntryChosenAfterSavingUnderANewNameIsTheOneMovedToTheTop()
+    {
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("a.tsk"));
+        const QString b = dir.filePath(QStringLiteral("b.tsk"));
+        const QString c = dir.filePath(QStringLiteral("c.tsk"));
+        for (const QString& doc : {a, b}) {
+            QFile f(doc);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("\"K 0\",\"Task\",\"\xff\"\r\n");
+        }
+        test::ScriptedDialogs dialogs;
+        dialogs.files = {a, b};
+        frmBook book;
+        book.Form_Load(QString());
+        book.action("mnuOpen")->trigger();
+        book.action("mnuOpen")->trigger();
+        QCOMPARE(book.action("mLastFile1")->text(), QStringLiteral("&2 ") + a);
+
+        // An untitled document with changes; choosing entry 2 (a) saves it first as c, which
+        // enters c at the top and moves a down to the third place.
+        book.action("mnuNew")->trigger();
+        book.documents().markChanged();
+        dialogs.answers = {Dialogs::Answer::Yes};
+        dialogs.files = {c};
+        book.action("mLastFile1")->trigger();
+        QVERIFY(QFile::exists(c));
+        QCOMPARE(book.doc().DocumentPath, a.toStdString());
+        QCOMPARE(book.action("mLastFile0")->text(), QStringLiteral("&1 ") + a);
+        QCOMPARE(book.action("mLastFile1")->text(), QStringLiteral("&2 ") + c);
+        QCOMPARE(book.action("mLastFile2")->text(), QStringLiteral("&3 ") + b);
+        book.close();
+    }
+
+    void startUpSearchesForward()
+    {
+        findState().FindDirection = 0;
+        test::ScriptedDialogs dialogs;
+        frmBook book;
+        book.Form_Load(QString());
+        QCOMPARE(findState().FindDirection, std::int16_t(1));
         book.close();
     }
 };
