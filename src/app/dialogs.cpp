@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -30,6 +32,16 @@ public:
         case Buttons::YesNoCancel:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
+        }
+        // A short text makes a narrow box whose title the window manager cuts ("Qu...1.0"); a
+        // spacer row keeps it wide enough for the title and the frame's own buttons.
+        if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+            QFont titleFont = box.font();
+            titleFont.setBold(true);
+            const int wanted = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle())
+                               + 6 * box.fontMetrics().averageCharWidth() + 96;
+            grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                          grid->rowCount(), 0, 1, grid->columnCount());
         }
         switch (box.exec()) {
         case QMessageBox::Yes: return Answer::Yes;

@@ -1,8 +1,10 @@
 #include "viewer/ui/aboutbox.h"
 
+#include "app/images.h"
 #include "viewer/shellcommand.h"
 #include "viewer/ui/shell.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -15,10 +17,14 @@ about::about(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("About Quillmere"));
     setModal(false);
 
+    // The program's own pictures, drawn at any size: the style's stock icons come small and
+    // say nothing about the program.
+    const QIcon program = QApplication::windowIcon().isNull() ? toolbarImage(15) : QApplication::windowIcon();
     Picture1 = new QLabel(this);
-    Picture1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(48, 48));
+    Picture1->setPixmap(program.pixmap(48, 48));
     Picture2 = new QLabel(this);
-    Picture2->setPixmap(style()->standardIcon(QStyle::SP_DriveHDIcon).pixmap(48, 48));
+    Picture2->setPixmap(toolbarImage(8).pixmap(32, 32));
+    Picture2->setAlignment(Qt::AlignCenter);
 
     Label1 = new QLabel(QStringLiteral("Quillmere") + QString(50, QLatin1Char(' ')) + QStringLiteral("vision:1.0"), this);
     Label1->setTextFormat(Qt::PlainText);
