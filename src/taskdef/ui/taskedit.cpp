@@ -7,6 +7,7 @@
 #include "taskdef/ui/taskeditpages.h"
 #include "taskdef/ui/templatelists.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -439,6 +441,13 @@ void TaskEdit::chooseInsertFile()
 
 void TaskEdit::openTemplates()
 {
+    // The tabs are covered from now on: a range box that still holds the focus was tidied and
+    // checked when the button was pressed, and is not to be checked again for being hidden.
+    if (m_tabs->isAncestorOf(QApplication::focusWidget())) {
+        m_restoringFocus = true;
+        m_openTemplate->setFocus(Qt::OtherFocusReason);
+        m_restoringFocus = false;
+    }
     m_templates->addExampleRows();
     m_area->setCurrentWidget(m_templates);
 }
@@ -465,9 +474,28 @@ void TaskEdit::tidyRangeBox(QLineEdit* box)
     if (!error)
         return;
     message(QString::fromStdString(*error));
-    m_restoringFocus = true;
-    box->setFocus(Qt::OtherFocusReason);
-    m_restoringFocus = false;
+    returnFocusTo(box);
+}
+
+// The user is to mend the text where it is. A box left by switching to another tab is hidden
+// by then, and focus given to it at once would be taken away again by the tab switch, or stay
+// in a box nobody can see; so its tab is brought back once the switch is over.
+void TaskEdit::returnFocusTo(QLineEdit* box)
+{
+    auto giveFocus = [this, box] {
+        m_restoringFocus = true;
+        box->setFocus(Qt::OtherFocusReason);
+        m_restoringFocus = false;
+    };
+    if (box->isVisible())
+        return giveFocus();
+    QTimer::singleShot(0, box, [this, giveFocus] {
+        // The template library covers the tabs for good once it is open.
+        if (!isVisible() || m_area->currentWidget() != m_tabs)
+            return;
+        m_tabs->setCurrentWidget(m_range);
+        giveFocus();
+    });
 }
 
 TaskSettings TaskEdit::settings() const

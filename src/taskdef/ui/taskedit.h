@@ -99,6 +99,7 @@ private:
     void chooseInsertFile();
     void openTemplates();
     void tidyRangeBox(QLineEdit* box);
+    void returnFocusTo(QLineEdit* box);
 
     bool selectByRowAndColumn() const;
     void warnMergeWithoutTakeOut();

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,6 +93,7 @@ private slots:
     void rangeTidy_data();
     void rangeTidy();
     void rangeMessageKeepsFocusInBox();
+    void rangeMessageBringsItsTabBack();
     void keyFilters();
 
     void operatorButtons();
@@ -502,6 +504,36 @@ void TaskEditTest::rangeMessageKeepsFocusInBox()
     QTest::keyClick(columns, Qt::Key_Tab);
     QVERIFY(QApplication::focusWidget() != columns);
     QCOMPARE(script.messages.size(), 2);
+}
+
+// Leaving a range box by switching tabs (or by covering the tabs with the template library)
+// hides the box: the message comes once, and the user is brought back to the box to mend it.
+void TaskEditTest::rangeMessageBringsItsTabBack()
+{
+    ScriptedDialogs script;
+    TaskEdit dlg({}, nullptr, kSundayMorning);
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QVERIFY(click(dlg, "Option1(1)"));
+    QLineEdit* rows = line(dlg, "Text_row");
+    rows->setFocus();
+    QTest::keyClicks(rows, "5-3");
+    QTabBar* bar = dlg.tabs()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    QCOMPARE(script.messages, QStringList{"row range error:5 was bigger than 3"});
+    QTRY_COMPARE(dlg.tabs()->currentIndex(), 0);
+    QCOMPARE(QApplication::focusWidget(), rows);
+    QVERIFY(rows->isVisible());
+    QTest::keyClicks(rows, "0");
+    QCOMPARE(rows->text(), QString("5-30"));
+
+    rows->setText("5-3");
+    QTest::mouseClick(qobject_cast<QWidget*>(control(dlg, "Opent")), Qt::LeftButton);
+    QTest::qWait(0);
+    QCOMPARE(script.messages.size(), 2);
+    QVERIFY(!rows->isVisible());
+    QVERIFY(QApplication::focusWidget() != rows);
 }
 
 void TaskEditTest::keyFilters()
