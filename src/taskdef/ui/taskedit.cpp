@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -66,6 +67,17 @@ QString qtFilter(const QString& pairs)
 
 std::string bytes(const QString& text)
 {
+    return text.toStdString();
+}
+
+// The text of a multi-line box exactly as typed. QPlainTextEdit::toPlainText() would also turn
+// non-breaking spaces into plain ones, and a text to find has to stay as the user wrote it.
+std::string exactText(const QPlainTextEdit* box)
+{
+    QString text = box->document()->toRawText();
+    for (QChar& c : text)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = u'\n';
     return text.toStdString();
 }
 
@@ -524,8 +536,8 @@ TaskSettings TaskEdit::settings() const
     s.replace2 = bytes(f.Text4->text());
     s.find3 = bytes(f.Text5->text());
     s.replace3 = bytes(f.Text6->text());
-    s.find4 = bytes(f.Text7->toPlainText());
-    s.replace4 = bytes(f.Text8->toPlainText());
+    s.find4 = exactText(f.Text7);
+    s.replace4 = exactText(f.Text8);
 
     const InsertFilterPage& i = *m_insert;
     s.insertFilterCode = std::to_string(weightedCode(i.Check_id));

@@ -392,7 +392,7 @@ void TaskEditTest::multiLineFindRoundTrips()
     QVERIFY(click(dlg, "Check4"));
     auto* find4 = qobject_cast<QPlainTextEdit*>(control(dlg, "Text7"));
     auto* replace4 = qobject_cast<QPlainTextEdit*>(control(dlg, "Text8"));
-    find4->setPlainText("first line\nsecond %0A line");
+    find4->setPlainText(QString::fromUtf8("first line\nsecond %0A\u00a0line"));  // a no-break space
     replace4->setPlainText("\n");
     line(dlg, "Text1")->setText("plain");
     dlg.ok();
@@ -401,7 +401,7 @@ void TaskEditTest::multiLineFindRoundTrips()
     TaskSettings read;
     std::string error;
     QVERIFY2(ReadTaskSettings(dir.filePath("t.ttp").toStdString(), read, error), error.c_str());
-    QCOMPARE(read.find4, std::string("first line\nsecond %0A line"));
+    QCOMPARE(read.find4, std::string("first line\nsecond %0A\u00a0line"));
     QCOMPARE(read.replace4, std::string("\n"));
     QCOMPARE(read.find1, std::string("plain"));
     QCOMPARE(read.numberTo, std::string("99999"));  // no value spilled into the next line
