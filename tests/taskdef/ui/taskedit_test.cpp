@@ -170,6 +170,21 @@ void TaskEditTest::availability_data()
     QTest::newRow("take-out switches the divide actions")
         << QStringList{"Option1(1)", "Check6", "Check2", "Check2"}
         << QStringList{"Check_dm(0):d", "Check_dm(3):d", "Check_dm(4):e"};
+    // Dividing by rows or columns never stands offered without its number box, nor stays off
+    // for the whole file.
+    QTest::newRow("take-out after the divide page opens its number boxes")
+        << QStringList{"Option1(1)", "Check6", "Check2"}
+        << QStringList{"Check_dm(0):e", "Check_dm(1):e", "Text_dm(0):e", "Text_dm(1):e"};
+    QTest::newRow("take-out dropped again closes them")
+        << QStringList{"Option1(1)", "Check6", "Check2", "Check2"}
+        << QStringList{"Check_dm(0):d", "Text_dm(0):d", "Text_dm(1):d", "Text_dm(2):e"};
+    QTest::newRow("all range after chosen ranges reopens dividing by rows and columns")
+        << QStringList{"Option1(1)", "Check6", "Option1(0)"}
+        << QStringList{"Check_dm(0):e", "Check_dm(1):e", "Text_dm(0):e", "Text_dm(1):e", "Check_dm(2):d",
+                       "Check_dm(3):d", "Check_dm(4):e"};
+    QTest::newRow("all range keeps a checked merge exclusive")
+        << QStringList{"Option1(1)", "Check2", "Check6", "Check_dm(4)", "Option1(0)"}
+        << QStringList{"Check_dm(0):d", "Check_dm(1):d", "Check_dm(4):c"};
     QTest::newRow("insert action excludes the others")
         << QStringList{"Check5", "Check_id(1)"}
         << QStringList{"Check_id(0):d", "Check_id(1):e", "Check_id(2):d", "Check_id(5):d", "Text_id(0):e"};
