@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 
 namespace qm {
 
@@ -30,7 +31,13 @@ int BookLayout::toTwips(int pixels) const
 LayoutInput BookLayout::input() const
 {
     LayoutInput in;
-    in.windowWidth = toTwips(m_book.frameGeometry().width());
+    int width = m_book.frameGeometry().width();
+    // Before the window is first shown, a maximized state it is about to take has not sized it
+    // yet; the splitter's limits at start-up must hold for the width it will have.
+    if (!m_book.isVisible() && (m_book.windowState() & Qt::WindowMaximized))
+        if (const QScreen* screen = m_book.screen())
+            width = std::max(width, screen->availableGeometry().width());
+    in.windowWidth = toTwips(width);
     const int menu = m_book.menuBar()->isVisible() ? m_book.menuBar()->height() : 0;
     in.innerHeight = toTwips(m_book.height() - menu);
     in.splitLeft = m_splitLeft;

@@ -1,5 +1,6 @@
 // The viewer's parts inside the main window: preferences at start-up and closing, the recent
 // files in the File menu, a node's file in the pane and the caret panel.
+#include "app/booklayout.h"
 #include "app/documentcommands.h"
 #include "app/frmbook.h"
 
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -174,6 +176,24 @@ private slots:
         QCOMPARE(book.action("mLastFile0")->text(), QStringLiteral("&1 ") + a);
         QCOMPARE(book.action("mLastFile1")->text(), QStringLiteral("&2 ") + c);
         QCOMPARE(book.action("mLastFile2")->text(), QStringLiteral("&3 ") + b);
+        book.close();
+    }
+
+    void aStoredSplitterIsLimitedByTheMaximizedWidth()
+    {
+        {
+            SettingsStore store;
+            store.setValue(QStringLiteral("Split"), QStringLiteral("99999"));
+            store.setValue(QStringLiteral("WndStyle"), QStringLiteral("2"));
+            store.sync();
+        }
+        test::ScriptedDialogs dialogs;
+        frmBook book;
+        book.Form_Load(QString());
+        BookLayout& layout = book.layoutParts();
+        const int screenWidth = layout.toTwips(book.screen()->availableGeometry().width());
+        QVERIFY(book.screen()->availableGeometry().width() > book.normalGeometry().width());
+        QCOMPARE(layout.splitLeft(), screenWidth - 2000);
         book.close();
     }
 
