@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
@@ -181,6 +183,9 @@ private:
     int m_mergeOrdinal = 0;
     bool m_mergeBroken = false;
     bool m_mergeCommitted = false;
+    // While a file is being appended: where its lines begin, to cut them out again.
+    bool m_mergeReading = false;
+    std::uint64_t m_mergeMark = 0;
 
     RunSummary m_summary;
 };
@@ -209,21 +214,40 @@ void Run::processFile(const std::string& path)
         LineReader& reader;
         ~CloseInput() { reader.close(); }
     } closeInput{m_reader};
-    switch (m_operation) {
-    case Operation::None:
-        return;
-    case Operation::Merge:
-        merge(path);
-        return;
-    case Operation::DivideByRow:
-    case Operation::DivideByColumn:
-    case Operation::DivideByRangeRow:
-    case Operation::DivideByRangeColumn:
-        divide(path);
-        return;
-    default:
-        writeModifiedCopy(path);
-        return;
+    // A line is held whole, however long: a file of one endless line (a disk image of zeros)
+    // can need more memory than there is. That file is reported and the run goes on; the
+    // outputs it was writing are dropped (parts by their writers' destructors).
+    try {
+        switch (m_operation) {
+        case Operation::None:
+            return;
+        case Operation::Merge:
+            merge(path);
+            return;
+        case Operation::DivideByRow:
+        case Operation::DivideByColumn:
+        case Operation::DivideByRangeRow:
+        case Operation::DivideByRangeColumn:
+            divide(path);
+            return;
+        default:
+            writeModifiedCopy(path);
+            return;
+        }
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    m_writer.abandon();
+    std::string().swap(m_out);
+    const bool merging = m_operation == Operation::Merge;
+    problem(quoted(path) + " not processed: there is not enough memory to hold one of its lines"
+            + (merging ? "; its lines were left out of the merge" : ""));
+    if (merging && m_merge) {
+        if (m_mergeReading)
+            m_merge->truncate(m_mergeMark);
+        m_mergeReading = false;
+        if (m_mergeOrdinal == m_fileCount)
+            finishMerge(true);
     }
 }
 
@@ -588,6 +612,8 @@ void Run::merge(const std::string& path)
         problem(error);
     } else {
         const std::uint64_t mark = m_merge->size();
+        m_mergeMark = mark;
+        m_mergeReading = true;
         std::string& out = m_out;
         LineWriter& merged = *m_merge;
         bool readOk;
@@ -604,6 +630,7 @@ void Run::merge(const std::string& path)
                 }
             });
         }
+        m_mergeReading = false;
         if (!readOk) {
             problem(reader.error() + "; its lines were left out of the merge");
             m_merge->truncate(mark);

@@ -163,6 +163,39 @@ TEST_F(Runner, AFileSizeLimitIsAWriteFailureNotACrash)
     EXPECT_EQ(std::distance(fs::directory_iterator(path("in")), fs::directory_iterator()), 1);
 }
 
+TEST_F(Runner, ALineTooLongForMemoryIsReportedAndTheRunGoesOn)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#endif
+#endif
+    // One line of 300 MB (a sparse file of zeros, no disk used) under a 200 MB address space.
+    writeFile(path("in/zeros.txt"), "");
+    fs::resize_file(path("in/zeros.txt"), 300u << 20);
+    writeFile(path("in/a.txt"), "a\r\n");
+    writeFile(path("in/b.txt"), "b\r\n");
+    qm::TaskSettings merge;
+    merge.pageCode = "6";
+    merge.divideMergeCode = "5";
+    for (const qm::TaskSettings& settings : {replaceTask(), merge}) {
+        SCOPED_TRACE(settings.pageCode);
+        saveTask("t", settings, {"in/a.txt", "in/zeros.txt", "in/b.txt"});
+        const Outcome o = run("--data-folder " + shellQuote(path("data")) + " t", "ulimit -v 200000;");
+        EXPECT_EQ(o.status, 1) << o.err;
+        EXPECT_TRUE(endsWith(o.out, "Vell down!\n")) << o.out;
+        EXPECT_NE(o.err.find(path("in/zeros.txt")), std::string::npos) << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    }
+    EXPECT_EQ(readFile(path("in/a.txt.modify")), "A\r\n");
+    EXPECT_EQ(readFile(path("in/b.txt.modify")), "b\r\n");
+    EXPECT_EQ(readFile(path("data/outcome/merge/merge-application-file.txt")), "a\r\nb\r\n");
+    // Nothing half-written is left beside the inputs.
+    EXPECT_EQ(std::distance(fs::directory_iterator(path("in")), fs::directory_iterator()), 5);
+}
+
 TEST_F(Runner, UnreadableSettingsOrListExitTwoAndWriteNothing)
 {
     writeFile(path("in/a.txt"), "a\r\n");
