@@ -25,6 +25,8 @@ public:
     virtual bool input(QWidget* parent, const QString& prompt, const QString& title,
                        QString& value) = 0;
     // File choosers; `filter` is in Qt's form ("Task (*.tsk);;All (*)"). Empty result = cancelled.
+    // `folder` is where the chooser starts; a last part naming a file or a pattern ("*.tsk") goes
+    // into its name box.
     virtual QString openFile(QWidget* parent, const QString& caption, const QString& folder,
                              const QString& filter) = 0;
     virtual QStringList openFiles(QWidget* parent, const QString& caption, const QString& folder,

@@ -5,6 +5,8 @@
 #include "app/viewerhooks.h"
 #include "workspace/ui/tasktreeview.h"
 
+#include <QDir>
+
 namespace qm {
 namespace {
 
@@ -13,6 +15,14 @@ const QString kFullWidthQuestion = QString(QChar(0xFF1F));
 QString qs(const std::string& s)
 {
     return QString::fromStdString(s);
+}
+
+// The document dialogs open with "*.tsk" in their name box: a file dialog takes a starting
+// path whose last part is a name, and a pattern there lists the matching files.
+QString withInitialName(const QString& folder)
+{
+    static const QString name = QStringLiteral("*.tsk");
+    return folder.isEmpty() ? name : QDir(folder).filePath(name);
 }
 
 } // namespace
@@ -59,7 +69,7 @@ void DocumentCommands::mnuOpen_Click()
 void DocumentCommands::Loadfile()
 {
     const QString path = dialogs().openFile(&m_book, QStringLiteral("Open \u201CQuillmere\u201D Task File"),
-                                            qs(m_book.BOIPath), QStringLiteral("task file (*.tsk)"));
+                                            withInitialName(qs(m_book.BOIPath)), QStringLiteral("task file (*.tsk)"));
     if (path.isEmpty())
         return;
     const LoadOutcome outcome = qm::Loadfile(m_book.tree(), m_state, path.toStdString());
@@ -98,7 +108,7 @@ void DocumentCommands::finishLoad(const LoadOutcome& outcome, bool quietWhenUnop
 bool DocumentCommands::ChooseFiletoSave()
 {
     const QString path = dialogs().saveFile(&m_book, QStringLiteral("Save \u201CQuillmere\u201D Task file As"),
-                                            QString(), QStringLiteral("Task File (*.tsk)"));
+                                            withInitialName(QString()), QStringLiteral("Task File (*.tsk)"));
     if (path.isEmpty())
         return false;
     m_state.setTitled(path.toStdString());

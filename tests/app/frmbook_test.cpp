@@ -280,6 +280,17 @@ private slots:
         QVERIFY(book->close());
     }
 
+    void documentDialogsOfferTaskFilesByName()
+    {
+        ScriptedDialogs dialogs;
+        auto book = start();
+        book->BOIPath = m_dir.path().toStdString() + "/";
+        book->documents().mnuOpen_Click();
+        book->documents().mnuSaveAs_Click();
+        QCOMPARE(dialogs.fileFolders, (QStringList{m_dir.filePath(QStringLiteral("*.tsk")), QStringLiteral("*.tsk")}));
+        QVERIFY(book->close());
+    }
+
     void saveThatFailsSaysSoAndKeepsTheChanges()
     {
         ScriptedDialogs dialogs;

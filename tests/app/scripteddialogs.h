@@ -23,6 +23,7 @@ public:
     QQueue<QStringList> fileLists; // for openFiles; cancelled when empty
     QList<AskedMessage> asked;
     QStringList fileCaptions;
+    QStringList fileFolders;     // the starting path each file chooser was given
 
     Answer message(QWidget*, const QString& text, const QString& title, Buttons buttons, Icon icon) override
     {
@@ -30,19 +31,22 @@ public:
         return answers.isEmpty() ? Answer::Ok : answers.dequeue();
     }
     bool input(QWidget*, const QString&, const QString&, QString&) override { return false; }
-    QString openFile(QWidget*, const QString& caption, const QString&, const QString&) override
+    QString openFile(QWidget*, const QString& caption, const QString& folder, const QString&) override
     {
         fileCaptions.append(caption);
+        fileFolders.append(folder);
         return files.isEmpty() ? QString() : files.dequeue();
     }
-    QStringList openFiles(QWidget*, const QString& caption, const QString&, const QString&) override
+    QStringList openFiles(QWidget*, const QString& caption, const QString& folder, const QString&) override
     {
         fileCaptions.append(caption);
+        fileFolders.append(folder);
         return fileLists.isEmpty() ? QStringList() : fileLists.dequeue();
     }
-    QString saveFile(QWidget*, const QString& caption, const QString&, const QString&) override
+    QString saveFile(QWidget*, const QString& caption, const QString& folder, const QString&) override
     {
         fileCaptions.append(caption);
+        fileFolders.append(folder);
         return files.isEmpty() ? QString() : files.dequeue();
     }
     bool chooseFont(QWidget*, QFont&) override { return false; }
