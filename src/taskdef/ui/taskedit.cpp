@@ -389,8 +389,10 @@ void TaskEdit::chooseRangeOption()
         m_divide->Check_dm[3]->setEnabled(false);
         // A divide page chosen under chosen ranges without take-out had dividing by rows and
         // columns switched off; for the whole file they are what the page offers again.
-        if (m_divide->Check6->isChecked())
-            setRowColumnDivideEnabled(true);
+        if (m_divide->Check6->isChecked()) {
+            m_divide->Check_dm[0]->setEnabled(true);
+            m_divide->Check_dm[1]->setEnabled(true);
+        }
     }
     // Taking ranges out means nothing for the whole file; its checked state is kept.
     m_range->Check2->setEnabled(select);
@@ -401,21 +403,12 @@ void TaskEdit::switchTakeOut(bool checked)
 {
     for (int i = 0; i < 4; ++i)
         m_divide->Check_dm[i]->setEnabled(checked);
-    // Dividing by rows or columns offered without its number box could not be used; the boxes
-    // follow take-out as they do when the page is chosen.
+    // The number boxes follow take-out as they do when the page is chosen.
     if (m_divide->Check6->isChecked()) {
         m_divide->Text_dm[0]->setEnabled(checked);
         m_divide->Text_dm[1]->setEnabled(checked);
     }
     keepActionsExclusive();
-}
-
-void TaskEdit::setRowColumnDivideEnabled(bool enabled)
-{
-    for (int i = 0; i < 2; ++i) {
-        m_divide->Check_dm[i]->setEnabled(enabled);
-        m_divide->Text_dm[i]->setEnabled(enabled);
-    }
 }
 
 void TaskEdit::clickInsertAction(int k)
@@ -435,6 +428,7 @@ void TaskEdit::clickDivideAction(int k)
         m_divide->Check_dm[2]->setEnabled(false);
         m_divide->Check_dm[3]->setEnabled(false);
     }
+    keepActionsExclusive();
     if (k == kMerge)
         warnMergeWithoutTakeOut();
 }
@@ -443,6 +437,11 @@ void TaskEdit::keepActionsExclusive()
 {
     disableBesideChecked(m_insert->Check_id);
     disableBesideChecked(m_divide->Check_dm);
+    // Dividing by rows or by columns on offer without its number box could not be used.
+    if (m_divide->Check6->isChecked())
+        for (int i = 0; i < 2; ++i)
+            if (m_divide->Check_dm[i]->isEnabled())
+                m_divide->Text_dm[i]->setEnabled(true);
 }
 
 void TaskEdit::warnMergeWithoutTakeOut()

@@ -92,7 +92,6 @@ private:
     void applyDivideRangeRules();
     void chooseRangeOption();
     void switchTakeOut(bool checked);
-    void setRowColumnDivideEnabled(bool enabled);
     void clickInsertAction(int k);
     void clickDivideAction(int k);
     void keepActionsExclusive();

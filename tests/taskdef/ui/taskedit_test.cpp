@@ -182,6 +182,9 @@ void TaskEditTest::availability_data()
         << QStringList{"Option1(1)", "Check6", "Option1(0)"}
         << QStringList{"Check_dm(0):e", "Check_dm(1):e", "Text_dm(0):e", "Text_dm(1):e", "Check_dm(2):d",
                        "Check_dm(3):d", "Check_dm(4):e"};
+    QTest::newRow("merge unchecked under chosen ranges offers the number boxes with their actions")
+        << QStringList{"Option1(1)", "Check6", "Check_dm(4)", "Check_dm(4)"}
+        << QStringList{"Check_dm(0):e", "Check_dm(1):e", "Text_dm(0):e", "Text_dm(1):e"};
     QTest::newRow("all range keeps a checked merge exclusive")
         << QStringList{"Option1(1)", "Check2", "Check6", "Check_dm(4)", "Option1(0)"}
         << QStringList{"Check_dm(0):d", "Check_dm(1):d", "Check_dm(4):c"};
