@@ -86,6 +86,8 @@ private slots:
     void okChecks_data();
     void okChecks();
     void okWritesDefaultsAndSteps();
+    void eachControlWritesItsLine();
+    void codesAreTheCheckedNumbers();
     void rangeModeFollowsOptionAndBoxes();
     void multiLineFindRoundTrips();
     void okReportsUnwritableTarget();
@@ -382,6 +384,75 @@ void TaskEditTest::okWritesDefaultsAndSteps()
     for (const std::string& l : lines)
         want += l + "\r\n";
     QCOMPARE(readAll(dir.filePath("t.ttp")), want);
+}
+
+// Every control's value lands on its own line of the file, whichever page is chosen.
+void TaskEditTest::eachControlWritesItsLine()
+{
+    QTemporaryDir dir;
+    ScriptedDialogs script;
+    TaskEdit dlg({}, nullptr, kSundayMorning);
+    dlg.setTarget(dir.filePath("t"));
+    const QList<QPair<int, const char*>> boxes = {
+        {2, "Text_row"}, {3, "Text_column"}, {6, "Text_cal(0)"}, {10, "Text_cal(7)"},
+        {11, "Text1"}, {12, "Text2"}, {13, "Text3"}, {14, "Text4"}, {15, "Text5"}, {16, "Text6"},
+        {17, "Text7"}, {18, "Text8"}, {21, "Text_id(0)"}, {22, "Text_id(1)"}, {23, "Text_id(2)"},
+        {24, "Text_id(3)"}, {25, "Text_id(4)"}, {27, "Text_dm(0)"}, {28, "Text_dm(1)"},
+        {29, "Text_dm(2)"}, {30, "Text_dm(3)"}, {31, "Text_dm(4)"}};
+    for (const auto& [number, name] : boxes) {
+        const QString value = QString("value of line %1").arg(number);
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(control(dlg, name)))
+            plain->setPlainText(value);
+        else
+            line(dlg, name)->setText(value);
+    }
+    const QList<QPair<const char*, int>> lists = {{"Combox_cal(1)", 1}, {"Combox_cal(2)", 0},
+                                                  {"Combox_cal(3)", 0}, {"Combox_id(0)", 13}};
+    for (const auto& [name, index] : lists)
+        qobject_cast<QComboBox*>(control(dlg, name))->setCurrentIndex(index);
+    QVERIFY(click(dlg, "Option1(1)"));
+    QVERIFY(click(dlg, "Check2"));
+    QVERIFY(click(dlg, "Check4"));
+    dlg.ok();
+    QCOMPARE(script.messages, QStringList());
+
+    const QStringList lines = QString::fromStdString(readAll(dir.filePath("t.ttp"))).split("\r\n");
+    QCOMPARE(lines.size(), 32);  // 31 lines, each ended
+    for (const auto& [number, name] : boxes)
+        QVERIFY2(lines[number - 1] == QString("value of line %1").arg(number), name);
+    const QList<QPair<int, QString>> fixed = {{1, "2"}, {4, "1"}, {5, "4"}, {7, "Right"}, {8, "Yes"},
+                                              {9, "Yes"}, {19, "0"}, {20, "10-07-09"}, {26, "0"}};
+    for (const auto& [number, text] : fixed)
+        QVERIFY2(lines[number - 1] == text, qPrintable(QString("line %1: %2").arg(number).arg(lines[number - 1])));
+}
+
+// The page code and the two action codes are the number of what is checked: 3..6, 1..6, 1..5.
+void TaskEditTest::codesAreTheCheckedNumbers()
+{
+    ScriptedDialogs script;
+    const char* const pages[] = {"Check3", "Check4", "Check5", "Check6"};
+    for (int p = 0; p < 4; ++p) {
+        TaskEdit dlg({}, nullptr, kSundayMorning);
+        QVERIFY(click(dlg, pages[p]));
+        QCOMPARE(dlg.settings().pageCode, std::to_string(p + 3));
+    }
+    TaskEdit dlg({}, nullptr, kSundayMorning);
+    QVERIFY(click(dlg, "Option1(1)"));
+    QVERIFY(click(dlg, "Check2"));  // every divide action on offer
+    QVERIFY(click(dlg, "Check5"));
+    for (int k = 0; k < 6; ++k) {
+        QVERIFY(click(dlg, QString("Check_id(%1)").arg(k)));
+        QCOMPARE(dlg.settings().insertFilterCode, std::to_string(k + 1));
+        QVERIFY(click(dlg, QString("Check_id(%1)").arg(k)));
+    }
+    QVERIFY(click(dlg, "Check5"));
+    QVERIFY(click(dlg, "Check6"));
+    for (int k = 0; k < 5; ++k) {
+        QVERIFY(click(dlg, QString("Check_dm(%1)").arg(k)));
+        QCOMPARE(dlg.settings().divideMergeCode, std::to_string(k + 1));
+        QVERIFY(click(dlg, QString("Check_dm(%1)").arg(k)));
+    }
+    QCOMPARE(dlg.settings().insertFilterCode, std::string("0"));
 }
 
 void TaskEditTest::rangeModeFollowsOptionAndBoxes()
