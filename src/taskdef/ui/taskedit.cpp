@@ -175,6 +175,11 @@ void TaskEdit::buildLayout()
     m_area->addWidget(m_tabs);
     m_area->addWidget(m_templates);
 
+    // The tabs come first, so they are where the focus starts and Tab goes from the pages on
+    // to the buttons below.
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_area, 1);
+
     m_lujing = new QLineEdit(this);
     m_lujing->setObjectName(QStringLiteral("lujing"));
     m_lujing->hide();
@@ -199,8 +204,6 @@ void TaskEdit::buildLayout()
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_area, 1);
     layout->addLayout(buttons);
 
     resize(720, 540);

@@ -80,6 +80,17 @@ QFrame* makeRule(QWidget* parent)
     return rule;
 }
 
+// Tab walks the controls in the order they are laid out, not in the order they were made.
+void chainFocus(std::initializer_list<QWidget*> widgets)
+{
+    QWidget* previous = nullptr;
+    for (QWidget* w : widgets) {
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
 } // namespace
 
 EditRangePage::EditRangePage(QWidget* parent)
@@ -186,6 +197,10 @@ CalculatePage::CalculatePage(QWidget* parent)
     page->addWidget(makeLabel(QStringLiteral("calculate steps:"), this));
     page->addWidget(Text_cal[7]);
     page->addStretch();
+
+    chainFocus({Check3, Text_cal[0], Combox_cal[1], Combox_cal[2], Combox_cal[3], Command_cal[0], Text_cal[1],
+                Command_cal[1], Text_cal[2], Command_cal[2], Text_cal[3], Command_cal[3], Text_cal[4],
+                Command_cal[4], Text_cal[5], Command_cal[5], Text_cal[6], Text_cal[7]});
 }
 
 FindReplacePage::FindReplacePage(QWidget* parent)
@@ -283,6 +298,9 @@ InsertFilterPage::InsertFilterPage(QWidget* parent)
     page->addWidget(makeRule(this));
     page->addLayout(grid);
     page->addWidget(ListView_id, 1);
+
+    chainFocus({Check5, Check_id[0], Combox_id, Check_id[1], Text_id[0], Check_id[2], Text_id[1], Command_id,
+                Check_id[3], Text_id[2], Check_id[4], Check_id[5], Text_id[3], Text_id[4], ListView_id});
 }
 
 DivideMergePage::DivideMergePage(QWidget* parent)
@@ -330,6 +348,9 @@ DivideMergePage::DivideMergePage(QWidget* parent)
     page->addSpacing(12);
     page->addLayout(naming);
     page->addStretch();
+
+    chainFocus({Check6, Check_dm[0], Text_dm[0], Check_dm[1], Text_dm[1], Check_dm[2], Check_dm[3], Check_dm[4],
+                Text_dm[2], Text_dm[3], Text_dm[4]});
 
     for (QCheckBox* c : Check_dm)
         c->setEnabled(false);

@@ -155,9 +155,11 @@ void removeSelectedRow(QTreeWidget* list)
 } // namespace
 
 TemplateLibraryPanel::TemplateLibraryPanel(QWidget* parent)
-    : QWidget(parent)
+    : QFrame(parent)
 {
     setObjectName(QStringLiteral("frame_temp"));
+    // It stands where the tabs' pane stands, so it is framed like it.
+    setFrameShape(QFrame::StyledPanel);
 
     list_temp = makeReportList(QStringLiteral("list_temp"),
                                {QStringLiteral("Template Task Name"), QStringLiteral("Description")}, this);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFrame>
 #include <QLocale>
 #include <QStringList>
 #include <QWidget>
@@ -38,7 +39,7 @@ QList<FilterTemplateRow> FilterTemplateRows();
 void FillFilterTemplateList(QTreeWidget* list);
 
 // The template library (`frame_temp`): two lists of example template tasks. "Apply" does nothing.
-class TemplateLibraryPanel : public QWidget {
+class TemplateLibraryPanel : public QFrame {
     Q_OBJECT
 public:
     explicit TemplateLibraryPanel(QWidget* parent = nullptr);

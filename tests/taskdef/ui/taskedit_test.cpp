@@ -107,6 +107,7 @@ private slots:
     void openFileButton();
 
     void captionsAndNames();
+    void tabOrderFollowsTheLayout();
 
     void cancelKeepsValuesForNextTask();
     void closeBoxDiscards();
@@ -897,6 +898,41 @@ void TaskEditTest::captionsAndNames()
     QCOMPARE(align->count(), 2);
     QCOMPARE(qobject_cast<QComboBox*>(control(dlg, "Combox_cal(3)"))->currentText(), QString("No"));
     QVERIFY(control(dlg, "lujing")->isHidden());
+}
+
+void TaskEditTest::tabOrderFollowsTheLayout()
+{
+    ScriptedDialogs script;
+    TaskEdit dlg({}, nullptr, kSundayMorning);
+    const QStringList pages[] = {
+        {"Option1(0)", "Option1(1)", "Text_row", "Text_column", "Check2"},
+        {"Check3", "Text_cal(0)", "Combox_cal(1)", "Combox_cal(2)", "Combox_cal(3)", "Command_cal(0)", "Text_cal(1)",
+         "Command_cal(1)", "Text_cal(2)", "Command_cal(2)", "Text_cal(3)", "Command_cal(3)", "Text_cal(4)",
+         "Command_cal(4)", "Text_cal(5)", "Command_cal(5)", "Text_cal(6)", "Text_cal(7)"},
+        {"Check4", "Text1", "Text2", "Text3", "Text4", "Text5", "Text6", "Text7", "Text8"},
+        {"Check5", "Check_id(0)", "Combox_id(0)", "Check_id(1)", "Text_id(0)", "Check_id(2)", "Text_id(1)",
+         "Command_id", "Check_id(3)", "Text_id(2)", "Check_id(4)", "Check_id(5)", "Text_id(3)", "Text_id(4)",
+         "ListView_id"},
+        {"Check6", "Check_dm(0)", "Text_dm(0)", "Check_dm(1)", "Text_dm(1)", "Check_dm(2)", "Check_dm(3)",
+         "Check_dm(4)", "Text_dm(2)", "Text_dm(3)", "Text_dm(4)"},
+    };
+    // The dialog's own order: the tabs, their pages one after another, then the buttons.
+    QStringList expected = {"qt_tabwidget_tabbar"};
+    for (const QStringList& page : pages)
+        expected << page;
+    expected << QStringList{"apply", "Opent", "ok", "cancel"};
+    QStringList walked;
+    QTabBar* bar = dlg.tabs()->tabBar();
+    QWidget* w = bar;
+    do {
+        // The tab bar's scroll arrows and the tab widget itself pass the focus on at once.
+        const bool passesOn = w->parentWidget() == bar || w == dlg.tabs();
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->isHidden() && !passesOn
+            && !dlg.templatePanel()->isAncestorOf(w))
+            walked << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != bar);
+    QCOMPARE(walked, expected);
 }
 
 // Cancel only hides the editor: the next Edit Task, for another task, shows the same values
