@@ -162,9 +162,10 @@ TEST(RunFaults, AFileToInsertThatCannotBeReadIsReportedPerFile)
     settings.pageCode = "5";
     settings.insertFilterCode = "3";
     settings.insertFilePath = folder.path("absent-insert.txt");
-    for (const char* mode : {"whole", "in place"}) {
+    for (const char* mode : {"whole", "in place", "take out"}) {
         SCOPED_TRACE(mode);
         settings.rangeMode = std::string(mode) == "whole" ? "1" : "2";
+        settings.takeRangesOut = std::string(mode) == "take out" ? "1" : "0";
         settings.rowRanges = "1-1";
         const auto result = folder.run(settings, {"a.txt", "b.txt"});
         ASSERT_EQ(result.problems.size(), 2u) << testing::PrintToString(result.problems);
