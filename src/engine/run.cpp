@@ -215,8 +215,9 @@ void Run::processFile(const std::string& path)
         ~CloseInput() { reader.close(); }
     } closeInput{m_reader};
     // A line is held whole, however long: a file of one endless line (a disk image of zeros)
-    // can need more memory than there is. That file is reported and the run goes on; the
-    // outputs it was writing are dropped (parts by their writers' destructors).
+    // can need more memory than there is. That file is reported and the run goes on; an output
+    // not yet complete is dropped (parts by their writers' destructors; parts already complete
+    // stay), and its lines are cut out of the merge again.
     try {
         switch (m_operation) {
         case Operation::None:
