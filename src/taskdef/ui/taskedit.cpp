@@ -7,6 +7,7 @@
 #include "taskdef/ui/taskeditpages.h"
 #include "taskdef/ui/templatelists.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -507,6 +508,13 @@ void TaskEdit::tidyRangeBox(QLineEdit* box)
         return;
     message(QString::fromStdString(*error));
     returnFocusTo(box);
+    // A mouse press on a button took the focus out of the box; the message box took its release,
+    // so the button would stay drawn pressed. The click is not to happen: the user mends the text.
+    QTimer::singleShot(0, this, [this] {
+        for (QAbstractButton* button : findChildren<QAbstractButton*>())
+            if (button->isDown())
+                button->setDown(false);
+    });
 }
 
 // The user is to mend the text where it is. A box left by switching to another tab is hidden

@@ -96,6 +96,7 @@ private slots:
     void rangeTidy();
     void rangeMessageKeepsFocusInBox();
     void rangeMessageBringsItsTabBack();
+    void rangeMessageTakesThePressedButtonsClick();
     void keyFilters();
 
     void operatorButtons();
@@ -624,6 +625,32 @@ void TaskEditTest::rangeMessageBringsItsTabBack()
     QCOMPARE(script.messages.size(), 2);
     QVERIFY(!rows->isVisible());
     QVERIFY(QApplication::focusWidget() != rows);
+}
+
+// A real message box takes the release of the mouse press that left the box: the button
+// pressed must not stay drawn down, and its click does not happen.
+void TaskEditTest::rangeMessageTakesThePressedButtonsClick()
+{
+    QTemporaryDir dir;
+    ScriptedDialogs script;
+    TaskEdit dlg({}, nullptr, kSundayMorning);
+    dlg.setTarget(dir.filePath("t"));
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QVERIFY(click(dlg, "Option1(1)"));
+    QVERIFY(click(dlg, "Check4"));
+    line(dlg, "Text1")->setText("cat");
+    QLineEdit* rows = line(dlg, "Text_row");
+    rows->setFocus();
+    rows->setText("5-3");
+    auto* ok = qobject_cast<QPushButton*>(control(dlg, "ok"));
+    QTest::mousePress(ok, Qt::LeftButton);
+    QCOMPARE(script.messages, QStringList{"row range error:5 was bigger than 3"});
+    QTRY_VERIFY(!ok->isDown());
+    QCOMPARE(QApplication::focusWidget(), rows);
+    QVERIFY(dlg.isVisible());
+    QVERIFY(!QFile::exists(dir.filePath("t.ttp")));
 }
 
 void TaskEditTest::keyFilters()
