@@ -6,8 +6,6 @@
 #include "app/frmbook.h"
 #include "taskdef/ui/taskedit.h"
 
-#include <QFile>
-
 namespace qm {
 
 void ShowTaskEditor(frmBook& book, const std::string& settingsStem)
@@ -16,7 +14,7 @@ void ShowTaskEditor(frmBook& book, const std::string& settingsStem)
         [&book](bool saved) { book.setTaskPagesSaved(saved); },
         [&book](bool available) { book.commandStates().setRunTaskAvailable(available); },
     };
-    ShowTaskEdit(BringUpTaskEdit(&book, hooks), QFile::decodeName(settingsStem.c_str()));
+    ShowTaskEdit(BringUpTaskEdit(&book, hooks), settingsStem);
 }
 
 } // namespace qm

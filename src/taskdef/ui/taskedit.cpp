@@ -296,6 +296,13 @@ int TaskEdit::exec()
 void TaskEdit::setTarget(const QString& lujing)
 {
     m_lujing->setText(lujing);
+    m_targetPath = QFile::encodeName(lujing).toStdString();
+}
+
+void TaskEdit::setTargetPath(const std::string& lujing)
+{
+    m_lujing->setText(QFile::decodeName(lujing.c_str()));
+    m_targetPath = lujing;
 }
 
 QString TaskEdit::target() const
@@ -607,9 +614,10 @@ void TaskEdit::ok()
     if (m_divide->Check_dm[kMerge]->isChecked())
         warnMergeWithoutTakeOut();
 
-    const QString path = SettingsPathOf(target());
+    // The path as bytes, exactly as Edit Task gave it: a task text that is not valid UTF-8 would
+    // not survive a round trip through QString, and OK would write another task's file.
     std::string error;
-    if (!WriteTaskSettings(QFile::encodeName(path).toStdString(), settings(), error)) {
+    if (!WriteTaskSettings(m_targetPath + ".ttp", settings(), error)) {
         // Nothing was saved: say so and leave everything as it is, so the user can retry.
         return message(QStringLiteral("The task settings could not be saved:\n%1")
                            .arg(QString::fromStdString(error)));
@@ -675,7 +683,12 @@ TaskEdit* BringUpTaskEdit(QWidget* window, const TaskEditWindow& hooks)
 
 TaskEdit::Outcome ShowTaskEdit(TaskEdit* editor, const QString& lujing)
 {
-    editor->setTarget(lujing);
+    return ShowTaskEdit(editor, QFile::encodeName(lujing).toStdString());
+}
+
+TaskEdit::Outcome ShowTaskEdit(TaskEdit* editor, const std::string& lujing)
+{
+    editor->setTargetPath(lujing);
     editor->exec();
     const TaskEdit::Outcome outcome = editor->outcome();
     if (editor->unloadRequested())

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <functional>
+#include <string>
 
 class QLineEdit;
 class QPushButton;
@@ -49,8 +50,10 @@ public:
                       const QDateTime& loadedAt = QDateTime::currentDateTime());
     ~TaskEdit() override;
 
-    // The settings path without ".ttp" (`lujing`), given by Edit Task.
+    // The settings path without ".ttp" (`lujing`), given by Edit Task; OK appends ".ttp".
     void setTarget(const QString& lujing);
+    // The same path as the file system's bytes, used as they stand.
+    void setTargetPath(const std::string& lujing);
     QString target() const;
 
     // The 31 values that OK writes, as the controls hold them now.
@@ -109,6 +112,7 @@ private:
 
     TaskEditWindow m_window;
     Outcome m_outcome = Outcome::Open;
+    std::string m_targetPath;
     bool m_restoringFocus = false;
 
     QStackedWidget* m_area = nullptr;
@@ -136,6 +140,8 @@ TaskEdit* BringUpTaskEdit(QWidget* window, const TaskEditWindow& hooks);
 // Gives `editor` its target, shows it modally and, when it was closed by OK or its close box,
 // unloads it (the pointer is dangling then). Returns how it was closed.
 TaskEdit::Outcome ShowTaskEdit(TaskEdit* editor, const QString& lujing);
+// The same with the path as the file system's bytes (a task text need not be valid UTF-8).
+TaskEdit::Outcome ShowTaskEdit(TaskEdit* editor, const std::string& lujing);
 
 // The editor's settings path for a target: `lujing` followed by ".ttp".
 QString SettingsPathOf(const QString& lujing);

@@ -53,6 +53,7 @@ private slots:
 
     void findAndReplaceOverTwoFiles();
     void cancelThenAnotherTaskGetsTheKeptValues();
+    void taskTextThatIsNotUtf8();
 
 private:
     QTemporaryDir m_config;
@@ -203,6 +204,58 @@ void EditTaskPathTest::cancelThenAnotherTaskGetsTheKeptValues()
     QCOMPARE(script.messages, QStringList{"Vell down!"});
     QCOMPARE(readAll(second + ".modify"), std::string("a dog\r\n"));
     QVERIFY(!QFileInfo::exists(first + ".modify"));
+}
+
+// A document written on another system can name a task in bytes that are not UTF-8. The
+// editor saves into the very file Edit Task emptied and Run Task reads.
+void EditTaskPathTest::taskTextThatIsNotUtf8()
+{
+    QTemporaryDir work;
+    const QString data = work.filePath("data");
+    QVERIFY(QDir().mkpath(data));
+    const QString input = work.filePath("in.txt");
+    writeFile(input, "cat\r\n");
+
+    ScriptedDialogs script;
+    frmBook book;
+    book.runTask().setDataFolder(data.toStdString());
+    book.runTask().setFolderOpener([](const QString&) {});
+    book.Form_Load(QString());
+    const std::string taskText = "Aufgabe \xE4";  // Latin-1
+    book.tree().addTopLevel(taskText);
+    QVERIFY(QTest::qWaitForWindowExposed(&book));
+
+    TaskTreeView* tree = book.tvMain();
+    auto pressTask = [&] {
+        const QModelIndex task = tree->model()->index(1, 0);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(task).center());
+    };
+    script.openFilesAnswers = {{input}};
+    pressTask();
+    book.action("mnuAddfile")->trigger();
+    pressTask();
+    QTimer::singleShot(0, [&] {
+        TaskEdit* editor = LoadedTaskEdit(&book);
+        if (!editor)
+            return;
+        editor->findChild<QCheckBox*>("Check4")->click();
+        editor->findChild<QLineEdit*>("Text1")->setText("cat");
+        editor->findChild<QLineEdit*>("Text2")->setText("dog");
+        editor->findChild<QAbstractButton*>("ok")->click();
+        if (editor->isVisible())
+            editor->close();
+    });
+    book.action("mnuEditCap")->trigger();
+    QCOMPARE(script.messages, QStringList());
+    const std::string settings = data.toStdString() + "/task/" + taskText + ".ttp";
+    TaskSettings saved;
+    std::string error;
+    QVERIFY2(ReadTaskSettings(settings, saved, error), error.c_str());
+    QCOMPARE(saved.find1, std::string("cat"));
+
+    book.action("RunTask")->trigger();
+    QCOMPARE(script.messages, QStringList{"Vell down!"});
+    QCOMPARE(readAll(input + ".modify"), std::string("dog\r\n"));
 }
 
 QTEST_MAIN(EditTaskPathTest)
