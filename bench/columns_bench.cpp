@@ -104,6 +104,10 @@ int main(int argc, char** argv)
         const qm::ColumnSelection blank("");
         Time("CalcSteps whole line +5,*2, dec 0", corpus,
              [&](std::string_view line, std::string& out) { qm::CalcInPlace(whole, blank, line, out); });
+        // The calculation job of bench/run.sh.
+        const qm::CalcPlan twoDecimals("+5,*2,", "2", "Left");
+        Time("CalcSteps whole line +5,*2, dec 2", corpus,
+             [&](std::string_view line, std::string& out) { qm::CalcInPlace(twoDecimals, blank, line, out); });
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "taskdef/tasksettings.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace qm {
 
@@ -87,6 +88,14 @@ CalcPlan::CalcPlan(const TaskSettings& settings)
 
 namespace {
 
+// RoundToNumberText, with its common case inline: a whole number below 1E+15 is its own text.
+inline double CarriedValue(double result)
+{
+    if (std::fabs(result) < 1e15 && result == double(std::int64_t(result)))
+        return result;
+    return RoundToNumberText(result);
+}
+
 // The value of the final current text; false when some step, or the number itself, has no
 // finite value.
 bool Evaluate(const CalcPlan& plan, std::string_view text, double& value)
@@ -108,7 +117,7 @@ bool Evaluate(const CalcPlan& plan, std::string_view text, double& value)
         double result;
         if (!ApplyStep(step, x, result))
             return false;
-        value = RoundToNumberText(result);
+        value = CarriedValue(result);
         if (!std::isfinite(value))
             return false;
         current = Current::Result;

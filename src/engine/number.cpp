@@ -81,9 +81,139 @@ double DigitsValue(const char* digits, int count, std::uint64_t mantissa, std::i
     return value;
 }
 
-} // namespace
+// The exponent part of a number, with `p` just past its letter: optional blanks, sign and digits
+// (blanks ignored among them). False, and `p` unchanged, when no digit follows: the letter then
+// ends the number. The exponent is capped far outside the double range.
+inline bool ReadExponent(const char*& p, const char* end, std::int64_t& exponent)
+{
+    const char* q = p;
+    while (q < end && IsNumberBlank(*q))
+        ++q;
+    bool negative = false;
+    if (q < end && (*q == '+' || *q == '-')) {
+        negative = *q == '-';
+        ++q;
+    }
+    std::int64_t e = 0;
+    bool digit = false;
+    for (;;) {
+        while (q < end && IsNumberBlank(*q))
+            ++q;
+        if (q >= end || !IsDigit(*q))
+            break;
+        digit = true;
+        if (e < kExponentCap)
+            e = e * 10 + (*q - '0');
+        ++q;
+    }
+    if (!digit)
+        return false;
+    p = q;
+    exponent = negative ? -e : e;
+    return true;
+}
 
-double LeadingNumber(std::string_view text)
+inline bool IsExponentLetter(char c)
+{
+    return c == 'E' || c == 'e' || c == 'D' || c == 'd';
+}
+
+// The plain digits at p (of the eight bytes there, which must exist), their count, and in
+// `value` what they read as: eight bytes tested and converted at once, since most numbers are a
+// short run of digits. Little-endian only.
+inline int LeadingDigitRun(const char* p, std::uint64_t& value)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    std::uint64_t chunk;
+    std::memcpy(&chunk, p, 8);
+    // A byte is a digit when its high half is 3 and stays 3 after adding 6. A carry out of a byte
+    // only reaches the bytes after it, and those do not count once that byte is not a digit.
+    const std::uint64_t high = chunk & (0xF0 * kOnes);
+    const std::uint64_t highPlus6 = (chunk + 0x06 * kOnes) & (0xF0 * kOnes);
+    const std::uint64_t other = (high ^ (0x30 * kOnes)) | (highPlus6 ^ (0x30 * kOnes));
+    // The top bit of every byte of `other` that is not zero, without carries between bytes.
+    const std::uint64_t flags = (((other & (0x7F * kOnes)) + 0x7F * kOnes) | other) & (0x80 * kOnes);
+    const int run = std::countr_zero(flags) >> 3; // 8 when all eight are digits
+    if (run == 0) {
+        value = 0;
+        return 0;
+    }
+    // The digits moved to the end, behind zeros, and read as one eight-digit number.
+    std::uint64_t v = (chunk - 0x30 * kOnes) << (8 * (8 - run));
+    v = v * 10 + (v >> 8);
+    v = ((v & 0x000000FF000000FFull) * 0x000F424000000064ull +
+         ((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull) >> 32;
+    value = v;
+    return run;
+}
+
+// The common case of the leading-number rule without the digit buffer: a mantissa of at most 19
+// digits that is exact as a double (below 2^53) and a power of ten of at most 22, whose product
+// or quotient is rounded once and so is the correctly rounded value (Clinger's fast path, the
+// same result as the exact reader). False for anything else (&H/&O, longer or larger mantissas,
+// larger exponents); the exact reader then reads the text from its start.
+inline bool FastLeadingNumber(std::string_view text, double& value)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end && IsNumberBlank(*p))
+        ++p;
+    if (p < end && *p == '&')
+        return false;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (end - p >= 8) {
+            const int run = LeadingDigitRun(p, mantissa);
+            digits = run;
+            p += run;
+        }
+    }
+    int digitsBeforePoint = -1; // until a point is read
+    while (p < end) {
+        const unsigned d = unsigned(static_cast<unsigned char>(*p)) - unsigned('0');
+        if (d <= 9) {
+            if (++digits > 19)
+                return false; // beyond what the mantissa holds
+            mantissa = mantissa * 10 + d;
+        } else if (*p == '.' && digitsBeforePoint < 0) {
+            digitsBeforePoint = digits;
+        } else if (!IsNumberBlank(*p)) {
+            break;
+        }
+        ++p;
+    }
+    std::int64_t exp10 = digitsBeforePoint < 0 ? 0 : digitsBeforePoint - digits;
+    if (digits == 0) {
+        value = 0;
+        return true;
+    }
+    if (p < end && IsExponentLetter(*p)) {
+        ++p;
+        std::int64_t e;
+        if (ReadExponent(p, end, e))
+            exp10 += e;
+    }
+    if (mantissa == 0) {
+        value = negative ? -0.0 : 0.0;
+        return true;
+    }
+    if (mantissa > (std::uint64_t(1) << 53) || exp10 < -22 || exp10 > 22)
+        return false;
+    const double m = double(mantissa);
+    value = exp10 >= 0 ? m * kPowersOfTen[exp10] : m / kPowersOfTen[-exp10];
+    if (negative)
+        value = -value;
+    return true;
+}
+
+// The leading-number rule in full, for every number: the digits are kept and converted exactly.
+double ExactLeadingNumber(std::string_view text)
 {
     const std::size_t n = text.size();
     std::size_t i = 0;
@@ -142,35 +272,27 @@ double LeadingNumber(std::string_view text)
         return 0;
 
     // The exponent part counts only when at least one digit follows its letter and sign.
-    if (i < n && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-        std::size_t j = i + 1;
-        while (j < n && IsNumberBlank(text[j]))
-            ++j;
-        bool expNegative = false;
-        if (j < n && (text[j] == '+' || text[j] == '-')) {
-            expNegative = text[j] == '-';
-            ++j;
-        }
-        std::int64_t e = 0;
-        bool expDigit = false;
-        for (;;) {
-            while (j < n && IsNumberBlank(text[j]))
-                ++j;
-            if (j >= n || !IsDigit(text[j]))
-                break;
-            expDigit = true;
-            if (e < kExponentCap)
-                e = e * 10 + (text[j] - '0');
-            ++j;
-        }
-        if (expDigit)
-            exp10 += expNegative ? -e : e;
+    if (i < n && IsExponentLetter(text[i])) {
+        const char* p = text.data() + i + 1;
+        std::int64_t e;
+        if (ReadExponent(p, text.data() + n, e))
+            exp10 += e;
     }
 
     if (count == 0)
         return negative ? -0.0 : 0.0;
     const double value = DigitsValue(digits, count, mantissa, exp10);
     return negative ? -value : value;
+}
+
+} // namespace
+
+double LeadingNumber(std::string_view text)
+{
+    double value;
+    if (FastLeadingNumber(text, value))
+        return value;
+    return ExactLeadingNumber(text);
 }
 
 double RoundHalfEven(double value)
@@ -246,6 +368,66 @@ void AppendPadded(std::uint64_t v, int width, std::string& out)
         v /= 10;
     }
     out.append(p, std::size_t(width));
+}
+
+// The eight decimal digits of v (below 10^8) as characters, the first in the lowest byte, worked
+// out in lanes of one register: 4 + 4 digits, then 2 + 2 in each half, then 1 + 1 in each pair.
+// Each lane's products stay inside the lane, and the shifted-in bits of the next lane are masked.
+inline std::uint64_t EightDigitChars(std::uint32_t v)
+{
+    const std::uint64_t halves = (v / 10000) | (std::uint64_t(v % 10000) << 32);
+    const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Full; // x / 100 for x < 10^4
+    const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
+    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full; // x / 10 for x < 100
+    return (tens | ((pairs - tens * 10) << 8)) + 0x3030303030303030ull;
+}
+
+// The number of decimal digits of v, 1 for 0.
+inline int DecimalDigitCount(std::uint64_t v)
+{
+    v |= 1; // the same count, and a defined countl_zero
+    const int guess = ((64 - std::countl_zero(v)) * 1233) >> 12; // digits of 2^bits - 1, or one fewer
+    return guess + (v >= kIntPowersOfTen[guess] ? 1 : 0);
+}
+
+// Appends q / 10^decimals, ".", and the last `decimals` digits of q, for q below 10^16 and
+// decimals from 1 to 15, with a minus sign first if asked. The digits are made in registers, with
+// no loop over them; a text of up to 16 characters is put together there too and stored at once,
+// because copying out what several narrow stores have just written stalls the load.
+inline void AppendWithPoint(std::uint64_t q, int decimals, bool minus, std::string& out)
+{
+    using Chars = unsigned __int128; // sixteen characters, the first in the lowest byte (GCC, Clang)
+    constexpr std::uint64_t kEightZeros = 0x3030303030303030ull;
+    const bool small = q < 100000000;
+    const std::uint64_t high = small ? kEightZeros : EightDigitChars(std::uint32_t(q / 100000000));
+    const std::uint64_t low = EightDigitChars(std::uint32_t(small ? q : q % 100000000));
+    Chars chars = Chars(high) | (Chars(low) << 64);
+    const int count = DecimalDigitCount(q) - decimals;
+    const int wholeDigits = count < 1 ? 1 : count; // at most 16 - decimals
+    chars >>= 8 * (16 - decimals - wholeDigits);   // drop the leading zeros
+    const std::size_t length = (minus ? 1 : 0) + std::size_t(wholeDigits + 1 + decimals);
+    char buf[48];
+    if (length <= 16) {
+        const Chars wholeMask = (Chars(1) << (8 * wholeDigits)) - 1;
+        Chars text = (chars & wholeMask) | (Chars('.') << (8 * wholeDigits)) | ((chars & ~wholeMask) << 8);
+        if (minus)
+            text = (text << 8) | Chars('-');
+        std::memcpy(buf, &text, 16);
+        // Sixteen bytes copied as they were stored, then cut: a copy of `length` bytes would read
+        // a word that straddles the two stores.
+        const std::size_t at = out.size();
+        out.append(buf, 16);
+        out.resize(at + length);
+        return;
+    }
+    char* p = buf;
+    *p = '-';
+    p += minus ? 1 : 0;
+    std::memcpy(p, &chars, 16);
+    p[wholeDigits] = '.';
+    const Chars fraction = chars >> (8 * wholeDigits);
+    std::memcpy(p + wholeDigits + 1, &fraction, 16);
+    out.append(buf, length);
 }
 
 // The magnitude's 15 significant digits as m / 10^k (m from 10^14 to 10^15), in plain double and
@@ -358,10 +540,11 @@ double RoundToNumberText(double value)
     return back;
 }
 
-void AppendFixedDecimals(double value, int decimals, std::string& out)
+namespace {
+
+// AppendFixedDecimals for what the one-multiplication road cannot decide: near a tie, or too large.
+[[gnu::noinline]] void AppendFixedDecimalsExactly(double value, int decimals, std::string& out)
 {
-    if (decimals < 1)
-        decimals = 1;
     const double magnitude = std::fabs(value);
     std::uint64_t m;
     int k;
@@ -440,6 +623,31 @@ void AppendFixedDecimals(double value, int decimals, std::string& out)
     out.append(first, wholeLen);
     out += '.';
     out.append(first + wholeLen, std::size_t(decimals));
+}
+
+} // namespace
+
+void AppendFixedDecimals(double value, int decimals, std::string& out)
+{
+    if (decimals < 1)
+        decimals = 1;
+    if (std::endian::native == std::endian::little && decimals <= 15) {
+        // The common case, in one multiplication. The shortest text S of the double lies within
+        // half an ulp of it, and the product within half an ulp of the exact one, so S * 10^n and
+        // `scaled` differ by at most 2^-52 * scaled. Unless `scaled` is closer than four times
+        // that to a half, both round to the same whole number, and there is no tie to decide.
+        const double scaled = std::fabs(value) * kPowersOfTen[decimals];
+        if (scaled < 0x1p52) {
+            const std::int64_t whole = std::int64_t(scaled); // toward zero is floor here
+            const double frac = scaled - double(whole);       // exact
+            if (std::fabs(frac - 0.5) > scaled * 0x1p-50) {
+                const std::uint64_t q = std::uint64_t(scaled + 0.5); // exact sum, and not a tie
+                AppendWithPoint(q, decimals, value < 0 && q != 0, out);
+                return;
+            }
+        }
+    }
+    AppendFixedDecimalsExactly(value, decimals, out);
 }
 
 } // namespace qm

@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -147,6 +149,107 @@ TEST(FixedDecimals, RoundsHalfAwayFromZeroOnTheDecimalValue)
     }
 }
 
+// The leading-number rule written the plain way: the characters it takes, cleaned of blanks, read
+// by from_chars.
+double ReferenceLeadingNumber(std::string_view text)
+{
+    std::size_t i = 0;
+    const auto blank = [&](std::size_t at) { return at < text.size() && (text[at] == ' ' || text[at] == '\t'); };
+    const auto digit = [&](std::size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+    while (blank(i))
+        ++i;
+    std::string clean;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        if (text[i] == '-')
+            clean += '-';
+        ++i;
+    }
+    bool point = false;
+    bool anyDigit = false;
+    for (;; ++i) {
+        while (blank(i))
+            ++i;
+        if (digit(i)) {
+            clean += text[i];
+            anyDigit = true;
+        } else if (i < text.size() && text[i] == '.' && !point) {
+            clean += '.';
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!anyDigit)
+        return 0;
+    if (i < text.size() && std::strchr("EeDd", text[i]) != nullptr) {
+        std::size_t j = i + 1;
+        while (blank(j))
+            ++j;
+        std::string exponent = "e";
+        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
+            exponent += text[j++];
+        bool expDigit = false;
+        for (;; ++j) {
+            while (blank(j))
+                ++j;
+            if (!digit(j))
+                break;
+            exponent += text[j];
+            expDigit = true;
+        }
+        if (expDigit)
+            clean += exponent;
+    }
+    double value = 0;
+    const char* first = clean.data() + (clean[0] == '-' ? 1 : 0);
+    if (std::from_chars(first, clean.data() + clean.size(), value).ec == std::errc::result_out_of_range) {
+        // The mantissas made here are short, so only the exponent's sign decides.
+        value = clean.find("e-") == std::string::npos ? std::numeric_limits<double>::infinity() : 0.0;
+    }
+    return clean[0] == '-' ? -value : value;
+}
+
+TEST(LeadingNumber, AgreesWithThePlainReadingOnRandomTexts)
+{
+    // Digit runs of every length around the eight read at once and the 19 that fit the mantissa,
+    // points, blanks and exponents inside, and every kind of byte after the number, near the end
+    // of the text or not.
+    std::mt19937_64 rng(11);
+    const std::string tails[] = {"", " apples", "x", "/", ":", "\x7f", "\xfa", "\xff" "9", "\xc3\xa9", ".5", " 7", "e", "E+", "d3",
+                                 "D -2", "e 1 2", "\t\t", "  .", "\n5", "&Q1", "&"};
+    auto digits = [&](int count) {
+        std::string s;
+        for (int k = 0; k < count; ++k)
+            s += char('0' + rng() % 10);
+        return s;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        std::string text(rng() % 3, ' ');
+        if (rng() % 4 == 0)
+            text += rng() % 2 ? '-' : '+';
+        if (rng() % 8 == 0)
+            text += std::string(rng() % 4, '0');
+        text += digits(int(rng() % 22));
+        if (rng() % 6 == 0)
+            text += rng() % 2 ? " " : "\t";
+        if (rng() % 2 == 0) {
+            text += '.';
+            text += digits(int(rng() % 12));
+        }
+        if (rng() % 5 == 0) {
+            text += "EeDd"[rng() % 4];
+            if (rng() % 2)
+                text += rng() % 2 ? '-' : '+';
+            text += digits(int(rng() % 3));
+        }
+        text += tails[rng() % std::size(tails)];
+        const double got = LeadingNumber(text);
+        const double want = ReferenceLeadingNumber(text);
+        ASSERT_TRUE(got == want && std::signbit(got) == std::signbit(want))
+            << '"' << text << "\" gives " << got << ", not " << want;
+    }
+}
+
 // Slow, obviously right forms of the two conversions, to check the fast paths against.
 double Reference15(double v)
 {
@@ -205,6 +308,40 @@ TEST(NumberText, FastPathsAgreeWithTheExactConversion)
         std::string fixed;
         AppendFixedDecimals(v, n, fixed);
         ASSERT_EQ(fixed, ReferenceFixed(v, n)) << v << " with " << n;
+    }
+}
+
+TEST(FixedDecimals, AgreesWithTheExactConversionNearHalvesAndDigitCounts)
+{
+    // Decimal texts of up to 17 digits, halves at the last decimal shown and their neighbouring
+    // doubles, and whole numbers around every power of ten, with each number of decimals.
+    std::mt19937_64 rng(13);
+    std::vector<double> values;
+    for (int i = 0; i < 40000; ++i) {
+        const int n = int(rng() % 14) + 1;
+        const double scale = std::pow(10.0, double(n));
+        const double half = (double(rng() % 100000000000ull) + 0.5) / scale;
+        values.push_back(half);
+        values.push_back(std::nextafter(half, 0.0));
+        values.push_back(std::nextafter(half, 1e300));
+        char text[40];
+        std::snprintf(text, sizeof text, "%llu.%0*llue%d", (unsigned long long)(rng() % 1000000000ull), 8,
+                      (unsigned long long)(rng() % 100000000ull), int(rng() % 24) - 16);
+        double parsed = 0;
+        std::from_chars(text, text + std::strlen(text), parsed);
+        values.push_back(parsed);
+        const double power = std::pow(10.0, double(rng() % 16));
+        values.push_back(power - double(rng() % 3));
+        values.push_back(power - 0.5 / scale);
+        values.push_back(double(rng() % 200000) / 100.0);
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double v = i % 2 ? -values[i] : values[i];
+        for (int n : {int(rng() % 14) + 1, 1, 2}) {
+            std::string fixed = "x";
+            AppendFixedDecimals(v, n, fixed);
+            ASSERT_EQ(fixed, "x" + ReferenceFixed(v, n)) << v << " with " << n;
+        }
     }
 }
 
