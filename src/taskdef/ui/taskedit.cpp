@@ -7,6 +7,8 @@
 #include "taskdef/ui/taskeditpages.h"
 #include "taskdef/ui/templatelists.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -195,8 +197,9 @@ void TaskEdit::buildLayout()
     m_openTemplate = button("Opent", "OpenTemplate");
     m_ok = button("ok", "ok");
     m_cancel = button("cancel", "cancel");
-    for (QPushButton* b : {m_ok, m_cancel})
-        b->setMinimumWidth(88);
+    // The style fits a button tightly round its caption; the row reads better with some air.
+    for (QPushButton* b : {m_saveAsTemplate, m_openTemplate, m_ok, m_cancel})
+        b->setMinimumWidth(std::max(88, b->sizeHint().width() + 16));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_saveAsTemplate);

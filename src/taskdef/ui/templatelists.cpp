@@ -120,8 +120,11 @@ void FillFilterTemplateList(QTreeWidget* list)
     list->clear();
     for (const FilterTemplateRow& row : FilterTemplateRows())
         list->addTopLevelItem(new QTreeWidgetItem({row.name, row.description, row.text}));
-    for (int c = 0; c < 3; ++c)
+    // Room between the columns, so one column's text does not run into the next.
+    for (int c = 0; c < 3; ++c) {
         list->resizeColumnToContents(c);
+        list->setColumnWidth(c, list->columnWidth(c) + 16);
+    }
 }
 
 namespace {
