@@ -572,9 +572,21 @@ bool Run::startMerge()
     if (m_mergeCommitted) {
         LineReader before(m_options.unixLines);
         std::string_view line;
-        if (before.open(file, error))
+        bool read = before.open(file, error);
+        if (read) {
             while (before.next(line))
                 m_merge->writeLine(line);
+            read = !before.failed();
+            if (!read)
+                error = before.error();
+        }
+        if (!read) {
+            // Going on would put a shorter merge file over the completed one.
+            m_merge->abandon();
+            m_merge.reset();
+            problem("nothing more merged: the completed merge file could not be read again: " + error);
+            return false;
+        }
         m_mergeCommitted = false;
     }
     return true;

@@ -316,3 +316,31 @@ TEST(RunFaults, AnOutputWhoseNameCannotExistIsReportedAndLeavesNothing)
     EXPECT_EQ(after.erase("b.txt.modify"), 1u);
     EXPECT_EQ(after, before);
 }
+
+TEST(RunFaults, ACompletedMergeThatCannotBeReadAgainIsNeverReplacedByAShorterOne)
+{
+    // A list longer than the file count merges on after the completed file; when that file
+    // cannot be read back, the run reports it instead of putting a shorter merge in its place.
+    TaskFolder folder;
+    folder.write("a.txt", "a\r\n");
+    folder.write("b.txt", "b\r\n");
+    qm::TaskSettings settings;
+    settings.pageCode = "6";
+    settings.divideMergeCode = "5";
+    const std::string mergeFile = folder.path("data/outcome/merge/merge-application-file.txt");
+    std::vector<std::string> problems;
+    qm::RunCallbacks callbacks;
+    callbacks.problem = [&](const std::string& m) { problems.push_back(m); };
+    callbacks.mergeCompleted = [&](const std::string&) {
+        // Something in the way of reading the completed file back.
+        std::filesystem::rename(mergeFile, folder.path("kept.txt"));
+        std::filesystem::create_directory(mergeFile);
+    };
+    const qm::RunSummary summary = qm::RunTaskFiles(
+        settings, {folder.path("a.txt"), folder.path("b.txt")}, folder.dataFolder(), 1, {}, callbacks);
+    EXPECT_EQ(summary.files, 2);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("could not be read again"), std::string::npos) << problems[0];
+    EXPECT_TRUE(std::filesystem::is_directory(mergeFile));
+    EXPECT_EQ(folder.read("kept.txt"), "a\r\n");
+}
