@@ -617,6 +617,14 @@ void TaskEdit::ok()
     if (m_divide->Check_dm[kMerge]->isChecked())
         warnMergeWithoutTakeOut();
 
+    // A range is stored in its tidied form even when its box never lost the focus (text put
+    // there while the window was not active); a box that was left is tidied already.
+    for (QLineEdit* box : {m_range->Text_row, m_range->Text_column}) {
+        const QString tidied = QString::fromStdString(TidyRangeText(bytes(box->text())));
+        if (tidied != box->text())
+            box->setText(tidied);
+    }
+
     // The path as bytes, exactly as Edit Task gave it: a task text that is not valid UTF-8 would
     // not survive a round trip through QString, and OK would write another task's file.
     std::string error;

@@ -89,6 +89,7 @@ private slots:
     void eachControlWritesItsLine();
     void codesAreTheCheckedNumbers();
     void rangeModeFollowsOptionAndBoxes();
+    void okStoresRangesTidied();
     void multiLineFindRoundTrips();
     void okReportsUnwritableTarget();
 
@@ -472,6 +473,28 @@ void TaskEditTest::rangeModeFollowsOptionAndBoxes()
     QCOMPARE(s.rangeMode, std::string("1"));
     QCOMPARE(s.columnRanges, std::string("2-3"));  // kept and written all the same
     QCOMPARE(s.takeRangesOut, std::string("1"));
+}
+
+// A box that never lost the focus (its text put there while the window was not active) is
+// stored tidied all the same.
+void TaskEditTest::okStoresRangesTidied()
+{
+    QTemporaryDir dir;
+    ScriptedDialogs script;
+    TaskEdit dlg({}, nullptr, kSundayMorning);
+    dlg.setTarget(dir.filePath("t"));
+    QVERIFY(click(dlg, "Option1(1)"));
+    QVERIFY(click(dlg, "Check4"));
+    line(dlg, "Text1")->setText("a");
+    line(dlg, "Text_row")->setText("1--5,,,7,");
+    line(dlg, "Text_column")->setText("2-3");
+    dlg.ok();
+    TaskSettings saved;
+    std::string error;
+    QVERIFY2(ReadTaskSettings(dir.filePath("t.ttp").toStdString(), saved, error), error.c_str());
+    QCOMPARE(saved.rowRanges, std::string("1-5,7"));
+    QCOMPARE(saved.columnRanges, std::string("2-3"));
+    QCOMPARE(script.messages, QStringList());
 }
 
 void TaskEditTest::multiLineFindRoundTrips()
