@@ -18,15 +18,15 @@ std::int64_t ReadRangeItem(std::string_view item)
 
 } // namespace
 
-bool IsBlankRangeSpec(std::string_view spec)
+bool IsBlankRangeSpec(std::string_view text)
 {
-    return spec.find_first_not_of(" \t") == std::string_view::npos;
+    return text.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-RangeList ParseRangeSpec(std::string_view spec)
+RangeList ParseRangeSpec(std::string_view text)
 {
     RangeList list;
-    list.m_blank = IsBlankRangeSpec(spec);
+    list.m_blank = IsBlankRangeSpec(text);
     if (list.m_blank)
         return list;
 
@@ -34,9 +34,9 @@ RangeList ParseRangeSpec(std::string_view spec)
     std::int64_t first = 0;
     std::size_t start = 0;
     for (;;) {
-        const std::size_t sep = spec.find_first_of(",-", start);
+        const std::size_t sep = text.find_first_of(",-", start);
         const std::string_view item =
-            spec.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
+            text.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
         const std::int64_t value = ReadRangeItem(item);
         if (haveFirst)
             list.m_ranges.push_back(Range{first, value});

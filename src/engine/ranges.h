@@ -43,7 +43,7 @@ public:
     bool insertionPointAt(std::int64_t row) const;
 
 private:
-    friend RangeList ParseRangeSpec(std::string_view spec);
+    friend RangeList ParseRangeSpec(std::string_view text);
     bool m_blank = true;
     std::vector<Range> m_ranges;
     // Sorted, merged [first, last] spans of the selecting ranges, and sorted insertion points,
@@ -53,10 +53,10 @@ private:
 };
 
 // Reads a RangeSpec text once per run. Never fails.
-RangeList ParseRangeSpec(std::string_view spec);
+RangeList ParseRangeSpec(std::string_view text);
 
 // True when the text is empty or holds only blanks and tabs.
-bool IsBlankRangeSpec(std::string_view spec);
+bool IsBlankRangeSpec(std::string_view text);
 
 // Some range holds `row`. False for a blank list: test blank() first.
 bool RowInRange(const RangeList& rowRanges, std::int64_t row);

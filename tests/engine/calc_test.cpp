@@ -100,7 +100,7 @@ TEST(CalcSteps, UncomputableStepsKeepTheText)
 TEST(CalcColumns, InPlaceAndTakenOutPadding)
 {
     struct Case {
-        const char* spec;
+        const char* rangeText;
         const char* steps;
         const char* alignment;
         const char* line;
@@ -122,12 +122,12 @@ TEST(CalcColumns, InPlaceAndTakenOutPadding)
     };
     for (const Case& c : cases) {
         const CalcPlan plan(c.steps, "0", c.alignment);
-        const ColumnSelection columns(c.spec);
+        const ColumnSelection columns(c.rangeText);
         std::string inPlace, takenOut;
         CalcInPlace(plan, columns, c.line, inPlace);
         CalcTakenOut(plan, columns, c.line, takenOut);
-        EXPECT_EQ(inPlace, c.inPlace) << c.spec << " " << c.steps << " on " << c.line;
-        EXPECT_EQ(takenOut, c.takenOut) << c.spec << " " << c.steps << " on " << c.line;
+        EXPECT_EQ(inPlace, c.inPlace) << c.rangeText << " " << c.steps << " on " << c.line;
+        EXPECT_EQ(takenOut, c.takenOut) << c.rangeText << " " << c.steps << " on " << c.line;
     }
 }
 

@@ -50,7 +50,7 @@ std::string Blanked(const ColumnSelection& columns, std::string_view line)
 TEST(Columns, SelectionTreatmentsAndTakeOut)
 {
     struct Case {
-        const char* spec;
+        const char* rangeText;
         std::string line;
         const char* take;
         const char* blank;
@@ -96,8 +96,8 @@ TEST(Columns, SelectionTreatmentsAndTakeOut)
          "abcdefghijklmnop<\u00e9 |2>xyz", "<\u00e9 |2>"},
     };
     for (const Case& c : cases) {
-        const ColumnSelection columns(c.spec);
-        SCOPED_TRACE(std::string("spec ") + c.spec + " line " + c.line);
+        const ColumnSelection columns(c.rangeText);
+        SCOPED_TRACE(std::string("columns ") + c.rangeText + " line " + c.line);
         EXPECT_EQ(Take(columns, c.line), c.take);
         EXPECT_EQ(Blanked(columns, c.line), c.blank);
         EXPECT_EQ(InPlace(columns, c.line), c.inPlace);
@@ -147,7 +147,7 @@ TEST(Columns, AgreeWithCharacterByCharacterSelection)
             pos += len;
         }
         const std::int64_t count = std::int64_t(chars.size());
-        std::string spec;
+        std::string rangeText;
         std::vector<Range> ranges;
         std::int64_t next = 1;
         const int rangeCount = int(rng() % 5);
@@ -155,7 +155,7 @@ TEST(Columns, AgreeWithCharacterByCharacterSelection)
             const std::int64_t first = next + std::int64_t(rng() % 8);
             const std::int64_t last = first - 1 + std::int64_t(rng() % 10);
             ranges.push_back({first, last});
-            spec += (spec.empty() ? "" : ",") + std::to_string(first) + "-" + std::to_string(last);
+            rangeText += (rangeText.empty() ? "" : ",") + std::to_string(first) + "-" + std::to_string(last);
             next = std::max(first, last + 1);
         }
         if (ranges.empty())
@@ -181,17 +181,17 @@ TEST(Columns, AgreeWithCharacterByCharacterSelection)
         }
         inPlace += text(done + 1, count);
 
-        const ColumnSelection columns(spec);
+        const ColumnSelection columns(rangeText);
         auto mark = [](std::string_view t, const ColumnPiece&, std::string& out) { out += "<" + std::string(t) + ">"; };
         std::string out;
         TakeColumnsOut(columns, line, out);
-        ASSERT_EQ(out, take) << spec << " on " << line;
+        ASSERT_EQ(out, take) << rangeText << " on " << line;
         out.clear();
         TreatColumnsInPlace(columns, line, out, mark);
-        ASSERT_EQ(out, inPlace) << spec << " on " << line;
+        ASSERT_EQ(out, inPlace) << rangeText << " on " << line;
         out.clear();
         TreatColumnsTakenOut(columns, line, out, mark);
-        ASSERT_EQ(out, takenOut) << spec << " on " << line;
+        ASSERT_EQ(out, takenOut) << rangeText << " on " << line;
     }
 }
 

@@ -8,7 +8,7 @@ namespace {
 TEST(InsertInPlace, ReplacesUsableRangesWithTheText)
 {
     struct Case {
-        const char* spec;
+        const char* rangeText;
         const char* line;
         const char* inserted;
         const char* result;
@@ -24,8 +24,8 @@ TEST(InsertInPlace, ReplacesUsableRangesWithTheText)
     };
     for (const Case& c : cases) {
         std::string out;
-        InsertInPlace(ColumnSelection(c.spec), c.line, c.inserted, out);
-        EXPECT_EQ(out, c.result) << c.spec << " on " << c.line;
+        InsertInPlace(ColumnSelection(c.rangeText), c.line, c.inserted, out);
+        EXPECT_EQ(out, c.result) << c.rangeText << " on " << c.line;
     }
 }
 

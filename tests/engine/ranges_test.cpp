@@ -12,7 +12,7 @@ namespace {
 TEST(RangeSpec, ReadsHandEditedTextsSanely)
 {
     struct Case {
-        const char* spec;
+        const char* rangeText;
         std::vector<Range> ranges;
     };
     const std::int64_t big = kWholeNumberLimit;
@@ -33,9 +33,9 @@ TEST(RangeSpec, ReadsHandEditedTextsSanely)
         {"&H10-&H20", {{16, 32}}},
     };
     for (const Case& c : cases) {
-        const RangeList list = ParseRangeSpec(c.spec);
-        EXPECT_FALSE(list.blank()) << c.spec;
-        EXPECT_EQ(list.ranges(), c.ranges) << c.spec;
+        const RangeList list = ParseRangeSpec(c.rangeText);
+        EXPECT_FALSE(list.blank()) << c.rangeText;
+        EXPECT_EQ(list.ranges(), c.ranges) << c.rangeText;
     }
     EXPECT_TRUE(ParseRangeSpec("").blank());
     EXPECT_TRUE(ParseRangeSpec(" \t ").blank());
@@ -76,7 +76,7 @@ TEST(RangeSpec, RowTests)
 TEST(RangeSpec, SelectedRowCount)
 {
     struct Case {
-        const char* spec;
+        const char* rangeText;
         std::int64_t fileRows;
         std::int64_t count;
     };
@@ -92,7 +92,7 @@ TEST(RangeSpec, SelectedRowCount)
         {"1-3", 0, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SelectedRowCount(ParseRangeSpec(c.spec), c.fileRows), c.count) << c.spec;
+        EXPECT_EQ(SelectedRowCount(ParseRangeSpec(c.rangeText), c.fileRows), c.count) << c.rangeText;
 }
 
 } // namespace
