@@ -394,7 +394,38 @@ inline int DecimalDigitCount(std::uint64_t v)
 // decimals from 1 to 15, with a minus sign first if asked. The digits are made in registers, with
 // no loop over them; a text of up to 16 characters is put together there too and stored at once,
 // because copying out what several narrow stores have just written stalls the load.
+void AppendWideWithPoint(std::uint64_t q, int decimals, bool minus, std::string& out);
+
 inline void AppendWithPoint(std::uint64_t q, int decimals, bool minus, std::string& out)
+{
+    if (q < 100000000 && decimals <= 7) {
+        // The usual case, in one register: at most eight digits with the point inside them.
+        const std::uint64_t digits = EightDigitChars(std::uint32_t(q));
+        const int count = DecimalDigitCount(q) - decimals;
+        const int wholeDigits = count < 1 ? 1 : count;                        // at most 8 - decimals
+        const std::uint64_t shown = digits >> (8 * (8 - decimals - wholeDigits)); // no leading zeros
+        const std::uint64_t wholeMask = (std::uint64_t(1) << (8 * wholeDigits)) - 1;
+        std::uint64_t low = (shown & wholeMask) | (std::uint64_t('.') << (8 * wholeDigits)) |
+                            ((shown & ~wholeMask) << 8);
+        std::uint64_t high = shown >> 56; // the last digit, when the point pushed it out of `low`
+        if (minus) {
+            high = (high << 8) | (low >> 56);
+            low = (low << 8) | std::uint64_t('-');
+        }
+        const std::size_t at = out.size();
+        char buf[16];
+        std::memcpy(buf, &low, 8);
+        std::memcpy(buf + 8, &high, 8);
+        out.append(buf, 16); // copied as stored, then cut (see below)
+        out.resize(at + (minus ? 1 : 0) + std::size_t(wholeDigits + 1 + decimals));
+        return;
+    }
+    AppendWideWithPoint(q, decimals, minus, out);
+}
+
+// AppendWithPoint for more than eight digits or seven decimals, in a register pair. Kept out of
+// line so that the usual case needs few registers.
+[[gnu::noinline]] void AppendWideWithPoint(std::uint64_t q, int decimals, bool minus, std::string& out)
 {
     using Chars = unsigned __int128; // sixteen characters, the first in the lowest byte (GCC, Clang)
     constexpr std::uint64_t kEightZeros = 0x3030303030303030ull;
@@ -641,7 +672,7 @@ void AppendFixedDecimals(double value, int decimals, std::string& out)
             const std::int64_t whole = std::int64_t(scaled); // toward zero is floor here
             const double frac = scaled - double(whole);       // exact
             if (std::fabs(frac - 0.5) > scaled * 0x1p-50) {
-                const std::uint64_t q = std::uint64_t(scaled + 0.5); // exact sum, and not a tie
+                const auto q = std::uint64_t(std::int64_t(scaled + 0.5)); // exact sum, and not a tie
                 AppendWithPoint(q, decimals, value < 0 && q != 0, out);
                 return;
             }
