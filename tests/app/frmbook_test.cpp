@@ -11,7 +11,7 @@
 #include "app/statusbar.h"
 #include "app/toolbar.h"
 #include "app/treecommands.h"
-#include "scripteddialogs.h"
+#include "../support/scripteddialogs.h"
 #include "workspace/ui/tasktreemodel.h"
 #include "workspace/ui/tasktreeview.h"
 
@@ -32,6 +32,7 @@
 #include <QTimer>
 
 using namespace qm;
+using qm::test::ScriptedDialogs;
 using Answer = Dialogs::Answer;
 
 namespace {
@@ -179,7 +180,7 @@ private slots:
         QVERIFY(book->tbMain()->button(17)->isChecked());
         QVERIFY(book->ProgressBar1()->palette().color(QPalette::Highlight) == QColor(0, 100, 233));
         QCOMPARE(book->txtMain()->lineWrapMode(), QPlainTextEdit::NoWrap);
-        QVERIFY(dialogs.asked.isEmpty());
+        QVERIFY(dialogs.messages.isEmpty());
     }
 
     void startsWithTheCommandLineDocument()
@@ -198,7 +199,7 @@ private slots:
         auto missing = start(m_dir.filePath(QStringLiteral("none.tsk")));
         QCOMPARE(missing->windowTitle(), QStringLiteral("Quillmere v1.0"));
         QCOMPARE(missing->tree().count(), 1);
-        QVERIFY(quiet.asked.isEmpty());
+        QVERIFY(quiet.messages.isEmpty());
     }
 
     // New, Open and closing ask before a changed document is lost; Cancel, and Yes with a save
@@ -230,9 +231,9 @@ private slots:
         QCOMPARE(book->tree().count(), 2);
 
         const QString saved = m_dir.filePath(QStringLiteral("saved-%1.tsk").arg(QTest::currentDataTag()));
-        dialogs.answers.enqueue(Answer(answer));
+        dialogs.answers.append(Answer(answer));
         if (saveDialogAnswered)
-            dialogs.files.enqueue(saved);
+            dialogs.files.append(saved);
         bool closed = false;
         if (command == QLatin1String("new"))
             book->documents().mnuNew_Click();
@@ -241,8 +242,8 @@ private slots:
         else
             closed = book->close();
 
-        QVERIFY(!dialogs.asked.isEmpty());
-        const AskedMessage q = dialogs.asked.first();
+        QVERIFY(!dialogs.messages.isEmpty());
+        const ScriptedDialogs::Message q = dialogs.messages.first();
         if (command == QLatin1String("close")) {
             QCOMPARE(q.text, QStringLiteral("Do you want save task") + kQuestionMark);
             QCOMPARE(q.title, QStringLiteral("EXIT"));
@@ -274,7 +275,7 @@ private slots:
         ScriptedDialogs dialogs;
         auto book = start(m_doc);
         book->documents().mnuNew_Click();
-        QVERIFY(dialogs.asked.isEmpty());
+        QVERIFY(dialogs.messages.isEmpty());
         QCOMPARE(book->windowTitle(), QStringLiteral("Quillmere v1.0"));
         QCOMPARE(book->tree().count(), 1);
         QVERIFY(book->close());
@@ -297,14 +298,14 @@ private slots:
         auto book = start();
         book->treeCommands().mnuAddPoint_Click();
         const QString bad = m_dir.filePath(QStringLiteral("no-such-folder/x.tsk"));
-        dialogs.files.enqueue(bad);
+        dialogs.files.append(bad);
         QVERIFY(!book->documents().mnuSave_Click());
-        QCOMPARE(dialogs.asked.size(), 1);
-        QVERIFY(dialogs.asked.first().text.contains(bad));
+        QCOMPARE(dialogs.messages.size(), 1);
+        QVERIFY(dialogs.messages.first().text.contains(bad));
         QVERIFY(book->doc().DocumentChanged);
 
         // Closing, answered Yes, with the save failing again: the window stays open.
-        dialogs.answers.enqueue(Answer::Yes);
+        dialogs.answers.append(Answer::Yes);
         QVERIFY(!book->close());
         QVERIFY(book->isVisible());
     }
@@ -388,10 +389,10 @@ private slots:
         press(*book, book->tree().firstTopLevel()->firstChild(), Qt::LeftButton);
         const int nodes = book->tree().count();
         book->tbMain()->button(button)->trigger();
-        QCOMPARE(dialogs.asked.size(), 1);
-        QCOMPARE(dialogs.asked.first().text, reminder);
-        QCOMPARE(dialogs.asked.first().title, QString());
-        QCOMPARE(dialogs.asked.first().buttons, Dialogs::Buttons::Ok);
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.messages.first().text, reminder);
+        QCOMPARE(dialogs.messages.first().title, QString());
+        QCOMPARE(dialogs.messages.first().buttons, Dialogs::Buttons::Ok);
         QVERIFY(dialogs.fileCaptions.isEmpty());
         QCOMPARE(book->tree().count(), nodes);
         QVERIFY(!QDir(m_dir.filePath(QStringLiteral("data/task"))).exists()
@@ -407,7 +408,7 @@ private slots:
         QCOMPARE(book->tree().count(), 5);
         QCOMPARE(book->tree().selected()->Text(), std::string("My Batch Task 4"));
         QVERIFY(book->tvMain()->isEditing());
-        QVERIFY(dialogs.asked.isEmpty());
+        QVERIFY(dialogs.messages.isEmpty());
 
         book->tbMain()->button(17)->trigger(); // Strict Drag released
         QVERIFY(!book->action("mnuSun")->isChecked());
@@ -461,7 +462,7 @@ private slots:
         ScriptedDialogs dialogs;
         auto book = start();
         TaskTree& tree = book->tree();
-        dialogs.fileLists.enqueue({m_dir.filePath(QStringLiteral("a.txt")), m_dir.filePath(QStringLiteral("b.txt"))});
+        dialogs.fileLists.append({m_dir.filePath(QStringLiteral("a.txt")), m_dir.filePath(QStringLiteral("b.txt"))});
         book->action("mnuAddfile")->trigger();
         QCOMPARE(dialogs.fileCaptions.last(), QStringLiteral("Select File"));
         TaskNode* task = tree.firstTopLevel();
@@ -472,11 +473,11 @@ private slots:
 
         // Delete of a task with files answered No: unchanged, but marked changed.
         book->doc().markSaved();
-        dialogs.answers.enqueue(Answer::No);
+        dialogs.answers.append(Answer::No);
         book->action("mnuDeleteFile")->trigger();
-        QCOMPARE(dialogs.asked.last().text, QStringLiteral("Delete this task with all folders and files") + kQuestionMark);
-        QCOMPARE(dialogs.asked.last().title, QStringLiteral("Request confirmation"));
-        QCOMPARE(dialogs.asked.last().buttons, Dialogs::Buttons::YesNo);
+        QCOMPARE(dialogs.messages.last().text, QStringLiteral("Delete this task with all folders and files") + kQuestionMark);
+        QCOMPARE(dialogs.messages.last().title, QStringLiteral("Request confirmation"));
+        QCOMPARE(dialogs.messages.last().buttons, Dialogs::Buttons::YesNo);
         QCOMPARE(tree.count(), 3);
         QVERIFY(book->doc().DocumentChanged);
 
@@ -504,7 +505,7 @@ private slots:
         TaskTree& tree = book->tree();
         TaskNode* second = tree.topLevel(1);
         press(*book, tree.firstTopLevel(), Qt::LeftButton);
-        dialogs.answers.enqueue(Answer::Yes);
+        dialogs.answers.append(Answer::Yes);
         book->action("mnuDeleteFile")->trigger();
         QCOMPARE(tree.count(), 1);
         QCOMPARE(tree.selected(), second);
@@ -566,8 +567,8 @@ private slots:
         // A task without files is refused with the message.
         book->tree().select(book->tree().topLevel(1));
         book->runTask().EditTask();
-        QCOMPARE(dialogs.asked.last().text, QStringLiteral("You didn't select files"));
-        QCOMPARE(dialogs.asked.last().title, QStringLiteral("Quillmere"));
+        QCOMPARE(dialogs.messages.last().text, QStringLiteral("You didn't select files"));
+        QCOMPARE(dialogs.messages.last().title, QStringLiteral("Quillmere"));
     }
 
     void layoutFollowsTheWindowAndTheBars()

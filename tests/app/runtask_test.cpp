@@ -4,7 +4,7 @@
 #include "app/frmbook.h"
 #include "app/runtaskcommand.h"
 #include "app/toolbar.h"
-#include "scripteddialogs.h"
+#include "../support/scripteddialogs.h"
 #include "taskdef/tasksettings.h"
 #include "workspace/edittask.h"
 
@@ -19,6 +19,7 @@
 #include <QTest>
 
 using namespace qm;
+using qm::test::ScriptedDialogs;
 
 class RunTaskTest : public QObject {
     Q_OBJECT
@@ -96,9 +97,9 @@ private slots:
         QCOMPARE(readFile(path("two.txt.modify")), QByteArray("c\r\nEND\r\n"));
         QCOMPARE(values, (QList<int>{0, 1, 2, 0}));
         QCOMPARE(book->ProgressBar1()->maximum(), 2);
-        QCOMPARE(dialogs.asked.size(), 1);
-        QCOMPARE(dialogs.asked.first().text, QStringLiteral("Vell down!"));
-        QCOMPARE(dialogs.asked.first().icon, Dialogs::Icon::None);
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.messages.first().text, QStringLiteral("Vell down!"));
+        QCOMPARE(dialogs.messages.first().icon, Dialogs::Icon::None);
         QVERIFY(opened.isEmpty());
         QVERIFY(!book->ProgressBar1()->isVisible());
     }
@@ -116,8 +117,8 @@ private slots:
 
         const QString merge = path("data/outcome/merge/merge-application-file.txt");
         QCOMPARE(readFile(merge), QByteArray("a\r\nb\r\nc\r\n"));
-        QCOMPARE(dialogs.asked.size(), 1);
-        const QString text = dialogs.asked.first().text;
+        QCOMPARE(dialogs.messages.size(), 1);
+        const QString text = dialogs.messages.first().text;
         QVERIFY2(text.startsWith(QStringLiteral("Vell down!\n\n")), qPrintable(text));
         QVERIFY2(text.contains(path("missing.txt")), qPrintable(text));
         // Shown once, after the last file of the list was taken for the merge.
@@ -136,8 +137,8 @@ private slots:
         QFile::remove(path("one.txt.modify"));
         book->action("RunTask")->trigger();
         QVERIFY(!QFile::exists(path("one.txt.modify")));
-        QCOMPARE(dialogs.asked.size(), 1);
-        QVERIFY(dialogs.asked.first().text.startsWith(QStringLiteral("Vell down!\n\n")));
+        QCOMPARE(dialogs.messages.size(), 1);
+        QVERIFY(dialogs.messages.first().text.startsWith(QStringLiteral("Vell down!\n\n")));
     }
 };
 

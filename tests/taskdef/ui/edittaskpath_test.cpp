@@ -1,6 +1,6 @@
 // One whole path through the window as a user takes it: import two files into the first task,
 // Edit Task, choose Find and Replace with one pair, OK, Run Task, and the modified copies.
-#include "scripteddialogs.h"
+#include "../../support/scripteddialogs.h"
 
 #include "app/frmbook.h"
 #include "app/runtaskcommand.h"
@@ -84,7 +84,7 @@ void EditTaskPathTest::findAndReplaceOverTwoFiles()
 
     // Import File into "My Batch Task".
     pressTask();
-    script.openFilesAnswers = {{first, second}};
+    script.fileLists = {{first, second}};
     book.action("mnuAddfile")->trigger();
     QCOMPARE(tree->model()->rowCount(tree->model()->index(0, 0)), 2);
     QVERIFY(!book.action("RunTask")->isEnabled());
@@ -110,7 +110,7 @@ void EditTaskPathTest::findAndReplaceOverTwoFiles()
     book.action("mnuEditCap")->trigger();
     QVERIFY(shown);
     QVERIFY(clearedOnLoad);
-    QCOMPARE(script.messages, QStringList());
+    QCOMPARE(script.texts(), QStringList());
     QVERIFY(!LoadedTaskEdit(&book));
     QVERIFY(book.TaskPagesSaved());
     QVERIFY(book.action("RunTask")->isEnabled());
@@ -119,7 +119,7 @@ void EditTaskPathTest::findAndReplaceOverTwoFiles()
     // Run Task.
     script.messages.clear();
     book.action("RunTask")->trigger();
-    QCOMPARE(script.messages, QStringList{"Vell down!"});
+    QCOMPARE(script.texts(), QStringList{"Vell down!"});
     QCOMPARE(readAll(first + ".modify"), std::string("the dog sat\r\nno match here\r\ndog, dog\r\n"));
     QCOMPARE(readAll(second + ".modify"), std::string("condogenate\r\nlast dog\r\n"));
     QCOMPARE(readAll(first), std::string("the cat sat\r\nno match here\r\ncat, cat\r\n"));
@@ -148,7 +148,7 @@ void EditTaskPathTest::cancelThenAnotherTaskGetsTheKeptValues()
         const QModelIndex task = tree->model()->index(row, 0);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(task).center());
     };
-    script.openFilesAnswers = {{first}, {second}};
+    script.fileLists = {{first}, {second}};
     pressTask(0);
     book.action("mnuAddfile")->trigger();
     pressTask(1);
@@ -189,7 +189,7 @@ void EditTaskPathTest::cancelThenAnotherTaskGetsTheKeptValues()
     });
     book.action("mnuEditCap")->trigger();
     QCOMPARE(shownFind, QString("cat"));
-    QCOMPARE(script.messages, QStringList());
+    QCOMPARE(script.texts(), QStringList());
     QVERIFY(!LoadedTaskEdit(&book));
     QVERIFY(book.action("RunTask")->isEnabled());
     QCOMPARE(QFileInfo(firstSettings).size(), 0);
@@ -201,7 +201,7 @@ void EditTaskPathTest::cancelThenAnotherTaskGetsTheKeptValues()
     QCOMPARE(saved.replace1, std::string("dog"));
 
     book.action("RunTask")->trigger();
-    QCOMPARE(script.messages, QStringList{"Vell down!"});
+    QCOMPARE(script.texts(), QStringList{"Vell down!"});
     QCOMPARE(readAll(second + ".modify"), std::string("a dog\r\n"));
     QVERIFY(!QFileInfo::exists(first + ".modify"));
 }
@@ -230,7 +230,7 @@ void EditTaskPathTest::taskTextThatIsNotUtf8()
         const QModelIndex task = tree->model()->index(1, 0);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(task).center());
     };
-    script.openFilesAnswers = {{input}};
+    script.fileLists = {{input}};
     pressTask();
     book.action("mnuAddfile")->trigger();
     pressTask();
@@ -246,7 +246,7 @@ void EditTaskPathTest::taskTextThatIsNotUtf8()
             editor->close();
     });
     book.action("mnuEditCap")->trigger();
-    QCOMPARE(script.messages, QStringList());
+    QCOMPARE(script.texts(), QStringList());
     const std::string settings = data.toStdString() + "/task/" + taskText + ".ttp";
     TaskSettings saved;
     std::string error;
@@ -254,7 +254,7 @@ void EditTaskPathTest::taskTextThatIsNotUtf8()
     QCOMPARE(saved.find1, std::string("cat"));
 
     book.action("RunTask")->trigger();
-    QCOMPARE(script.messages, QStringList{"Vell down!"});
+    QCOMPARE(script.texts(), QStringList{"Vell down!"});
     QCOMPARE(readAll(input + ".modify"), std::string("dog\r\n"));
 }
 

@@ -1,6 +1,6 @@
 // The task editor dialog: availability rules, OK's checks and the file it writes, the range
 // boxes, the operator buttons, the template lists, and its life across Edit Task commands.
-#include "scripteddialogs.h"
+#include "../../support/scripteddialogs.h"
 #include "taskdef/tasksettings.h"
 #include "taskdef/ui/taskedit.h"
 #include "taskdef/ui/taskeditpages.h"
@@ -287,12 +287,12 @@ void TaskEditTest::mergeWarning()
     QVERIFY(click(dlg, "Check6"));
     QVERIFY(click(dlg, "Check_dm(4)"));  // all range: no warning
     QVERIFY(click(dlg, "Check_dm(4)"));
-    QCOMPARE(script.messages, QStringList());
+    QCOMPARE(script.texts(), QStringList());
     QVERIFY(click(dlg, "Option1(1)"));
     QVERIFY(click(dlg, "Check_dm(4)"));  // checking and unchecking both warn
     QVERIFY(click(dlg, "Check_dm(4)"));
-    QCOMPARE(script.messages, QStringList({warning, warning}));
-    QCOMPARE(script.titles, QStringList({QString(), QString()}));  // the application title
+    QCOMPARE(script.texts(), QStringList({warning, warning}));
+    QCOMPARE(script.titles(), QStringList({QString(), QString()}));  // the application title
     QVERIFY(click(dlg, "Check2"));
     QVERIFY(click(dlg, "Check_dm(4)"));
     QCOMPARE(script.messages.size(), 2);
@@ -358,7 +358,7 @@ void TaskEditTest::okChecks()
             qobject_cast<QLineEdit*>(box)->setText(text);
     }
     dlg.ok();
-    QCOMPARE(script.messages, messages);
+    QCOMPARE(script.texts(), messages);
     QCOMPARE(QFile::exists(target + ".ttp"), saved);
     QCOMPARE(window.pagesSaved, saved);
     QCOMPARE(dlg.isVisible(), !saved);
@@ -417,7 +417,7 @@ void TaskEditTest::eachControlWritesItsLine()
     QVERIFY(click(dlg, "Check2"));
     QVERIFY(click(dlg, "Check4"));
     dlg.ok();
-    QCOMPARE(script.messages, QStringList());
+    QCOMPARE(script.texts(), QStringList());
 
     const QStringList lines = QString::fromStdString(readAll(dir.filePath("t.ttp"))).split("\r\n");
     QCOMPARE(lines.size(), 32);  // 31 lines, each ended
@@ -494,7 +494,7 @@ void TaskEditTest::okStoresRangesTidied()
     QVERIFY2(ReadTaskSettings(dir.filePath("t.ttp").toStdString(), saved, error), error.c_str());
     QCOMPARE(saved.rowRanges, std::string("1-5,7"));
     QCOMPARE(saved.columnRanges, std::string("2-3"));
-    QCOMPARE(script.messages, QStringList());
+    QCOMPARE(script.texts(), QStringList());
 }
 
 void TaskEditTest::multiLineFindRoundTrips()
@@ -510,7 +510,7 @@ void TaskEditTest::multiLineFindRoundTrips()
     replace4->setPlainText("\n");
     line(dlg, "Text1")->setText("plain");
     dlg.ok();
-    QCOMPARE(script.messages, QStringList());
+    QCOMPARE(script.texts(), QStringList());
 
     TaskSettings read;
     std::string error;
@@ -533,7 +533,7 @@ void TaskEditTest::okReportsUnwritableTarget()
     QVERIFY(click(dlg, "Check_id(0)"));
     dlg.ok();
     QCOMPARE(script.messages.size(), 1);
-    QVERIFY(script.messages[0].startsWith("The task settings could not be saved"));
+    QVERIFY(script.texts()[0].startsWith("The task settings could not be saved"));
     QVERIFY(!window.pagesSaved);
     QCOMPARE(window.commands, QList<bool>({false}));
     QVERIFY(dlg.isVisible());
@@ -582,7 +582,7 @@ void TaskEditTest::rangeTidy()
         QApplication::sendEvent(edit, &out);
         QCOMPARE(edit->text(), tidied);
         const QString words = QString(box) == "Text_row" ? "row range error:" : "column range error:";
-        QCOMPARE(script.messages, error.isEmpty() ? QStringList() : QStringList{words + error});
+        QCOMPARE(script.texts(), error.isEmpty() ? QStringList() : QStringList{words + error});
     }
 }
 
@@ -599,7 +599,7 @@ void TaskEditTest::rangeMessageKeepsFocusInBox()
     rows->setFocus();
     QTest::keyClicks(rows, "5-3");
     QTest::keyClick(rows, Qt::Key_Return);  // Enter moves on to the columns box
-    QCOMPARE(script.messages, QStringList{"row range error:5 was bigger than 3"});
+    QCOMPARE(script.texts(), QStringList{"row range error:5 was bigger than 3"});
     QCOMPARE(QApplication::focusWidget(), rows);
     QCOMPARE(rows->text(), QString("5-3"));
 
@@ -611,7 +611,7 @@ void TaskEditTest::rangeMessageKeepsFocusInBox()
     QTest::keyClick(columns, Qt::Key_Tab);  // Tab is not a character the box filters
     QVERIFY(QApplication::focusWidget() != columns || !script.messages.isEmpty());
     QCOMPARE(columns->text(), QString("3,1"));
-    QCOMPARE(script.messages.last(), QString("column range error:3 was bigger than 1"));
+    QCOMPARE(script.texts().last(), QString("column range error:3 was bigger than 1"));
     QCOMPARE(QApplication::focusWidget(), columns);
 
     columns->setText("1-2");
@@ -635,7 +635,7 @@ void TaskEditTest::rangeMessageBringsItsTabBack()
     QTest::keyClicks(rows, "5-3");
     QTabBar* bar = dlg.tabs()->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-    QCOMPARE(script.messages, QStringList{"row range error:5 was bigger than 3"});
+    QCOMPARE(script.texts(), QStringList{"row range error:5 was bigger than 3"});
     QTRY_COMPARE(dlg.tabs()->currentIndex(), 0);
     QCOMPARE(QApplication::focusWidget(), rows);
     QVERIFY(rows->isVisible());
@@ -669,7 +669,7 @@ void TaskEditTest::rangeMessageTakesThePressedButtonsClick()
     rows->setText("5-3");
     auto* ok = qobject_cast<QPushButton*>(control(dlg, "ok"));
     QTest::mousePress(ok, Qt::LeftButton);
-    QCOMPARE(script.messages, QStringList{"row range error:5 was bigger than 3"});
+    QCOMPARE(script.texts(), QStringList{"row range error:5 was bigger than 3"});
     QTRY_VERIFY(!ok->isDown());
     QCOMPARE(QApplication::focusWidget(), rows);
     QVERIFY(dlg.isVisible());
@@ -729,7 +729,7 @@ void TaskEditTest::keyFilters()
     QCOMPARE(QApplication::focusWidget(), control(dlg, "Text7"));
     QCOMPARE(line(dlg, "Text3")->text(), QString("a b"));
     QVERIFY(dlg.isVisible());  // Enter never presses ok
-    QCOMPARE(script.messages, QStringList());
+    QCOMPARE(script.texts(), QStringList());
 }
 
 void TaskEditTest::operatorButtons()
@@ -758,7 +758,7 @@ void TaskEditTest::operatorButtons()
     steps->setText("+5,");
     line(dlg, "Text_cal(6)")->clear();
     QVERIFY(click(dlg, "Command_cal(5)"));
-    QCOMPARE(script.messages, QStringList{"Please input a number in the textbox"});
+    QCOMPARE(script.texts(), QStringList{"Please input a number in the textbox"});
     QCOMPARE(steps->text(), QString("+5,"));
 }
 
@@ -886,7 +886,7 @@ void TaskEditTest::templateLibrary()
 
     QVERIFY(dlg.settings() == before);
     QVERIFY(QDir(dir.path()).isEmpty());
-    QCOMPARE(script.messages, QStringList());
+    QCOMPARE(script.texts(), QStringList());
 }
 
 void TaskEditTest::openFileButton()
@@ -896,12 +896,12 @@ void TaskEditTest::openFileButton()
     QVERIFY(click(dlg, "Check5"));
     QLineEdit* path = line(dlg, "Text_id(1)");
     path->setText("/before.txt");
-    script.openFileAnswers = {"/home/u/notes.txt"};
+    script.files = {"/home/u/notes.txt"};
     QVERIFY(click(dlg, "Command_id"));
     QCOMPARE(path->text(), QString("/home/u/notes.txt"));
-    QCOMPARE(script.lastCaption, QString("Select File"));
-    QVERIFY(script.lastFilter.startsWith("Text File (*.TXT;*.htm;*.html) (*.txt *.TXT *.htm *.HTM *.html *.HTML);;"));
-    QVERIFY(script.lastFilter.endsWith(";;All Files(*.*) (*)"));
+    QCOMPARE(script.fileCaptions.last(), QString("Select File"));
+    QVERIFY(script.fileFilters.last().startsWith("Text File (*.TXT;*.htm;*.html) (*.txt *.TXT *.htm *.HTM *.html *.HTML);;"));
+    QVERIFY(script.fileFilters.last().endsWith(";;All Files(*.*) (*)"));
     QVERIFY(click(dlg, "Command_id"));  // cancelled
     QCOMPARE(path->text(), QString("/home/u/notes.txt"));
 }
@@ -1040,7 +1040,7 @@ void TaskEditTest::cancelKeepsValuesForNextTask()
     QVERIFY(!fake.pagesSaved);
     QCOMPARE(line(*second, "Text1")->text(), QString());
     QVERIFY(!qobject_cast<QCheckBox*>(control(*second, "Check4"))->isChecked());
-    QCOMPARE(script.messages, QStringList());
+    QCOMPARE(script.texts(), QStringList());
 }
 
 void TaskEditTest::closeBoxDiscards()

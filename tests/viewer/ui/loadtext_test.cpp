@@ -1,6 +1,6 @@
 #include "viewer/ui/loadtext.h"
 
-#include "scripteddialogs.h"
+#include "../../support/scripteddialogs.h"
 #include "viewer/find.h"
 #include "viewer/ui/frmfind.h"
 #include "viewer/ui/textpane.h"

@@ -1,6 +1,6 @@
 #include "viewer/ui/shell.h"
 
-#include "scripteddialogs.h"
+#include "../../support/scripteddialogs.h"
 #include "viewer/ui/aboutbox.h"
 
 #include <QFile>

@@ -6,7 +6,7 @@
 
 #include "app/statusbar.h"
 #include "app/toolbar.h"
-#include "scripteddialogs.h"
+#include "../../support/scripteddialogs.h"
 #include "viewer/find.h"
 #include "viewer/ui/settingsstore.h"
 #include "viewer/ui/textpane.h"
