@@ -47,7 +47,7 @@ bool ReadWholeFile(const std::string& path, std::string& data, std::string& erro
     return true;
 }
 
-static bool writeAll(int fd, std::string_view data)
+bool WriteAll(int fd, std::string_view data)
 {
     while (!data.empty()) {
         ssize_t put = ::write(fd, data.data(), data.size());
@@ -95,7 +95,7 @@ bool WriteFileAtomically(const std::string& requestedPath, std::string_view data
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         ::fchmod(fd, st.st_mode & 07777);
 
-    bool ok = writeAll(fd, data);
+    bool ok = WriteAll(fd, data);
     int err = errno;
     if (ok && ::fsync(fd) != 0 && errno != EINVAL) {
         ok = false;

@@ -37,6 +37,10 @@ void ForEachOwnFileLine(std::string_view text, Fn&& fn)
     }
 }
 
+// Writes all of `data` to `fd`, retrying short and interrupted writes. False with errno set on
+// the first failing write.
+bool WriteAll(int fd, std::string_view data);
+
 // Describes errno as text: "No such file or directory".
 std::string ErrnoText(int err);
 

@@ -17,20 +17,6 @@ char upperAscii(char c)
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool writeAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t put = ::write(fd, data.data(), data.size());
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return true;
-}
-
 // A folder we may keep the scratch file in: a real folder (not a link), ours, closed to others.
 bool isPrivateFolder(const std::string& path)
 {
@@ -146,7 +132,7 @@ bool HtmlToText(const std::string& source, const std::string& target, std::strin
             stripper.finish(stripped);
         else
             stripper.feed(std::string_view(buf.data(), static_cast<std::size_t>(got)), stripped);
-        if (!writeAll(out, stripped)) {
+        if (!WriteAll(out, stripped)) {
             error = "cannot write \"" + target + "\": " + ErrnoText(errno);
             ok = false;
             break;
