@@ -222,6 +222,32 @@ bool commitPart(const DivideContext& context, std::unique_ptr<LineWriter>& write
     return ok;
 }
 
+// Opens the input; false, after reporting, when it cannot be read.
+bool openInput(const DivideContext& context, const std::string& input, RowSource& source)
+{
+    std::string error;
+    if (source.open(input, error))
+        return true;
+    context.problem(error);
+    return false;
+}
+
+// Opens the input and makes its part folder; false, after reporting, when either fails.
+bool openForParts(const DivideContext& context, const std::string& input, RowSource& source,
+                  std::string& folder)
+{
+    return openInput(context, input, source) && preparePartFolder(context, input, folder);
+}
+
+// True, after reporting, when reading the input failed.
+bool readFailed(const DivideContext& context, const RowSource& source)
+{
+    if (!source.failed())
+        return false;
+    context.problem(source.error());
+    return true;
+}
+
 bool positiveCount(const DivideContext& context, const std::string& input, std::int64_t value,
                    const std::string& field, const std::string& text)
 {
@@ -259,10 +285,8 @@ bool writePartsSideBySide(const DivideContext& context, const std::string& input
             return false;
         }
         pass(numbered ? first : 0, numbered ? count : partCount, writers);
-        if (source.failed()) {
-            context.problem(source.error());
+        if (readFailed(context, source))
             return false;
-        }
         for (auto& writer : writers)
             if (!commitPart(context, writer))
                 return false;
@@ -319,13 +343,8 @@ bool DivideByRow(const DivideContext& context, const std::string& input, DivideR
     if (!positiveCount(context, input, names.rowsPerFile(), "rows per file", context.settings->rowsPerFile))
         return false;
     RowSource source(context, rows == DivideRows::AllLines ? SourceMode::AllLines : SourceMode::TakenOut);
-    std::string error;
-    if (!source.open(input, error)) {
-        context.problem(error);
-        return false;
-    }
     std::string folder;
-    if (!preparePartFolder(context, input, folder))
+    if (!openForParts(context, input, source, folder))
         return false;
 
     const std::int64_t perFile = names.rowsPerFile();
@@ -333,17 +352,21 @@ bool DivideByRow(const DivideContext& context, const std::string& input, DivideR
     std::int64_t k = 0;
     std::string_view row;
     std::int64_t rowNumber = 0;
+    // Every perFile rows the part in hand is committed and the next one begun.
+    auto startPartWhenDue = [&] {
+        if (k % perFile != 0)
+            return true;
+        if (!commitPart(context, part))
+            return false;
+        bool ok = true;
+        part = startPart(context, input, folder, names.byRow(k + 1), LineWriter::kDefaultBufferSize, ok);
+        return ok;
+    };
     if (rows == DivideRows::AllLines) {
         // Every line as read: whole lines in one piece, never past the end of the current part.
         while (source.more()) {
-            if (k % perFile == 0) {
-                if (!commitPart(context, part))
-                    return false;
-                bool ok = true;
-                part = startPart(context, input, folder, names.byRow(k + 1), LineWriter::kDefaultBufferSize, ok);
-                if (!ok)
-                    return false;
-            }
+            if (!startPartWhenDue())
+                return false;
             std::size_t count = 0;
             std::string_view block;
             if (source.nextBlock(block, static_cast<std::size_t>(perFile - k % perFile), count)) {
@@ -360,23 +383,15 @@ bool DivideByRow(const DivideContext& context, const std::string& input, DivideR
         }
     } else {
         while (source.next(row, rowNumber)) {
-            if (k % perFile == 0) {
-                if (!commitPart(context, part))
-                    return false;
-                bool ok = true;
-                part = startPart(context, input, folder, names.byRow(k + 1), LineWriter::kDefaultBufferSize, ok);
-                if (!ok)
-                    return false;
-            }
+            if (!startPartWhenDue())
+                return false;
             ++k;
             if (part)
                 part->writeLine(row);
         }
     }
-    if (source.failed()) {
-        context.problem(source.error());
+    if (readFailed(context, source))
         return false;
-    }
     return commitPart(context, part);
 }
 
@@ -386,13 +401,8 @@ bool DivideByColumn(const DivideContext& context, const std::string& input, Divi
     if (!positiveCount(context, input, names.columnsPerFile(), "columns per file", context.settings->columnsPerFile))
         return false;
     RowSource source(context, rows == DivideRows::AllLines ? SourceMode::AllLines : SourceMode::TakenOut);
-    std::string error;
-    if (!source.open(input, error)) {
-        context.problem(error);
-        return false;
-    }
     std::string folder;
-    if (!preparePartFolder(context, input, folder))
+    if (!openForParts(context, input, source, folder))
         return false;
 
     // First reading: the longest line decides how many parts there are.
@@ -401,10 +411,8 @@ bool DivideByColumn(const DivideContext& context, const std::string& input, Divi
     std::int64_t rowNumber = 0;
     while (source.next(row, rowNumber))
         longest = std::max(longest, CharacterCount(row));
-    if (source.failed()) {
-        context.problem(source.error());
+    if (readFailed(context, source))
         return false;
-    }
     const std::int64_t width = names.columnsPerFile();
     const std::int64_t lastBlock = (longest - 1) / width; // truncated toward zero, as the rule says
     const bool numbered = names.numbered();
@@ -428,13 +436,8 @@ bool DivideByColumn(const DivideContext& context, const std::string& input, Divi
 bool DivideByRangeRows(const DivideContext& context, const std::string& input)
 {
     RowSource source(context, SourceMode::TakenOut);
-    std::string error;
-    if (!source.open(input, error)) {
-        context.problem(error);
-        return false;
-    }
     std::string folder;
-    if (!preparePartFolder(context, input, folder))
+    if (!openForParts(context, input, source, folder))
         return false;
     const std::vector<Range>& ranges = context.rows->ranges();
     const bool numbered = context.names->numbered();
@@ -459,13 +462,8 @@ bool DivideByRangeRows(const DivideContext& context, const std::string& input)
 bool DivideByRangeColumns(const DivideContext& context, const std::string& input)
 {
     RowSource source(context, SourceMode::SelectedLines);
-    std::string error;
-    if (!source.open(input, error)) {
-        context.problem(error);
-        return false;
-    }
     std::string folder;
-    if (!preparePartFolder(context, input, folder))
+    if (!openForParts(context, input, source, folder))
         return false;
     const ColumnSelection& columns = *context.columns;
     const std::int64_t rangeCount = columns.blank() ? 0 : static_cast<std::int64_t>(columns.rangeCount());
@@ -489,11 +487,8 @@ bool DivideInPlaceByRow(const DivideContext& context, const std::string& input)
     const RangeList& rows = *context.rows;
     const PartNames& names = *context.names;
     RowSource source(context, SourceMode::AllLines);
-    std::string error;
-    if (!source.open(input, error)) {
-        context.problem(error);
+    if (!openInput(context, input, source))
         return false;
-    }
     if (rows.blank())
         return true; // no selected row, so no part
     if (!positiveCount(context, input, names.rowsPerFile(), "rows per file", context.settings->rowsPerFile))
@@ -504,10 +499,8 @@ bool DivideInPlaceByRow(const DivideContext& context, const std::string& input)
     std::int64_t number = 0;
     while (source.next(line, number))
         ++fileRows;
-    if (source.failed()) {
-        context.problem(source.error());
+    if (readFailed(context, source))
         return false;
-    }
     const std::int64_t selected = SelectedRowCount(rows, fileRows);
     if (selected <= 0)
         return true;
