@@ -337,6 +337,20 @@ std::string stoppedMessage(const std::string& path, const ReadResult& r)
            "saving cannot overwrite the file with the part that was read.";
 }
 
+// Reads the opened file's text into the tree; a file that stops early leaves the document
+// untitled, with the message saying why.
+void readDocumentInto(TaskTree& tree, DocumentState& state, const std::string& path, const std::string& data,
+                      const std::string& base, LoadOutcome& out)
+{
+    const ReadResult r = ReadDocument(tree, data, base);
+    out.complete = r.complete;
+    if (!r.complete) {
+        state.setUntitled();
+        out.message = stoppedMessage(path, r);
+    }
+    out.selectNode = finishLoad(tree);
+}
+
 } // namespace
 
 LoadOutcome Loadfile(TaskTree& tree, DocumentState& state, const std::string& path)
@@ -355,13 +369,7 @@ LoadOutcome Loadfile(TaskTree& tree, DocumentState& state, const std::string& pa
     out.DataPath = folder;
     out.addToRecentFiles = true;
 
-    const ReadResult r = ReadDocument(tree, data, folder);
-    out.complete = r.complete;
-    if (!r.complete) {
-        state.setUntitled();
-        out.message = stoppedMessage(path, r);
-    }
-    out.selectNode = finishLoad(tree);
+    readDocumentInto(tree, state, path, data, folder, out);
     return out;
 }
 
@@ -380,13 +388,7 @@ LoadOutcome CommandLineLoad(TaskTree& tree, DocumentState& state, const std::str
     if (!state.RelativeBase.empty())
         out.BOIPath = state.RelativeBase;
 
-    const ReadResult r = ReadDocument(tree, data, state.RelativeBase);
-    out.complete = r.complete;
-    if (!r.complete) {
-        state.setUntitled();
-        out.message = stoppedMessage(path, r);
-    }
-    out.selectNode = finishLoad(tree);
+    readDocumentInto(tree, state, path, data, state.RelativeBase, out);
     return out;
 }
 
