@@ -47,16 +47,23 @@ bool SearchFile(const std::string& path, std::string_view needle);
 
 namespace detail {
 template <typename Eq>
+bool MatchesAt(std::u16string_view hay, std::u16string_view needle, std::int64_t p, Eq& eq)
+{
+    const std::int64_t m = static_cast<std::int64_t>(needle.size());
+    std::int64_t k = 0;
+    while (k < m && eq(hay[p + k], needle[k]))
+        ++k;
+    return k == m;
+}
+
+template <typename Eq>
 std::int64_t FindForward(std::u16string_view hay, std::u16string_view needle, std::int64_t start,
                          Eq&& eq)
 {
     const std::int64_t n = static_cast<std::int64_t>(hay.size());
     const std::int64_t m = static_cast<std::int64_t>(needle.size());
     for (std::int64_t p = start; p + m <= n; ++p) {
-        std::int64_t k = 0;
-        while (k < m && eq(hay[p + k], needle[k]))
-            ++k;
-        if (k == m)
+        if (MatchesAt(hay, needle, p, eq))
             return p;
     }
     return -1;
@@ -72,10 +79,7 @@ std::int64_t FindBackward(std::u16string_view hay, std::u16string_view needle, s
     for (std::int64_t p = start - 2; p >= 0; --p) {
         if (p + m > n)
             continue;
-        std::int64_t k = 0;
-        while (k < m && eq(hay[p + k], needle[k]))
-            ++k;
-        if (k == m)
+        if (MatchesAt(hay, needle, p, eq))
             return p;
     }
     return -1;
