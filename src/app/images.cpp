@@ -39,6 +39,17 @@ QPen pen(const QColor& c, qreal w = 1.0)
     return p;
 }
 
+// A closed triangle in the current pen and brush (arrowheads, pointers).
+void drawTriangle(QPainter& p, QPointF a, QPointF b, QPointF c)
+{
+    QPainterPath path;
+    path.moveTo(a);
+    path.lineTo(b);
+    path.lineTo(c);
+    path.closeSubpath();
+    p.drawPath(path);
+}
+
 // A sheet of paper with a folded corner, in the 24-unit grid every picture is drawn on.
 void page(QPainter& p, bool lines = true, qreal right = 19.5)
 {
@@ -173,12 +184,7 @@ void pencil(QPainter& p)
     p.setBrush(QColor(0xfc, 0xaf, 0x3e));
     p.drawRect(QRectF(-2.2, -10, 4.4, 13));
     p.setBrush(QColor(0xe9, 0xb9, 0x6e));
-    QPainterPath tip;
-    tip.moveTo(-2.2, 3);
-    tip.lineTo(2.2, 3);
-    tip.lineTo(0, 7.5);
-    tip.closeSubpath();
-    p.drawPath(tip);
+    drawTriangle(p, QPointF(-2.2, 3), QPointF(2.2, 3), QPointF(0, 7.5));
     p.setBrush(kGrey);
     p.drawRect(QRectF(-2.2, -12, 4.4, 2));
     p.restore();
@@ -226,12 +232,7 @@ void drawRun(QPainter& p)
     p.drawEllipse(QPointF(12, 12), 10.5, 10.5);
     p.setPen(pen(QColor(0xf0, 0xf0, 0xf0), 0.5));
     p.setBrush(Qt::white);
-    QPainterPath tri;
-    tri.moveTo(9.0, 6.5);
-    tri.lineTo(18.0, 12.0);
-    tri.lineTo(9.0, 17.5);
-    tri.closeSubpath();
-    p.drawPath(tri);
+    drawTriangle(p, QPointF(9.0, 6.5), QPointF(18.0, 12.0), QPointF(9.0, 17.5));
 }
 
 void drawDelete(QPainter& p)
@@ -279,12 +280,7 @@ void drawOpenIt(QPainter& p)
     p.drawLine(QPointF(9.5, 14.5), QPointF(20.0, 4.0));
     p.setBrush(kGreenDark);
     p.setPen(pen(kGreenDark, 1.0));
-    QPainterPath head;
-    head.moveTo(21.5, 2.5);
-    head.lineTo(21.5, 9.5);
-    head.lineTo(14.5, 2.5);
-    head.closeSubpath();
-    p.drawPath(head);
+    drawTriangle(p, QPointF(21.5, 2.5), QPointF(21.5, 9.5), QPointF(14.5, 2.5));
 }
 
 // Two tasks side by side at one level, the arrow keeping the moved one beside its target.
@@ -302,12 +298,7 @@ void drawStrictDrag(QPainter& p)
     p.drawLine(QPointF(14.5, 10.5), QPointF(14.5, 13.0));
     p.setBrush(kOrange);
     p.setPen(pen(kOrange, 1.0));
-    QPainterPath head;
-    head.moveTo(11.5, 11.5);
-    head.lineTo(17.5, 11.5);
-    head.lineTo(14.5, 14.5);
-    head.closeSubpath();
-    p.drawPath(head);
+    drawTriangle(p, QPointF(11.5, 11.5), QPointF(17.5, 11.5), QPointF(14.5, 14.5));
 }
 
 void htmlBrackets(QPainter& p, qreal y, qreal scale, const QColor& c)
@@ -343,12 +334,7 @@ void drawWrap(QPainter& p)
     p.setBrush(Qt::NoBrush);
     p.drawPath(hook);
     p.setBrush(kBlue);
-    QPainterPath head;
-    head.moveTo(16.0, 15.5);
-    head.lineTo(12.5, 18.5);
-    head.lineTo(16.0, 21.5);
-    head.closeSubpath();
-    p.drawPath(head);
+    drawTriangle(p, QPointF(16.0, 15.5), QPointF(12.5, 18.5), QPointF(16.0, 21.5));
 }
 
 void circleGlyph(QPainter& p, const QColor& fill, const QColor& edge, const QString& glyph)
@@ -381,12 +367,7 @@ void drawHome(QPainter& p)
     p.drawRect(QRectF(10, 15.5, 4, 6));
     p.setPen(pen(kRedDark, 1.0));
     p.setBrush(kRed);
-    QPainterPath roof;
-    roof.moveTo(1.5, 12.5);
-    roof.lineTo(12, 2.5);
-    roof.lineTo(22.5, 12.5);
-    roof.closeSubpath();
-    p.drawPath(roof);
+    drawTriangle(p, QPointF(1.5, 12.5), QPointF(12, 2.5), QPointF(22.5, 12.5));
 }
 
 void drawPaste(QPainter& p)
@@ -412,12 +393,7 @@ void drawSort(QPainter& p)
     p.drawLine(QPointF(19.5, 3.5), QPointF(19.5, 13.5));
     p.setBrush(kGreenDark);
     p.setPen(pen(kGreenDark, 1.0));
-    QPainterPath head;
-    head.moveTo(16.0, 12.0);
-    head.lineTo(23.0, 12.0);
-    head.lineTo(19.5, 17.0);
-    head.closeSubpath();
-    p.drawPath(head);
+    drawTriangle(p, QPointF(16.0, 12.0), QPointF(23.0, 12.0), QPointF(19.5, 17.0));
 }
 
 // A label field with a text caret: the node takes its title from the selected text.
