@@ -1,5 +1,7 @@
 #include "engine/regex.h"
 
+#include "engine/columns.h"
+
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
@@ -16,37 +18,6 @@ constexpr uint32_t kDepthLimit = 100'000;
 constexpr uint32_t kHeapLimitKiB = 8 * 1024;
 constexpr size_t kJitStackStart = 32 * 1024;
 constexpr size_t kJitStackMax = 1024 * 1024;
-
-// Length of the character at `p`: a whole valid UTF-8 sequence, or one byte for anything else.
-// The rule is PCRE2's own for invalid UTF, so a step never lands inside a character it matched.
-size_t charLength(std::string_view s, size_t p)
-{
-    const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char c = b(p);
-    const size_t left = s.size() - p;
-    const auto cont = [&](size_t i) { return i < left && (b(p + i) & 0xC0) == 0x80; };
-    if (c < 0x80)
-        return 1;
-    if (c >= 0xC2 && c <= 0xDF)
-        return cont(1) ? 2 : 1;
-    if (c >= 0xE0 && c <= 0xEF) {
-        if (left < 3 || !cont(1) || !cont(2))
-            return 1;
-        const unsigned char c1 = b(p + 1);
-        if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F))
-            return 1;
-        return 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        if (left < 4 || !cont(1) || !cont(2) || !cont(3))
-            return 1;
-        const unsigned char c1 = b(p + 1);
-        if ((c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 > 0x8F))
-            return 1;
-        return 4;
-    }
-    return 1;
-}
 
 // ECMAScript's \v is the vertical tab alone; PCRE2's is a class of vertical white space. Every
 // other escape means the same in both for the patterns this program sees. `inserted` records
@@ -132,7 +103,9 @@ struct Regex::Impl {
             if (me == ms) {
                 if (me >= n)
                     return true;
-                start = me + charLength(s, me);
+                // CharacterLength follows PCRE2's rule for invalid UTF (a whole valid sequence, or one
+                // byte), so a step never lands inside a character it matched.
+                start = me + CharacterLength(s, me);
             } else {
                 start = me;
             }

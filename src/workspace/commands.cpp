@@ -1,5 +1,6 @@
 #include "workspace/commands.h"
 
+#include "engine/columns.h"
 #include "workspace/paths.h"
 
 #include <filesystem>
@@ -13,46 +14,11 @@ std::string taskTextFor(int nodeCount)
     return std::string(kFirstTaskText) + " " + std::to_string(nodeCount);
 }
 
-// Bytes of the character that starts at `i`: a valid UTF-8 sequence is one character, any other
-// byte is a character of its own.
-std::size_t charLength(std::string_view s, std::size_t i)
-{
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = 0;
-    unsigned char lowest = 0x80, highest = 0xBF;   // allowed range of the second byte
-    if (b < 0x80)
-        return 1;
-    if (b >= 0xC2 && b <= 0xDF)
-        len = 2;
-    else if (b >= 0xE0 && b <= 0xEF) {
-        len = 3;
-        if (b == 0xE0)
-            lowest = 0xA0;
-        else if (b == 0xED)
-            highest = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        len = 4;
-        if (b == 0xF0)
-            lowest = 0x90;
-        else if (b == 0xF4)
-            highest = 0x8F;
-    } else
-        return 1;
-    if (i + len > s.size())
-        return 1;
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto c = static_cast<unsigned char>(s[i + k]);
-        if (c < (k == 1 ? lowest : 0x80) || c > (k == 1 ? highest : 0xBF))
-            return 1;
-    }
-    return len;
-}
-
 std::string firstCharacters(std::string_view s, std::size_t count)
 {
     std::size_t i = 0;
     for (std::size_t n = 0; n < count && i < s.size(); ++n)
-        i += charLength(s, i);
+        i += CharacterLength(s, i);
     return std::string(s.substr(0, i));
 }
 
