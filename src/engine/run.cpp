@@ -365,19 +365,26 @@ void Run::writeModifiedCopy(const std::string& path)
     bool readOk = true;
 
     auto selected = [&](std::int64_t row) { return RowSelected(rows, row); };
+    // A row outside the ranges is copied unchanged in place and dropped when taken out; true
+    // when `row` was such a row and needs nothing more.
+    auto passedOver = [&](std::string_view line, std::int64_t row, LineWriter& w) {
+        if (branch == Branch::WholeFile || selected(row))
+            return false;
+        if (branch == Branch::InPlace)
+            w.writeLine(line);
+        return true;
+    };
 
     switch (m_operation) {
     case Operation::Calculate: {
         const CalcPlan& plan = *m_calc;
         readOk = copyLines(reader, writer, [&](std::string_view line, std::int64_t row, LineWriter& w) {
+            if (passedOver(line, row, w))
+                return;
             out.clear();
             if (branch == Branch::WholeFile)
                 CalcSteps(plan, line, out);
-            else if (!selected(row)) {
-                if (branch == Branch::InPlace)
-                    w.writeLine(line);
-                return;
-            } else if (branch == Branch::InPlace)
+            else if (branch == Branch::InPlace)
                 CalcInPlace(plan, columns, line, out);
             else
                 CalcTakenOut(plan, columns, line, out);
@@ -409,11 +416,8 @@ void Run::writeModifiedCopy(const std::string& path)
             break;
         }
         readOk = copyLines(reader, writer, [&](std::string_view line, std::int64_t row, LineWriter& w) {
-            if (branch != Branch::WholeFile && !selected(row)) {
-                if (branch == Branch::InPlace)
-                    w.writeLine(line);
+            if (passedOver(line, row, w))
                 return;
-            }
             if (identity && (branch != Branch::TakeOut || columns.blank())) {
                 w.writeLine(line);
                 return;
@@ -432,11 +436,8 @@ void Run::writeModifiedCopy(const std::string& path)
     case Operation::Filter: {
         RegexLineFilter& filter = *m_filter;
         readOk = copyLines(reader, writer, [&](std::string_view line, std::int64_t row, LineWriter& w) {
-            if (branch != Branch::WholeFile && !selected(row)) {
-                if (branch == Branch::InPlace)
-                    w.writeLine(line);
+            if (passedOver(line, row, w))
                 return;
-            }
             out.clear();
             if (branch == Branch::WholeFile)
                 filterStatus(filter.RegexFilter(line, out), row);
