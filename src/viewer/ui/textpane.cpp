@@ -1,5 +1,6 @@
 #include "viewer/ui/textpane.h"
 
+#include "app/dialogs.h"
 #include "viewer/viewfile.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -8,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -18,28 +20,109 @@ namespace qm {
 namespace {
 
 // CR LF and lone CR become LF in place, so that offsets in the kept text match the document's.
-void normaliseLineEnds(QString& text)
+// `afterCr` carries a CR at the end of one piece of a text to the next, whose LF then goes.
+void normaliseLineEnds(QString& text, bool& afterCr)
 {
-    if (!text.contains(QLatin1Char('\r')))
+    if (text.isEmpty())
+        return;
+    if (!afterCr && !text.contains(QLatin1Char('\r')))
         return;
     QChar* d = text.data();
     const qsizetype n = text.size();
     qsizetype w = 0;
+    bool cr = afterCr;
     for (qsizetype r = 0; r < n; ++r) {
-        if (d[r] == QLatin1Char('\r')) {
+        const QChar c = d[r];
+        if (c == QLatin1Char('\r')) {
             d[w++] = QLatin1Char('\n');
-            if (r + 1 < n && d[r + 1] == QLatin1Char('\n'))
-                ++r;
+            cr = true;
         } else {
-            d[w++] = d[r];
+            if (c != QLatin1Char('\n') || !cr)
+                d[w++] = c;
+            cr = false;
         }
     }
+    afterCr = cr;
     text.truncate(w);
 }
 
+void normaliseLineEnds(QString& text)
+{
+    bool afterCr = false;
+    normaliseLineEnds(text, afterCr);
+}
+
+// The document's text with its block separators as LF. Unlike toPlainText() it keeps a
+// no-break space and a line separator as they are, so the text is what was loaded.
+QString documentText(const QTextDocument& document)
+{
+    QString text = document.toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+} // namespace
+
+// A file being read a slice at a time. Each slice ends just after an ASCII byte: there UTF-8
+// decoding holds nothing over, so the slices decode one by one exactly as the whole file does,
+// also where its bytes are not valid UTF-8. (A stateful decoder fed arbitrary pieces is not
+// exact there: it drops the byte after an invalid sequence split between two pieces, and keeps
+// a character cut off by the end of the file.)
+struct FileSlices {
+    QFile file;
+    // Bytes read after the last ASCII byte, for the next slice; none of them is ASCII.
+    QByteArray pending;
+    bool first = true;
+    // The text so far ended with a CR, so an LF starting the next slice ends no line.
+    bool afterCr = false;
+
+    explicit FileSlices(const QString& path) : file(path) {}
+
+    // About `bytes` more of the file as text with LF line ends (empty when the bytes read so far
+    // hold no ASCII byte yet); `atEnd` once the file is used up. False with `error` set when the
+    // read fails.
+    bool next(qsizetype bytes, QString& slice, bool& atEnd, QString& error)
+    {
+        slice.clear();
+        QByteArray buf = std::move(pending);
+        pending = QByteArray();
+        const qsizetype kept = buf.size();
+        buf.resize(kept + bytes);
+        const qint64 got = file.read(buf.data() + kept, bytes);
+        if (got < 0) {
+            error = QStringLiteral("Can't read file - %1: %2").arg(file.fileName(), file.errorString());
+            return false;
+        }
+        buf.resize(kept + got);
+        atEnd = got == 0 || file.atEnd();
+        qsizetype cut = buf.size();
+        if (!atEnd) {
+            qsizetype i = cut;
+            while (i > kept && static_cast<unsigned char>(buf[i - 1]) >= 0x80)
+                --i;
+            if (i == kept) {
+                pending = std::move(buf);
+                return true;
+            }
+            pending = buf.mid(i);
+            cut = i;
+        }
+        // A byte order mark opening the file is not text; one further on is kept as it stands.
+        QStringDecoder decoder(QStringDecoder::Utf8, first ? QStringConverter::Flag::Stateless
+                                                           : QStringConverter::Flag::Stateless
+                                                                 | QStringConverter::Flag::ConvertInitialBom);
+        slice = decoder.decode(QByteArrayView(buf.constData(), cut));
+        first = false;
+        normaliseLineEnds(slice, afterCr);
+        return true;
+    }
+};
+
+namespace {
+
 // Text beyond this is added in slices, a line end at a time, so the window never waits long.
 constexpr qsizetype kFirstSlice = 1 << 20;
-constexpr qsizetype kSlice = 1 << 18;
+constexpr qsizetype kSlice = 1 << 16;
 constexpr qint64 kSliceBudgetMs = 30;
 // Up to this many lines, wrapped lines are counted exactly even where the pane has not been.
 constexpr int kExactWrapBlocks = 20000;
@@ -66,7 +149,8 @@ bool movesCaretOnPress(int key)
 
 } // namespace
 
-TextPane::TextPane(QWidget* parent) : QPlainTextEdit(parent)
+TextPane::TextPane(QWidget* parent)
+    : QPlainTextEdit(parent), m_firstSlice(kFirstSlice), m_slice(kSlice)
 {
     setLineWrapMode(QPlainTextEdit::NoWrap);
     connect(document(), &QTextDocument::contentsChange, this, [this] {
@@ -78,6 +162,7 @@ TextPane::TextPane(QWidget* parent) : QPlainTextEdit(parent)
         if (m_loading) {
             m_loading = false;
             m_source = QString();
+            m_file.reset();
             setReadOnly(m_wasReadOnly);
             QTimer::singleShot(0, this, [this] {
                 if (!m_loading)
@@ -87,12 +172,21 @@ TextPane::TextPane(QWidget* parent) : QPlainTextEdit(parent)
     });
 }
 
+TextPane::~TextPane() = default;
+
+void TextPane::setSliceSizes(qsizetype first, qsizetype step)
+{
+    m_firstSlice = std::max<qsizetype>(1, first);
+    m_slice = std::max<qsizetype>(1, step);
+}
+
 void TextPane::stopLoading()
 {
     if (!m_loading)
         return;
     m_loading = false;
     m_source = QString();
+    m_file.reset();
     setReadOnly(m_wasReadOnly);
     document()->setUndoRedoEnabled(true);
 }
@@ -101,16 +195,22 @@ void TextPane::setText(QString text)
 {
     stopLoading();
     normaliseLineEnds(text);
-    if (text.size() <= kFirstSlice) {
+    if (text.size() <= m_firstSlice) {
         setPlainText(text);
         m_text = std::move(text);
         m_textValid = true;
         return;
     }
-    m_text = QString();
     m_source = std::move(text);
-    m_loaded = sliceEnd(m_source, 0, kFirstSlice);
-    setPlainText(m_source.left(m_loaded));
+    m_loaded = sliceEnd(m_source, 0, m_firstSlice);
+    startLoading(m_source.left(m_loaded));
+}
+
+void TextPane::startLoading(const QString& first)
+{
+    m_text = QString();
+    m_textValid = false;
+    setPlainText(first);
     m_loading = true;
     m_wasReadOnly = isReadOnly();
     setReadOnly(true);
@@ -126,30 +226,51 @@ void TextPane::appendNextSlice()
     clock.start();
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
-    while (m_loaded < m_source.size() && clock.elapsed() < kSliceBudgetMs) {
-        const qsizetype to = sliceEnd(m_source, m_loaded, kSlice);
+    bool done = false;
+    while (!done && clock.elapsed() < kSliceBudgetMs) {
+        QString slice;
+        if (m_file) {
+            QString error;
+            if (!m_file->next(m_slice, slice, done, error)) {
+                stopLoading();
+                dialogs().message(window(), error);
+                return;
+            }
+        } else {
+            const qsizetype to = sliceEnd(m_source, m_loaded, m_slice);
+            slice = QStringView(m_source).mid(m_loaded, to - m_loaded).toString();
+            m_loaded = to;
+            done = m_loaded >= m_source.size();
+        }
+        if (slice.isEmpty())
+            continue;
         m_appending = true;
-        end.insertText(QStringView(m_source).mid(m_loaded, to - m_loaded).toString());
+        end.insertText(slice);
         m_appending = false;
-        m_loaded = to;
+        // A text made for the find while the file was arriving no longer covers it.
+        m_text = QString();
+        m_textValid = false;
     }
-    if (m_loaded < m_source.size()) {
+    if (!done) {
         QTimer::singleShot(0, this, &TextPane::appendNextSlice);
         return;
     }
     QString whole = std::move(m_source);
+    const bool fromText = !m_file;
     stopLoading();
-    m_text = std::move(whole);
-    m_textValid = true;
+    if (fromText) {
+        m_text = std::move(whole);
+        m_textValid = true;
+    }
     emit loadFinished();
 }
 
 QStringView TextPane::textView() const
 {
-    if (m_loading)
+    if (m_loading && !m_file)
         return QStringView(m_source).left(m_loaded);
     if (!m_textValid) {
-        m_text = toPlainText();
+        m_text = documentText(*document());
         m_textValid = true;
     }
     return m_text;
@@ -157,29 +278,31 @@ QStringView TextPane::textView() const
 
 QString TextPane::text() const
 {
-    if (m_loading)
-        return m_source.left(m_loaded);
-    textView();
-    return m_text;
+    return textView().toString();
 }
 
 bool TextPane::loadPlainTextFile(const QString& path, QString& error)
 {
-    QString text;
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            error = QStringLiteral("Can't open file - %1: %2").arg(path, file.errorString());
-            return false;
-        }
-        QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            error = QStringLiteral("Can't read file - %1: %2").arg(path, file.errorString());
-            return false;
-        }
-        text = QString::fromUtf8(bytes);
+    auto file = std::make_unique<FileSlices>(path);
+    if (!file->file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Can't open file - %1: %2").arg(path, file->file.errorString());
+        return false;
     }
-    setText(std::move(text));
+    // The first slice is read before the pane changes, so a file that cannot be read leaves
+    // it as it was.
+    QString first;
+    bool atEnd = false;
+    if (!file->next(m_firstSlice, first, atEnd, error))
+        return false;
+    stopLoading();
+    if (atEnd) {
+        setPlainText(first);
+        m_text = std::move(first);
+        m_textValid = true;
+    } else {
+        m_file = std::move(file);
+        startLoading(first);
+    }
     moveCursor(QTextCursor::Start);
     return true;
 }

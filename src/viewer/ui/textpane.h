@@ -7,13 +7,18 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+
 
 namespace qm {
+
+struct FileSlices;
 
 class TextPane : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit TextPane(QWidget* parent = nullptr);
+    ~TextPane() override;
 
     // Replaces the whole content; CR LF and a lone CR end lines as LF does. A long text shows
     // its beginning at once and the rest arrives in slices while the window keeps running; the
@@ -21,14 +26,19 @@ public:
     void setText(QString text);
     // The whole content as loaded so far, lines separated by LF.
     QString text() const;
-    // The same without a copy; valid until the pane's content next changes.
+    // The same without a copy; valid until the pane's content next changes. After a long file
+    // has been loaded the pane keeps no text beside its document, so the first call makes one.
     QStringView textView() const;
-    // Replaces the content with the file read as plain text (UTF-8). The bytes are read once and
-    // released before the pane takes the text, so no more than two copies of the file are ever
-    // held. On failure the pane is unchanged and `error` names the file.
+    // Replaces the content with the file read as plain text (UTF-8). A long file is read a slice
+    // at a time as the slices are added, so no copy of the whole file is held beside the
+    // document. On failure to open or start reading, the pane is unchanged and `error` names the
+    // file; a read that fails later stops the loading with a message naming the file.
     bool loadPlainTextFile(const QString& path, QString& error);
     // True while the rest of a long text is still being added.
     bool isLoading() const { return m_loading; }
+    // How much is shown at once and how much each later step adds: bytes of a file, characters
+    // of a text. Small sizes let tests put slice boundaries where they want them.
+    void setSliceSizes(qsizetype first, qsizetype step);
 
     // Offsets count characters from the start of the text, from 0; a line end counts as one.
     qint64 selStart() const;
@@ -66,14 +76,19 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void startLoading(const QString& first);
     void appendNextSlice();
     void stopLoading();
 
     mutable QString m_text;
     mutable bool m_textValid = true;
+    qsizetype m_firstSlice;
+    qsizetype m_slice;
     // A long text being added: the whole of it, and how much of it the document holds.
     QString m_source;
     qsizetype m_loaded = 0;
+    // A long file being added, read a slice at a time.
+    std::unique_ptr<FileSlices> m_file;
     bool m_loading = false;
     bool m_appending = false;
     bool m_wasReadOnly = false;

@@ -164,6 +164,57 @@ private slots:
         QVERIFY(!pane.isReadOnly());
     }
 
+    void aFileArrivesExactlyWhereverTheSlicesEnd()
+    {
+        // Characters of two to four bytes in stretches without ASCII, CR LF and lone CRs, a byte
+        // order mark at the start and one inside, bytes that are not UTF-8 between ASCII, and a
+        // character cut off by the end of the file.
+        const QByteArray bytes = "\xEF\xBB\xBF" "a\r\n\xC3\xBC\xE6\x97\xA5\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xE6\x97\xA5"
+                                 "\r\r\n\rb\r\xEF\xBB\xBF\xE6\x97\xA5\r\nq\xE6\x97q\xFF\r\x80\n\n\xF0\x9F";
+        QString expected = QString::fromUtf8(bytes);
+        expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        expected.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("slices.txt"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+
+        for (int first = 1; first <= 8; ++first) {
+            for (int step = 1; step <= 8; ++step) {
+                const QString sizes = QStringLiteral("first %1, step %2").arg(first).arg(step);
+                TextPane pane;
+                pane.setSliceSizes(first, step);
+                QString error;
+                QVERIFY(pane.loadPlainTextFile(path, error));
+                if (pane.isLoading()) {
+                    QVERIFY2(pane.isReadOnly(), qPrintable(sizes));
+                    QVERIFY2(expected.startsWith(pane.text()), qPrintable(sizes));
+                    QSignalSpy done(&pane, &TextPane::loadFinished);
+                    QVERIFY2(done.wait(5000), qPrintable(sizes));
+                }
+                QVERIFY2(!pane.isLoading() && !pane.isReadOnly(), qPrintable(sizes));
+                QCOMPARE(pane.text(), expected);
+                QCOMPARE(pane.toPlainText(), expected);
+            }
+        }
+
+        // A no-break space and a line separator stay as they are in the text the find reads.
+        const QString odd = QStringLiteral("a") + QChar(QChar::Nbsp) + QStringLiteral("b") + QChar(QChar::LineSeparator)
+                            + QStringLiteral("c\nd");
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(odd.toUtf8());
+        f.close();
+        TextPane pane;
+        pane.setSliceSizes(2, 2);
+        QString error;
+        QVERIFY(pane.loadPlainTextFile(path, error));
+        QSignalSpy done(&pane, &TextPane::loadFinished);
+        QVERIFY(done.wait(5000));
+        QCOMPARE(pane.textView(), odd);
+    }
+
     void loadsAFileAsPlainText()
     {
         QTemporaryDir dir;
