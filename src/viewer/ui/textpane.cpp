@@ -120,9 +120,11 @@ struct FileSlices {
 
 namespace {
 
-// Text beyond this is added in slices, a line end at a time, so the window never waits long.
+// Text beyond this is added in slices, so the window never waits long: a text a line end at a
+// time, a file in reads of this many bytes. Larger steps cost less time per character and leave
+// the document smaller; this one keeps a slice near its budget.
 constexpr qsizetype kFirstSlice = 1 << 20;
-constexpr qsizetype kSlice = 1 << 16;
+constexpr qsizetype kSlice = 1 << 18;
 constexpr qint64 kSliceBudgetMs = 30;
 // Up to this many lines, wrapped lines are counted exactly even where the pane has not been.
 constexpr int kExactWrapBlocks = 20000;
@@ -278,7 +280,10 @@ QStringView TextPane::textView() const
 
 QString TextPane::text() const
 {
-    return textView().toString();
+    if (m_loading && !m_file)
+        return m_source.left(m_loaded);
+    textView();
+    return m_text;
 }
 
 bool TextPane::loadPlainTextFile(const QString& path, QString& error)
