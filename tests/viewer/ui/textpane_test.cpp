@@ -200,6 +200,19 @@ private slots:
             }
         }
 
+        // Replaced while the file arrives: the rest of it never follows.
+        {
+            TextPane pane;
+            pane.setSliceSizes(4, 4);
+            QString error;
+            QVERIFY(pane.loadPlainTextFile(path, error));
+            QVERIFY(pane.isLoading());
+            pane.setPlainText(QStringLiteral("other"));
+            QTest::qWait(50);
+            QVERIFY(!pane.isLoading() && !pane.isReadOnly());
+            QCOMPARE(pane.text(), QStringLiteral("other"));
+        }
+
         // A no-break space and a line separator stay as they are in the text the find reads.
         const QString odd = QStringLiteral("a") + QChar(QChar::Nbsp) + QStringLiteral("b") + QChar(QChar::LineSeparator)
                             + QStringLiteral("c\nd");
