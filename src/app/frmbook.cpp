@@ -170,4 +170,13 @@ void frmBook::resizeEvent(QResizeEvent* event)
     m_layout->ControlSize();
 }
 
+void frmBook::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The layout made before the first show counted with the maximized width the stored state
+    // asks for; where the window does not get it (no window manager, or one that refuses), no
+    // resize follows, so the parts are placed again for the size the window really has.
+    m_layout->ControlSize();
+}
+
 } // namespace qm

@@ -197,6 +197,31 @@ private slots:
         book.close();
     }
 
+    void thePartsFitTheWindowWhenTheStoredMaximizedStateIsNotGranted()
+    {
+        {
+            SettingsStore store;
+            store.setValue(QStringLiteral("WndStyle"), QStringLiteral("2"));
+            store.sync();
+        }
+        test::ScriptedDialogs dialogs;
+        frmBook book;
+        book.Form_Load(QString());
+        // Without a window manager the window keeps its normal size; the pane must still end
+        // inside it.
+        book.setWindowState(Qt::WindowNoState);
+        book.resize(book.normalGeometry().size());
+        QCoreApplication::processEvents();
+        book.hide();
+        book.show();
+        QCoreApplication::processEvents();
+        const QWidget* central = book.centralWidget();
+        QVERIFY2(book.txtMain()->geometry().right() < central->width(),
+                 qPrintable(QStringLiteral("pane ends at %1, window area is %2 wide")
+                                .arg(book.txtMain()->geometry().right()).arg(central->width())));
+        book.close();
+    }
+
     void startUpSearchesForward()
     {
         findState().FindDirection = 0;
