@@ -10,6 +10,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+// Wider blocks where the processor has them, chosen at run time; the build stays generic.
+#define QM_LINES_AVX2 1
+#endif
+
 namespace qm {
 
 namespace {
@@ -179,40 +188,169 @@ bool LineReader::findLineEnd(std::size_t from, std::size_t& end, std::size_t& en
     return false;
 }
 
+namespace {
+
+// The whole lines of a CR LF text are found many bytes at a time: a step tests W positions for
+// a CR and the bytes after them for an LF. A step holding a lone CR, or more lines than are
+// still wanted, is left to the byte loop of crLfLinesEnd, which stops exactly. Each step
+// returns the position it stopped at; `lines` and `last` (one past the last line end) follow.
+#ifdef __SSE2__
+inline std::size_t crLfSteps16(const char* data, std::size_t p, std::size_t end, std::size_t maxLines,
+                               std::size_t& linesOut, std::size_t& lastOut)
+{
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    std::size_t lines = linesOut, last = lastOut;
+    for (; p + 16 < end; p += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, cr)));
+        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + 1));
+        const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(after, lf)));
+        const auto count = static_cast<std::size_t>(__builtin_popcount(crs));
+        if ((crs & ~lfs) || maxLines - lines < count)
+            break;
+        lines += count;
+        const std::size_t top = p + static_cast<std::size_t>(33 - __builtin_clz(crs | 1));
+        last = crs ? top : last;
+    }
+    linesOut = lines;
+    lastOut = last;
+    return p;
+}
+#endif
+
+#ifdef QM_LINES_AVX2
+const bool g_avx2 = __builtin_cpu_supports("avx2");
+
+__attribute__((target("avx2"))) inline std::uint32_t bytesEqual32(const char* p, __m256i byte)
+{
+    return static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), byte)));
+}
+
+// 64 positions a step. No branch depends on whether a step holds a line end: most steps do and
+// many do not, which no predictor could follow.
+__attribute__((target("avx2"))) std::size_t crLfSteps64(const char* data, std::size_t p, std::size_t end,
+                                                        std::size_t maxLines, std::size_t& linesOut,
+                                                        std::size_t& lastOut)
+{
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    std::size_t lines = linesOut, last = lastOut;
+    for (; p + 64 < end; p += 64) {
+        const std::uint64_t crs = bytesEqual32(data + p, cr) | std::uint64_t(bytesEqual32(data + p + 32, cr)) << 32;
+        const std::uint64_t lfs = bytesEqual32(data + p + 1, lf) | std::uint64_t(bytesEqual32(data + p + 33, lf)) << 32;
+        const auto count = static_cast<std::size_t>(__builtin_popcountll(crs));
+        if ((crs & ~lfs) || maxLines - lines < count)
+            break;
+        lines += count;
+        const std::size_t top = p + static_cast<std::size_t>(65 - __builtin_clzll(crs | 1));
+        last = crs ? top : last;
+    }
+    linesOut = lines;
+    lastOut = last;
+    return p;
+}
+#endif
+
+// The end of the run of lines from `from` that each end in CR LF and hold no lone CR, at most
+// `maxLines` of them, counted in `lines`. A CR that is the last byte ends the run too, since its
+// LF may still be unread.
+std::size_t crLfLinesEnd(const char* data, std::size_t from, std::size_t end, std::size_t maxLines,
+                         std::size_t& lines)
+{
+    std::size_t p = from;
+    std::size_t last = from;
+#ifdef QM_LINES_AVX2
+    if (g_avx2)
+        p = crLfSteps64(data, p, end, maxLines, lines, last);
+#endif
+#ifdef __SSE2__
+    p = crLfSteps16(data, p, end, maxLines, lines, last);
+#endif
+    for (; p + 1 < end; ++p) {
+        if (data[p] != '\r')
+            continue;
+        if (data[p + 1] != '\n' || lines == maxLines)
+            return last;
+        last = p + 2;
+        ++lines;
+        ++p;
+    }
+    return last;
+}
+
+} // namespace
+
 bool LineReader::nextBlock(std::string_view& block, std::size_t maxLines, std::size_t* lineCount)
 {
+    std::size_t from = 0, to = 0;
+    const bool got = takeBlock(maxLines, lineCount, from, to);
+    if (got)
+        block = std::string_view(m_buffer.get() + from, to - from);
+    return got;
+}
+
+bool LineReader::nextBlock(std::span<char>& block, std::size_t maxLines, std::size_t* lineCount)
+{
+    std::size_t from = 0, to = 0;
+    const bool got = takeBlock(maxLines, lineCount, from, to);
+    if (got)
+        block = std::span<char>(m_buffer.get() + from, to - from);
+    return got;
+}
+
+// The end of the run of whole lines from m_begin that end as the writer ends lines (m_begin
+// when there is none), and whether the first unread line merely is not wholly read yet.
+std::size_t LineReader::wholeLinesEnd(std::size_t maxLines, std::size_t& lines, bool& incomplete) const
+{
     const char* data = m_buffer.get();
-    std::size_t end = m_begin; // one past the last whole line found
-    std::size_t lines = 0;
+    lines = 0;
+    incomplete = false;
     if (!m_unixLines) {
-        // Lines whose every CR is followed by an LF: CR LF ends, lone LFs inside.
-        while (lines < maxLines && end < m_end) {
-            const void* cr = std::memchr(data + end, '\r', m_end - end);
-            if (!cr)
-                break;
-            const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
-            if (at + 1 >= m_end || data[at + 1] != '\n')
-                break;
-            end = at + 2;
-            ++lines;
+        // CR LF ends, lone LFs inside.
+        const std::size_t end = crLfLinesEnd(data, m_begin, m_end, maxLines, lines);
+        if (end == m_begin && maxLines > 0) {
+            const void* cr = std::memchr(data + m_begin, '\r', m_end - m_begin);
+            incomplete = !cr || static_cast<const char*>(cr) == data + m_end - 1;
         }
-    } else {
-        // Lines ending in LF with no CR anywhere.
-        const void* cr = m_end > m_begin ? std::memchr(data + m_begin, '\r', m_end - m_begin) : nullptr;
-        const std::size_t limit = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : m_end;
-        while (lines < maxLines && end < limit) {
-            const void* lf = std::memchr(data + end, '\n', limit - end);
-            if (!lf)
-                break;
-            end = static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
-            ++lines;
-        }
+        return end;
+    }
+    // Lines ending in LF with no CR anywhere.
+    const void* cr = m_end > m_begin ? std::memchr(data + m_begin, '\r', m_end - m_begin) : nullptr;
+    const std::size_t limit = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : m_end;
+    std::size_t end = m_begin;
+    while (lines < maxLines && end < limit) {
+        const void* lf = std::memchr(data + end, '\n', limit - end);
+        if (!lf)
+            break;
+        end = static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
+        ++lines;
+    }
+    incomplete = end == m_begin && maxLines > 0 && !cr;
+    return end;
+}
+
+bool LineReader::takeBlock(std::size_t maxLines, std::size_t* lineCount, std::size_t& from,
+                           std::size_t& to)
+{
+    std::size_t lines = 0;
+    bool incomplete = false;
+    std::size_t end = wholeLinesEnd(maxLines, lines, incomplete);
+    // What is left unread is only the start of a line: read on behind it here rather than
+    // have next() take that one line, so that blocks stay large and the caller's output does
+    // not have to be gathered from a line and a block.
+    if (incomplete) {
+        // Also when nothing more came: the unread bytes may have moved to the front.
+        fill();
+        end = wholeLinesEnd(maxLines, lines, incomplete);
     }
     if (lineCount)
         *lineCount = lines;
     if (end == m_begin)
         return false;
-    block = std::string_view(data + m_begin, end - m_begin);
+    from = m_begin;
+    to = end;
     m_begin = end;
     return true;
 }

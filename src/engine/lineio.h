@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -58,13 +59,17 @@ public:
         return nextSlow(line);
     }
 
-    // Hands out, with their line ends, the whole lines that are already read and end exactly as
-    // a LineWriter ends its lines (CR LF; LF with the Unix option), so that a treatment which
-    // works on many lines at once can take them in one piece. Returns false, handing out
-    // nothing, when the next line is not such a line or is not wholly read yet: next() then
-    // takes it. At most `maxLines` lines are handed out; `lineCount`, when given, receives their
-    // number. The view stays valid until the next call.
+    // Hands out, with their line ends, the whole lines that are read and end exactly as a
+    // LineWriter ends its lines (CR LF; LF with the Unix option), so that a treatment which
+    // works on many lines at once can take them in one piece. When the unread bytes are only
+    // the start of a line, it reads on first. Returns false, handing out nothing, when the next
+    // line is not such a line or still is not wholly read: next() then takes it. At most
+    // `maxLines` lines are handed out; `lineCount`, when given, receives their number. The view
+    // stays valid until the next call.
     bool nextBlock(std::string_view& block, std::size_t maxLines = SIZE_MAX, std::size_t* lineCount = nullptr);
+    // The same block, for a treatment that changes it where it stands: the reader never looks
+    // at bytes it has handed out again.
+    bool nextBlock(std::span<char>& block, std::size_t maxLines = SIZE_MAX, std::size_t* lineCount = nullptr);
 
     // Whether another line follows (reads ahead when needed); false at the end or on an error.
     bool more() { return m_begin < m_end || (fill() && m_begin < m_end); }
@@ -77,6 +82,8 @@ private:
     bool nextSlow(std::string_view& line);
     bool fill();
     bool findLineEnd(std::size_t from, std::size_t& end, std::size_t& endLength);
+    std::size_t wholeLinesEnd(std::size_t maxLines, std::size_t& lines, bool& incomplete) const;
+    bool takeBlock(std::size_t maxLines, std::size_t* lineCount, std::size_t& from, std::size_t& to);
 
     bool m_unixLines;
     std::unique_ptr<char[]> m_buffer; // not cleared on purpose: only bytes read are looked at
@@ -127,10 +134,11 @@ public:
         writeSlow(line);
     }
 
-    // Writes bytes as they stand (whole lines that already carry their line ends).
+    // Writes bytes as they stand (whole lines that already carry their line ends). A large
+    // block goes to the file straight from where it is, without a copy into the buffer.
     void writeBlock(std::string_view bytes)
     {
-        if (m_used + bytes.size() <= m_capacity) {
+        if (m_used + bytes.size() <= m_capacity && bytes.size() < m_capacity / 4) {
             if (!bytes.empty())
                 std::memcpy(m_buffer.get() + m_used, bytes.data(), bytes.size());
             m_used += bytes.size();

@@ -78,7 +78,7 @@ public:
             m_tail32 = load<uint32_t>(m_needle.data() + n - 4);
         }
 #ifdef QM_SEARCH_AVX2
-        m_avx2 = __builtin_cpu_supports("avx2");
+        m_avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
 #endif
     }
 
@@ -190,63 +190,62 @@ private:
             _mm256_and_si256(_mm256_cmpeq_epi8(v1, b1), _mm256_cmpeq_epi8(v2, b2))));
     }
 
-    // The block walk of forEach, 32 starts at a time.
+    // The block walk of forEach. Candidates are listed 64 starts at a time without a branch on
+    // whether a block holds any (in ordinary text about one block in four does, so such a test
+    // would be mispredicted about as often as there are occurrences), then checked in order.
+    // Checking after listing is sound as fn only ever changes the text before `next`, and a
+    // candidate is only looked at from `next` on.
     template <typename Fn>
-    __attribute__((target("avx2"))) size_t forEachAvx2(const char* base, size_t lastStart,
-                                                       Fn& fn) const
+    __attribute__((target("avx2,bmi"))) size_t forEachAvx2(const char* base, size_t lastStart,
+                                                           Fn& fn) const
     {
         const size_t n = m_needle.size();
         const __m256i b1 = _mm256_set1_epi8(m_needle[m_rare1]);
         const __m256i b2 = _mm256_set1_epi8(m_needle[m_rare2]);
         const char* r1 = base + m_rare1;
         const char* r2 = base + m_rare2;
+        constexpr size_t kList = 256;
+        // Room for a block's 64 beyond kList.
+        size_t list[kList + 64];
         size_t count = 0;
         size_t next = 0;
-        size_t p = 0;
-        while (next <= lastStart) {
-            uint32_t mask = 0;
-            // Most blocks hold no candidate: skip them two at a time.
-            while (p + 63 <= lastStart) {
-                const uint32_t m1 = candidates32(r1 + p, r2 + p, b1, b2);
-                const uint32_t m2 = candidates32(r1 + p + 32, r2 + p + 32, b1, b2);
-                if (m1 | m2) {
-                    if (!m1) {
-                        p += 32;
-                        mask = m2;
-                    } else {
-                        mask = m1;
-                    }
-                    break;
-                }
+        size_t p = 0; // the first start not yet listed
+        while (p <= lastStart) {
+            size_t k = 0;
+            const auto add = [&](uint64_t mask, size_t at0) __attribute__((target("avx2,bmi"))) {
+                size_t* out = list + k;
+                k += static_cast<size_t>(__builtin_popcountll(mask));
+                // Most blocks hold none or one: one write without a test, the rest in a loop.
+                *out++ = at0 + _tzcnt_u64(mask);
+                for (mask = _blsr_u64(mask); mask; mask = _blsr_u64(mask))
+                    *out++ = at0 + _tzcnt_u64(mask);
+            };
+            while (k <= kList && p + 63 <= lastStart) {
+                const uint64_t low = candidates32(r1 + p, r2 + p, b1, b2);
+                const uint64_t high = candidates32(r1 + p + 32, r2 + p + 32, b1, b2);
+                add(low | high << 32, p);
                 p += 64;
             }
-            if (p > lastStart)
-                break; // the skipping reached the end: every start was offered
-            // Starts before `offered` were offered already (the moved-back last block).
-            const size_t offered = p;
-            if (!mask) {
-                if (p + 31 > lastStart)
-                    p = lastStart - 31;
-                mask = candidates32(r1 + p, r2 + p, b1, b2);
-            }
-            const size_t from = next > offered ? next : offered;
-            if (from > p)
-                mask &= ~0u << (from - p);
-            while (mask) {
-                const size_t at = p + static_cast<size_t>(__builtin_ctz(mask));
-                if ((m_exact || matchesAt(base + at)) && fn(at)) {
-                    ++count;
-                    next = at + n;
-                    if (next - p >= 32)
-                        break;
-                    mask &= ~0u << (next - p);
-                } else {
-                    mask &= mask - 1;
+            if (k <= kList && p <= lastStart) {
+                // Fewer than 64 starts are left: a block of 32, and one moved back to end at
+                // lastStart without the starts it shares with the blocks before.
+                if (p + 31 <= lastStart) {
+                    add(candidates32(r1 + p, r2 + p, b1, b2), p);
+                    p += 32;
+                }
+                if (p <= lastStart) {
+                    const size_t q = lastStart - 31;
+                    add(candidates32(r1 + q, r2 + q, b1, b2) >> (p - q), p);
+                    p = lastStart + 1;
                 }
             }
-            if (p + 31 >= lastStart)
-                break;
-            p = next > p + 32 ? next : p + 32;
+            for (size_t i = 0; i < k; ++i) {
+                const size_t at = list[i];
+                if (at >= next && (m_exact || matchesAt(base + at)) && fn(at)) {
+                    ++count;
+                    next = at + n;
+                }
+            }
         }
         return count;
     }
@@ -437,6 +436,51 @@ struct PairReplacer::Impl {
         }
         out.append(current);
     }
+
+    // The same pairs on a text that may be changed where it stands. The current text is always
+    // writable here, so a pair that keeps lengths overwrites its occurrences without any copy;
+    // a pair that changes lengths writes into the buffer the current text is not in.
+    std::string_view replaceWhereItStands(std::span<char> text)
+    {
+        std::string_view current(text.data(), text.size());
+        char* writable = text.data();
+        int inBuffer = -1;
+        for (int k = 0; k < pairCount; ++k) {
+            const Pair& pair = pairs[k];
+            const size_t n = pair.find.size();
+            const char* replacement = pair.replacement.data();
+            if (pair.sameLength) {
+                pair.find.forEach(current, [&](size_t at) {
+                    overwrite(writable + at, replacement, n);
+                    return true;
+                });
+                continue;
+            }
+            Scratch& scratch = buffers[inBuffer == 0 ? 1 : 0];
+            scratch.clear();
+            size_t copied = 0;
+            const size_t r = pair.replacement.size();
+            const size_t found = pair.small ? pair.find.forEach(current, [&](size_t at) {
+                      scratch.append(current.data() + copied, at - copied);
+                      scratch.appendPadded(pair.padded.data(), r);
+                      copied = at + n;
+                      return true;
+                  })
+                : pair.find.forEach(current, [&](size_t at) {
+                      scratch.append(current.data() + copied, at - copied);
+                      scratch.append(replacement, r);
+                      copied = at + n;
+                      return true;
+                  });
+            if (found == 0)
+                continue;
+            scratch.append(current.data() + copied, current.size() - copied);
+            inBuffer = inBuffer == 0 ? 1 : 0;
+            current = scratch.view();
+            writable = scratch.data();
+        }
+        return current;
+    }
 };
 
 PairReplacer::PairReplacer(const TaskSettings& settings) : m_impl(std::make_unique<Impl>())
@@ -471,6 +515,11 @@ bool PairReplacer::worksOnWholeBlocks() const { return m_impl->blocks; }
 void PairReplacer::ReplacePairs(std::string_view text, std::string& out)
 {
     m_impl->replacePairs(text, out);
+}
+
+std::string_view PairReplacer::ReplacePairs(std::span<char> text)
+{
+    return m_impl->replaceWhereItStands(text);
 }
 
 void PairReplacer::ReplaceInPlace(std::string_view line, std::string& out)

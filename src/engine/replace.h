@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,12 @@ public:
     // overlap, and replaced text is not scanned again by the same pair. An empty find text
     // changes nothing. `text` must not point into `out`.
     void ReplacePairs(std::string_view text, std::string& out);
+
+    // ReplacePairs for a text the caller lets it change: pairs whose replacement is as long as
+    // the find text overwrite their occurrences in `text` where they stand, so a text in which
+    // only such pairs occur is never copied. Returns the result: a view of `text`, or of the
+    // replacer's own buffer, valid until the next call.
+    std::string_view ReplacePairs(std::span<char> text);
 
     // Appends the line with ReplacePairs applied inside each usable column range of
     // `columnRanges`; characters outside them stay in place. A blank range text means the

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <optional>
 #include <set>
+#include <span>
 #include <sys/stat.h>
 #include <utility>
 
@@ -270,19 +271,21 @@ bool Run::copyLines(LineReader& reader, LineWriter& writer, PerLine&& perLine)
 }
 
 // Hands every line to onLine(line), or runs of whole lines that already end as the writer ends
-// lines to onBlock(block), which then writes them with their line ends.
-template <typename OnBlock, typename OnLine>
+// lines to onBlock(block), which then writes them with their line ends. A Block of
+// std::span<char> lets onBlock change the block where it stands.
+template <typename Block = std::string_view, typename OnBlock, typename OnLine>
 bool forEachBlockOrLine(LineReader& reader, OnBlock&& onBlock, OnLine&& onLine)
 {
-    std::string_view piece;
+    Block block;
+    std::string_view line;
     for (;;) {
-        if (reader.nextBlock(piece)) {
-            onBlock(piece);
+        if (reader.nextBlock(block)) {
+            onBlock(block);
             continue;
         }
-        if (!reader.next(piece))
+        if (!reader.next(line))
             break;
-        onLine(piece);
+        onLine(line);
     }
     return !reader.failed();
 }
@@ -397,16 +400,11 @@ void Run::writeModifiedCopy(const std::string& path)
         const bool identity = replacer.changesNothing();
         if (branch == Branch::WholeFile && (identity || replacer.worksOnWholeBlocks())) {
             // Many lines at once: the pairs cannot reach across a line end.
-            readOk = forEachBlockOrLine(
+            readOk = forEachBlockOrLine<std::span<char>>(
                 reader,
-                [&](std::string_view block) {
-                    if (identity) {
-                        writer.writeBlock(block);
-                        return;
-                    }
-                    out.clear();
-                    replacer.ReplacePairs(block, out);
-                    writer.writeBlock(out);
+                [&](std::span<char> block) {
+                    writer.writeBlock(identity ? std::string_view(block.data(), block.size())
+                                               : replacer.ReplacePairs(block));
                 },
                 [&](std::string_view line) {
                     out.clear();

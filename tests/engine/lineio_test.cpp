@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -290,5 +292,73 @@ TEST(LineReader, AgreesWithAPlainSplitOnRandomLineEnds)
                 EXPECT_EQ(readLines(file, unixLines, buffer), reference(text, unixLines)) << round << " " << buffer;
                 EXPECT_EQ(readLinesInBlocks(file, unixLines, buffer), reference(text, unixLines)) << round << " " << buffer;
             }
+    }
+}
+
+// Mostly CR LF lines with a rare lone CR or LF, as real files have them, read in blocks of a
+// random number of lines at most (the form divide by rows uses) and through the changeable
+// form: every block must end a line, hold no more lines than asked, count them right, and
+// together with next() give the plain split.
+TEST(LineReader, CountedBlocksAgreeWithAPlainSplit)
+{
+    TempDir dir;
+    const fs::path file = dir.path / "blocks.txt";
+    unsigned seed = 99;
+    const auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    for (int round = 0; round < 12; ++round) {
+        std::string text;
+        std::vector<std::string> expected;
+        while (text.size() < 20000) {
+            std::string line(next() % (round % 3 == 0 ? 6 : 90), 'x');
+            // No LF first: after a lone CR it would make a CR LF.
+            for (std::size_t i = 0; i < line.size(); ++i)
+                line[i] = i > 0 && next() % 100 == 0 ? '\n' : static_cast<char>('a' + next() % 26);
+            expected.push_back(line);
+            text += line;
+            text += next() % 150 == 0 ? "\r" : "\r\n";
+        }
+        if (round % 2 && text.back() == '\n')
+            text.pop_back(); // ends in a CR whose LF never comes
+        writeFile(file, text);
+        for (std::size_t buffer : {1, 33, 100, 4096, 1 << 16}) {
+            qm::LineReader reader(false, buffer);
+            std::string error;
+            ASSERT_TRUE(reader.open(file.string(), error)) << error;
+            std::vector<std::string> lines;
+            std::span<char> block;
+            std::string_view line;
+            for (int call = 0;; ++call) {
+                const std::size_t limits[] = {1, 2, 3, 7, 31, 32, 33, 1000, SIZE_MAX};
+                const std::size_t limit = limits[next() % 9];
+                std::size_t count = 0;
+                const bool counted = call % 2 == 0;
+                if (reader.nextBlock(block, limit, counted ? &count : nullptr)) {
+                    const std::string piece(block.data(), block.size());
+                    ASSERT_GE(piece.size(), 2u);
+                    ASSERT_EQ(piece.substr(piece.size() - 2), "\r\n");
+                    std::size_t start = 0, at, found = 0;
+                    while ((at = piece.find("\r\n", start)) != std::string::npos) {
+                        ASSERT_EQ(piece.find('\r', start), at) << "a lone CR inside a block";
+                        lines.push_back(piece.substr(start, at - start));
+                        start = at + 2;
+                        ++found;
+                    }
+                    ASSERT_LE(found, limit);
+                    if (counted) {
+                        ASSERT_EQ(count, found);
+                    }
+                    std::fill(block.begin(), block.end(), '#'); // the reader must not look again
+                    continue;
+                }
+                if (!reader.next(line))
+                    break;
+                lines.emplace_back(line);
+            }
+            ASSERT_FALSE(reader.failed());
+            ASSERT_EQ(lines, expected) << "round " << round << " buffer " << buffer;
+        }
     }
 }

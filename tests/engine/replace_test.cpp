@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 namespace qm {
@@ -149,6 +150,55 @@ TEST(ReplacePairs, AllPairsMatchPairAfterPair)
         ASSERT_EQ(out, expected) << "text '" << text << "' pairs " << f[0] << ">" << r[0] << " "
                                  << f[1] << ">" << r[1] << " " << f[2] << ">" << r[2] << " "
                                  << f[3] << ">" << r[3];
+    }
+}
+
+// The form that changes its text where it stands, on long texts whose many candidates fill the
+// searcher's list more than once, with pairs that keep lengths (overwritten in the text or in a
+// buffer) and pairs that change them, in every order; checked against plain pair after pair.
+TEST(ReplacePairs, WhereItStandsMatchesPairAfterPair)
+{
+    const auto plain = [](std::string text, const std::string& find, const std::string& with) {
+        if (find.empty())
+            return text;
+        std::string out;
+        size_t last = 0;
+        for (size_t at = text.find(find); at != std::string::npos; at = text.find(find, last)) {
+            out.append(text, last, at - last);
+            out += with;
+            last = at + find.size();
+        }
+        return out + text.substr(last);
+    };
+    unsigned seed = 23;
+    const auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    const auto word = [&](const char* alphabet, size_t alphabetSize, size_t minLength, size_t maxLength) {
+        std::string w(minLength + next() % (maxLength - minLength + 1), ' ');
+        for (char& c : w)
+            c = alphabet[next() % alphabetSize];
+        return w;
+    };
+    for (int round = 0; round < 1500; ++round) {
+        std::string f[4], r[4];
+        for (int k = 0; k < 4; ++k) {
+            f[k] = word("abc", 3, 0, 4);
+            // Half of the pairs keep the length of their find text.
+            r[k] = next() % 2 ? word("abcXY", 5, f[k].size(), f[k].size()) : word("abcX", 4, 0, 5);
+        }
+        std::string text = word(round % 4 ? "abc X\n" : "a", round % 4 ? 6 : 1, 0, 2500);
+        std::string expected = text;
+        for (int k = 0; k < 4; ++k)
+            expected = plain(expected, f[k], r[k]);
+        PairReplacer replacer(pairs(f[0], r[0], f[1], r[1], f[2], r[2], f[3], r[3]));
+        SCOPED_TRACE("text of " + std::to_string(text.size()) + " pairs " + f[0] + ">" + r[0] + " " +
+                     f[1] + ">" + r[1] + " " + f[2] + ">" + r[2] + " " + f[3] + ">" + r[3]);
+        std::string out;
+        replacer.ReplacePairs(text, out);
+        ASSERT_EQ(out, expected);
+        ASSERT_EQ(std::string(replacer.ReplacePairs(std::span<char>(text.data(), text.size()))), expected);
     }
 }
 
