@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -140,6 +142,36 @@ int main(int argc, char** argv)
             best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         }
         std::printf("%-28s %8.1f MB/s\n", "ReplacePairs, 4 pairs, blocks", text.size() / best / 1e6);
+    }
+
+    // Pairs that keep lengths on blocks the replacer may change (the run's reader buffer): each
+    // block is first copied into a buffer of the reader's size, as a read would fill it.
+    if (!g_only || std::string_view("ReplacePairs in place, 4").find(g_only) != std::string_view::npos) {
+        qm::TaskSettings same;
+        same.find1 = "alpha";
+        same.replace1 = "ALPHA";
+        same.find2 = "zone";
+        same.replace2 = "ZONE";
+        same.find3 = "item";
+        same.replace3 = "ITEM";
+        same.find4 = "line";
+        same.replace4 = "LINE";
+        qm::PairReplacer samePairs(same);
+        std::vector<char> buffer(256 * 1024);
+        size_t written = 0;
+        double best = 1e30;
+        for (int round = 0; round < 3; ++round) {
+            const auto t0 = std::chrono::steady_clock::now();
+            for (size_t start = 0; start < text.size();) {
+                const size_t size = std::min(buffer.size(), text.size() - start);
+                std::memcpy(buffer.data(), text.data() + start, size);
+                written += samePairs.ReplacePairs(std::span<char>(buffer.data(), size)).size();
+                start += size;
+            }
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
+        std::printf("%-28s %8.1f MB/s (%zu bytes)\n", "ReplacePairs in place, 4",
+                    text.size() / best / 1e6, written / 3);
     }
 
     qm::TaskSettings absent;
