@@ -443,6 +443,8 @@ LineWriter::LineWriter(bool unixLines, std::size_t bufferSize)
     : m_eol(unixLines ? "\n" : "\r\n"), m_buffer(new char[bufferSize < 1 ? 1 : bufferSize]),
       m_capacity(bufferSize < 1 ? 1 : bufferSize)
 {
+    m_eolBytes[0] = m_eol[0];
+    m_eolBytes[1] = m_eol.back();
 }
 
 LineWriter::~LineWriter()
@@ -522,7 +524,7 @@ void LineWriter::flushBuffer()
 void LineWriter::writeSlow(std::string_view line)
 {
     flushBuffer();
-    if (line.size() + m_eol.size() > m_capacity) {
+    if (line.size() + 2 > m_capacity) { // more than writeLine can put in the buffer
         writeBytes(line.data(), line.size());
         writeBytes(m_eol.data(), m_eol.size());
         return;

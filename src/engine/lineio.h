@@ -22,6 +22,10 @@
 #include <sys/types.h>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace qm {
 
 class LineReader {
@@ -101,6 +105,73 @@ private:
     std::string m_error;
 };
 
+// Walks the lines of a block that LineReader::nextBlock handed out, 64 bytes a step: in such a
+// block every line ends in CR LF (LF with the Unix option) and no other CR stands, so each CR
+// (each LF) is a line end and nothing more needs checking. Lines are handed out without their
+// line ends.
+class BlockLines {
+public:
+    BlockLines(std::string_view block, bool unixLines)
+        : m_data(block.data()), m_size(block.size()), m_endChar(unixLines ? '\n' : '\r'),
+          m_endLength(unixLines ? 1 : 2)
+    {
+    }
+
+    bool next(std::string_view& line)
+    {
+        if (m_begin >= m_size)
+            return false;
+        const std::size_t end = lineEnd();
+        line = std::string_view(m_data + m_begin, end - m_begin);
+        m_begin = end + m_endLength;
+        return true;
+    }
+
+private:
+    std::size_t lineEnd()
+    {
+        while (m_ends == 0) {
+            if (m_next + 64 > m_size) {
+                // The last few bytes: the block ends in a line end, so one is found.
+                const void* end = std::memchr(m_data + m_begin, m_endChar, m_size - m_begin);
+                return static_cast<std::size_t>(static_cast<const char*>(end) - m_data);
+            }
+            m_ends = endsIn64(m_data + m_next);
+            m_base = m_next;
+            m_next += 64;
+        }
+        const auto bit = static_cast<std::size_t>(__builtin_ctzll(m_ends));
+        m_ends &= m_ends - 1;
+        return m_base + bit;
+    }
+
+    std::uint64_t endsIn64(const char* p) const
+    {
+#ifdef __SSE2__
+        const __m128i c = _mm_set1_epi8(m_endChar);
+        const auto mask = [&](int at) {
+            return static_cast<std::uint64_t>(static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), c))));
+        };
+        return mask(0) | mask(16) << 16 | mask(32) << 32 | mask(48) << 48;
+#else
+        std::uint64_t ends = 0;
+        for (int i = 0; i < 64; ++i)
+            ends |= std::uint64_t(p[i] == m_endChar) << i;
+        return ends;
+#endif
+    }
+
+    const char* m_data;
+    std::size_t m_size;
+    char m_endChar;
+    std::size_t m_endLength;
+    std::size_t m_begin = 0; // start of the next line
+    std::size_t m_next = 0;  // the next 64 bytes to look at
+    std::size_t m_base = 0;  // where the 64 bytes of m_ends start
+    std::uint64_t m_ends = 0; // line ends among them not yet handed out
+};
+
 // Every line of a small file (a file to insert), read with the same line rule. On failure
 // returns false and sets `error` to a message naming the file.
 bool ReadAllLines(const std::string& path, bool unixLines, std::vector<std::string>& lines,
@@ -122,16 +193,32 @@ public:
     // failure is reported by commit().
     void writeLine(std::string_view line)
     {
-        const std::size_t need = line.size() + m_eol.size();
-        if (m_used + need <= m_capacity) {
+        // The line end is stored as two bytes whatever its length (a fixed store, not a copy
+        // of 1 or 2 bytes); a one-byte end is then overwritten by what follows or never written.
+        if (m_used + line.size() + 2 <= m_capacity) {
             char* at = m_buffer.get() + m_used;
             if (!line.empty())
                 std::memcpy(at, line.data(), line.size());
-            std::memcpy(at + line.size(), m_eol.data(), m_eol.size());
-            m_used += need;
+            std::memcpy(at + line.size(), m_eolBytes, 2);
+            m_used += line.size() + m_eol.size();
             return;
         }
         writeSlow(line);
+    }
+
+    // As writeLine, for a line of which `readable` bytes from its start may be read (a string's
+    // capacity): a short line is then copied as one fixed-size piece rather than by a call.
+    static constexpr std::size_t kShortLine = 32;
+    void writeLine(std::string_view line, std::size_t readable)
+    {
+        if (line.size() <= kShortLine && readable >= kShortLine && m_used + kShortLine + 2 <= m_capacity) {
+            char* at = m_buffer.get() + m_used;
+            std::memcpy(at, line.data(), kShortLine);
+            std::memcpy(at + line.size(), m_eolBytes, 2);
+            m_used += line.size() + m_eol.size();
+            return;
+        }
+        writeLine(line);
     }
 
     // Writes bytes as they stand (whole lines that already carry their line ends). A large
@@ -174,6 +261,7 @@ private:
     void writeBytes(const char* data, std::size_t size);
 
     std::string_view m_eol;
+    char m_eolBytes[2]; // m_eol, padded to two bytes
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_capacity = 0;
     std::size_t m_used = 0;

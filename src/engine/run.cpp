@@ -381,6 +381,26 @@ void Run::writeModifiedCopy(const std::string& path)
     switch (m_operation) {
     case Operation::Calculate: {
         const CalcPlan& plan = *m_calc;
+        if (branch == Branch::WholeFile) {
+            // Every line is treated alike: lines are taken from whole-line blocks where they can
+            // be, and the short result goes to the writer in one fixed-size piece.
+            out.reserve(LineWriter::kShortLine * 2);
+            const auto calcLine = [&](std::string_view line) {
+                out.clear();
+                CalcSteps(plan, line, out);
+                writer.writeLine(out, out.capacity());
+            };
+            readOk = forEachBlockOrLine(
+                reader,
+                [&](std::string_view block) {
+                    BlockLines lines(block, unixLines);
+                    std::string_view line;
+                    while (lines.next(line))
+                        calcLine(line);
+                },
+                calcLine);
+            break;
+        }
         readOk = copyLines(reader, writer, [&](std::string_view line, std::int64_t row, LineWriter& w) {
             if (passedOver(line, row, w))
                 return;

@@ -1,6 +1,8 @@
 // Every row of the run's dispatch tables, end to end on small files.
 #include "runfixture.h"
 
+#include "engine/calc.h"
+
 #include <functional>
 
 using qmtest::crlf;
@@ -232,5 +234,54 @@ TEST(RunDriver, EveryByteValuePassesThroughAnIdentityTask)
         const auto result = folder.run(settings, {"all.bin"});
         EXPECT_TRUE(result.problems.empty());
         EXPECT_EQ(folder.read("all.bin.modify"), bytes) << "rangeMode " << range;
+    }
+}
+
+// The whole-file calculation takes most lines from whole-line blocks and the rest one by one:
+// both must give what CalcSteps gives for each line of a plain split, across many reads.
+TEST(RunDriver, WholeFileCalculationAgreesWithLineByLine)
+{
+    unsigned seed = 5;
+    const auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    std::string text;
+    while (text.size() < 700000) {
+        std::string line = std::to_string(next() % 100000) + (next() % 2 ? "." + std::to_string(next() % 100) : "");
+        line.append(next() % 80, 'w');
+        if (next() % 200 == 0)
+            line.insert(1 + next() % line.size(), "\n"); // a lone LF (a line end with the option)
+        if (next() % 300 == 0)
+            line = "x" + line; // no number
+        text += line;
+        text += next() % 250 == 0 ? "\r" : "\r\n";
+    }
+    text += "123.456 no line end";
+    TaskFolder folder;
+    folder.write("a.txt", text);
+    qm::TaskSettings settings;
+    settings.rangeMode = "1";
+    settings.pageCode = "3";
+    settings.calcSteps = "+5,*2,";
+    settings.decimalPlaces = "2";
+    const qm::CalcPlan plan(settings);
+    for (const bool unixLines : {false, true}) {
+        std::string expected, out;
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = start, endLength = 0;
+            while (end < text.size() && text[end] != '\r' && !(unixLines && text[end] == '\n'))
+                ++end;
+            if (end < text.size())
+                endLength = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1;
+            out.clear();
+            qm::CalcSteps(plan, std::string_view(text).substr(start, end - start), out);
+            expected += out + (unixLines ? "\n" : "\r\n");
+            start = end + endLength;
+        }
+        const auto result = folder.run(settings, {"a.txt"}, -1, unixLines);
+        EXPECT_TRUE(result.problems.empty());
+        EXPECT_EQ(folder.read("a.txt.modify"), expected) << "unix lines " << unixLines;
     }
 }
