@@ -399,42 +399,54 @@ struct PairReplacer::Impl {
                 }
                 continue;
             }
-            Scratch& scratch = buffers[inBuffer == 0 ? 1 : 0];
-            scratch.clear();
-            size_t copied = 0;
-            const size_t n = pair.find.size();
-            const char* replacement = pair.replacement.data();
-            const size_t r = pair.replacement.size();
-            const size_t found = last
-                ? pair.find.forEach(current, [&](size_t at) {
-                      out.append(current.data() + copied, at - copied);
-                      out.append(replacement, r);
-                      copied = at + n;
-                      return true;
-                  })
-                : pair.small ? pair.find.forEach(current, [&](size_t at) {
-                      scratch.append(current.data() + copied, at - copied);
-                      scratch.appendPadded(pair.padded.data(), r);
-                      copied = at + n;
-                      return true;
-                  })
-                : pair.find.forEach(current, [&](size_t at) {
-                      scratch.append(current.data() + copied, at - copied);
-                      scratch.append(replacement, r);
-                      copied = at + n;
-                      return true;
-                  });
-            if (found == 0)
-                continue;
             if (last) {
+                size_t copied = 0;
+                const size_t n = pair.find.size();
+                const size_t found = pair.find.forEach(current, [&](size_t at) {
+                    out.append(current.data() + copied, at - copied);
+                    out.append(pair.replacement);
+                    copied = at + n;
+                    return true;
+                });
+                if (found == 0)
+                    continue;
                 out.append(current.data() + copied, current.size() - copied);
                 return;
             }
-            scratch.append(current.data() + copied, current.size() - copied);
+            Scratch& scratch = buffers[inBuffer == 0 ? 1 : 0];
+            if (!replaceIntoScratch(pair, current, scratch))
+                continue;
             inBuffer = inBuffer == 0 ? 1 : 0;
             current = scratch.view();
         }
         out.append(current);
+    }
+
+    // Writes `current` into `scratch` with every occurrence of a pair that changes lengths
+    // replaced. Returns false, leaving `scratch` of no use, when the text has no occurrence.
+    static bool replaceIntoScratch(const Pair& pair, std::string_view current, Scratch& scratch)
+    {
+        scratch.clear();
+        size_t copied = 0;
+        const size_t n = pair.find.size();
+        const char* replacement = pair.replacement.data();
+        const size_t r = pair.replacement.size();
+        const size_t found = pair.small ? pair.find.forEach(current, [&](size_t at) {
+                  scratch.append(current.data() + copied, at - copied);
+                  scratch.appendPadded(pair.padded.data(), r);
+                  copied = at + n;
+                  return true;
+              })
+            : pair.find.forEach(current, [&](size_t at) {
+                  scratch.append(current.data() + copied, at - copied);
+                  scratch.append(replacement, r);
+                  copied = at + n;
+                  return true;
+              });
+        if (found == 0)
+            return false;
+        scratch.append(current.data() + copied, current.size() - copied);
+        return true;
     }
 
     // The same pairs on a text that may be changed where it stands. The current text is always
@@ -457,24 +469,8 @@ struct PairReplacer::Impl {
                 continue;
             }
             Scratch& scratch = buffers[inBuffer == 0 ? 1 : 0];
-            scratch.clear();
-            size_t copied = 0;
-            const size_t r = pair.replacement.size();
-            const size_t found = pair.small ? pair.find.forEach(current, [&](size_t at) {
-                      scratch.append(current.data() + copied, at - copied);
-                      scratch.appendPadded(pair.padded.data(), r);
-                      copied = at + n;
-                      return true;
-                  })
-                : pair.find.forEach(current, [&](size_t at) {
-                      scratch.append(current.data() + copied, at - copied);
-                      scratch.append(replacement, r);
-                      copied = at + n;
-                      return true;
-                  });
-            if (found == 0)
+            if (!replaceIntoScratch(pair, current, scratch))
                 continue;
-            scratch.append(current.data() + copied, current.size() - copied);
             inBuffer = inBuffer == 0 ? 1 : 0;
             current = scratch.view();
             writable = scratch.data();
