@@ -1,6 +1,6 @@
 #include "app/actions.h"
 
-#include "app/images.h"
+#include "ui/images.h"
 
 #include <QAction>
 #include <QKeySequence>

@@ -1,6 +1,6 @@
 #include "app/documentcommands.h"
 
-#include "app/dialogs.h"
+#include "ui/dialogs.h"
 #include "app/frmbook.h"
 #include "app/viewerhooks.h"
 #include "workspace/ui/tasktreeview.h"

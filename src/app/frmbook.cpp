@@ -4,7 +4,7 @@
 #include "app/booklayout.h"
 #include "app/commandstates.h"
 #include "app/commandwiring.h"
-#include "app/dialogs.h"
+#include "ui/dialogs.h"
 #include "app/documentcommands.h"
 #include "app/pane.h"
 #include "app/runtaskcommand.h"

@@ -2,7 +2,7 @@
 // the command line's document.
 #include "app/commandline.h"
 #include "app/frmbook.h"
-#include "app/images.h"
+#include "ui/images.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 #include "app/pane.h"
 
-#include "app/dialogs.h"
+#include "ui/dialogs.h"
 #include "viewer/ui/textpane.h"
 
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #include "app/runtaskcommand.h"
 
-#include "app/dialogs.h"
+#include "ui/dialogs.h"
 #include "app/frmbook.h"
 #include "app/taskeditorhook.h"
 #include "engine/datafolder.h"

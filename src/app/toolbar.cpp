@@ -1,6 +1,6 @@
 #include "app/toolbar.h"
 
-#include "app/images.h"
+#include "ui/images.h"
 
 #include <QAction>
 

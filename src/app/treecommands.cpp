@@ -1,7 +1,7 @@
 #include "app/treecommands.h"
 
 #include "app/commandstates.h"
-#include "app/dialogs.h"
+#include "ui/dialogs.h"
 #include "app/documentcommands.h"
 #include "app/frmbook.h"
 #include "app/pane.h"

@@ -3,7 +3,7 @@
 #include "app/viewerhooks.h"
 
 #include "app/booklayout.h"
-#include "app/dialogs.h"
+#include "ui/dialogs.h"
 #include "app/documentcommands.h"
 #include "app/frmbook.h"
 #include "app/statusbar.h"

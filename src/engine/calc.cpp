@@ -1,6 +1,6 @@
 #include "engine/calc.h"
 
-#include "engine/number.h"
+#include "text/number.h"
 #include "taskdef/tasksettings.h"
 
 #include <cmath>

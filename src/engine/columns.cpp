@@ -1,6 +1,8 @@
 #include "engine/columns.h"
 
-#include "engine/number.h"
+#include "base/utf8.h"
+
+#include "text/number.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,56 +14,6 @@ namespace {
 
 constexpr std::size_t kNoOffset = std::string_view::npos;
 
-// The number of leading bytes of [p, p + n) below 0x80, eight at a time.
-std::size_t AsciiPrefix(const char* p, std::size_t n)
-{
-    std::size_t i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-        while (i + 8 <= n) {
-            std::uint64_t w;
-            std::memcpy(&w, p + i, 8);
-            if (w & kHigh)
-                return i + std::size_t(std::countr_zero(w & kHigh) >> 3);
-            i += 8;
-        }
-    }
-    while (i < n && static_cast<unsigned char>(p[i]) < 0x80)
-        ++i;
-    return i;
-}
-
-inline bool IsContinuation(unsigned char c)
-{
-    return (c & 0xC0) == 0x80;
-}
-
-inline std::size_t Utf8Length(std::string_view text, std::size_t pos)
-{
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data()) + pos;
-    const std::size_t avail = text.size() - pos;
-    const unsigned char c0 = s[0];
-    if (c0 < 0xC2)
-        return 1; // ASCII, a stray continuation byte, or an overlong lead
-    if (c0 < 0xE0)
-        return avail >= 2 && IsContinuation(s[1]) ? 2 : 1;
-    if (c0 < 0xF0) {
-        if (avail < 3)
-            return 1;
-        const unsigned char lo = c0 == 0xE0 ? 0xA0 : 0x80; // no overlongs
-        const unsigned char hi = c0 == 0xED ? 0x9F : 0xBF; // no surrogates
-        return s[1] >= lo && s[1] <= hi && IsContinuation(s[2]) ? 3 : 1;
-    }
-    if (c0 < 0xF5) {
-        if (avail < 4)
-            return 1;
-        const unsigned char lo = c0 == 0xF0 ? 0x90 : 0x80;
-        const unsigned char hi = c0 == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
-        return s[1] >= lo && s[1] <= hi && IsContinuation(s[2]) && IsContinuation(s[3]) ? 4 : 1;
-    }
-    return 1;
-}
-
 // The byte offset after `count` characters of `text`, or kNoOffset when it has fewer.
 std::size_t OffsetAfterCharacters(std::string_view text, std::int64_t count)
 {
@@ -70,37 +22,13 @@ std::size_t OffsetAfterCharacters(std::string_view text, std::int64_t count)
     std::size_t pos = AsciiPrefix(text.data(), limit);
     std::int64_t chars = std::int64_t(pos);
     while (chars < count && pos < n) {
-        pos += Utf8Length(text, pos);
+        pos += CharacterLength(text, pos);
         ++chars;
     }
     return chars == count ? pos : kNoOffset;
 }
 
 } // namespace
-
-std::size_t CharacterLength(std::string_view text, std::size_t pos)
-{
-    return Utf8Length(text, pos);
-}
-
-std::int64_t CharacterCount(std::string_view text)
-{
-    const std::size_t n = text.size();
-    std::size_t pos = AsciiPrefix(text.data(), n);
-    std::int64_t chars = std::int64_t(pos);
-    while (pos < n) {
-        const unsigned char c = static_cast<unsigned char>(text[pos]);
-        if (c < 0x80) {
-            const std::size_t run = AsciiPrefix(text.data() + pos, n - pos);
-            pos += run;
-            chars += std::int64_t(run);
-            continue;
-        }
-        pos += Utf8Length(text, pos);
-        ++chars;
-    }
-    return chars;
-}
 
 ColumnSelection::ColumnSelection(std::string_view columnRanges)
     : m_list(ParseRangeSpec(columnRanges))
@@ -196,7 +124,7 @@ const ColumnSpan* ColumnSelection::resolve(std::string_view line) const
                 pos += run;
                 chars += std::int64_t(run);
             } else {
-                pos += Utf8Length(line, pos);
+                pos += CharacterLength(line, pos);
                 ++chars;
             }
         }

@@ -96,12 +96,6 @@ private:
     mutable std::vector<ColumnSpan> m_spans;
 };
 
-// The number of characters in `text` (see above).
-std::int64_t CharacterCount(std::string_view text);
-
-// Byte length of the character starting at text[pos] (1 to 4); pos < text.size().
-std::size_t CharacterLength(std::string_view text, std::size_t pos);
-
 // Calls fn(rangeIndex, piece) for each range in the order written with the characters it takes
 // out of the line: the whole range when usable, up to the line's end when partial, an empty
 // piece when outside. Not called for a blank selection.

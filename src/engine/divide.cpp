@@ -1,8 +1,9 @@
 #include "engine/divide.h"
 
-#include "engine/fileio.h"
+#include "base/fileio.h"
+#include "base/utf8.h"
 #include "engine/lineio.h"
-#include "engine/number.h"
+#include "text/number.h"
 
 #include <cerrno>
 #include <memory>

@@ -8,7 +8,7 @@
 // gives RegexStatus::Limit with that text unchanged; the caller reports it and goes on.
 #pragma once
 
-#include "engine/regex.h"
+#include "text/regex.h"
 
 #include <memory>
 #include <optional>

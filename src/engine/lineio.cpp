@@ -1,6 +1,6 @@
 #include "engine/lineio.h"
 
-#include "engine/fileio.h"
+#include "base/fileio.h"
 
 #include <algorithm>
 #include <atomic>

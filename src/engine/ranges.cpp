@@ -1,6 +1,6 @@
 #include "engine/ranges.h"
 
-#include "engine/number.h"
+#include "text/number.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "engine/columns.h"
 #include "engine/datafolder.h"
 #include "engine/divide.h"
-#include "engine/fileio.h"
+#include "base/fileio.h"
 #include "engine/filter.h"
 #include "engine/insert.h"
 #include "engine/lineio.h"

@@ -1,7 +1,7 @@
 #include "taskdef/rangetext.h"
 
-#include "engine/number.h"
-#include "engine/regex.h"
+#include "text/number.h"
+#include "text/regex.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "taskdef/tasksettings.h"
 
-#include "engine/fileio.h"
+#include "base/fileio.h"
 
 namespace qm {
 

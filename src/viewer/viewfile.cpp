@@ -1,6 +1,6 @@
 #include "viewer/viewfile.h"
 
-#include "engine/fileio.h"
+#include "base/fileio.h"
 
 #include <cerrno>
 #include <cstdlib>

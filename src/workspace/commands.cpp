@@ -1,6 +1,6 @@
 #include "workspace/commands.h"
 
-#include "engine/columns.h"
+#include "base/utf8.h"
 #include "workspace/paths.h"
 
 #include <filesystem>

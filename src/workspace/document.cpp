@@ -1,6 +1,6 @@
 #include "workspace/document.h"
 
-#include "engine/fileio.h"
+#include "base/fileio.h"
 #include "workspace/paths.h"
 
 #include <limits>

@@ -1,6 +1,6 @@
 #include "workspace/edittask.h"
 
-#include "engine/fileio.h"
+#include "base/fileio.h"
 
 #include <filesystem>
 

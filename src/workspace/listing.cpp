@@ -1,6 +1,6 @@
 #include "workspace/listing.h"
 
-#include "engine/fileio.h"
+#include "base/fileio.h"
 #include "workspace/document.h"
 #include "workspace/paths.h"
 

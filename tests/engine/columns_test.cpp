@@ -1,4 +1,5 @@
 #include "engine/columns.h"
+#include "base/utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // asked is recorded so a test can check its text, title, buttons, icon, caption, folder and filter.
 #pragma once
 
-#include "app/dialogs.h"
+#include "ui/dialogs.h"
 
 #include <QList>
 #include <QString>

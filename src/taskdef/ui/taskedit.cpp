@@ -1,6 +1,6 @@
 #include "taskdef/ui/taskedit.h"
 
-#include "app/dialogs.h"
+#include "ui/dialogs.h"
 #include "taskdef/calcstep.h"
 #include "taskdef/rangetext.h"
 #include "taskdef/ui/keyfilter.h"

@@ -1,6 +1,6 @@
 #include "viewer/ui/aboutbox.h"
 
-#include "app/images.h"
+#include "ui/images.h"
 #include "viewer/shellcommand.h"
 #include "viewer/ui/shell.h"
 

@@ -1,6 +1,6 @@
 #include "viewer/ui/frmfind.h"
 
-#include "app/dialogs.h"
+#include "ui/dialogs.h"
 #include "viewer/find.h"
 #include "viewer/findinall.h"
 #include "viewer/ui/textpane.h"

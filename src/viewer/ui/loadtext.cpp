@@ -1,6 +1,6 @@
 #include "viewer/ui/loadtext.h"
 
-#include "app/dialogs.h"
+#include "ui/dialogs.h"
 #include "viewer/find.h"
 #include "viewer/ui/textpane.h"
 #include "viewer/viewfile.h"

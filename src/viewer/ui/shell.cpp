@@ -1,6 +1,6 @@
 #include "viewer/ui/shell.h"
 
-#include "app/dialogs.h"
+#include "ui/dialogs.h"
 #include "viewer/shellcommand.h"
 #include "viewer/ui/aboutbox.h"
 

@@ -1,6 +1,6 @@
 #include "viewer/ui/textpane.h"
 
-#include "app/dialogs.h"
+#include "ui/dialogs.h"
 #include "viewer/viewfile.h"
 
 #include <QAbstractTextDocumentLayout>

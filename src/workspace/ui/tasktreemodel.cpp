@@ -1,6 +1,6 @@
 #include "workspace/ui/tasktreemodel.h"
 
-#include "app/images.h"
+#include "ui/images.h"
 
 #include <QMimeData>
 

@@ -4,7 +4,7 @@
 
 #include "app/frmbook.h"
 #include "app/runtaskcommand.h"
-#include "engine/fileio.h"
+#include "base/fileio.h"
 #include "taskdef/tasksettings.h"
 #include "taskdef/ui/taskedit.h"
 #include "workspace/ui/tasktreeview.h"

@@ -5,7 +5,7 @@
 #include "taskdef/ui/taskedit.h"
 #include "taskdef/ui/taskeditpages.h"
 #include "taskdef/ui/templatelists.h"
-#include "engine/fileio.h"
+#include "base/fileio.h"
 
 #include <QAbstractButton>
 #include <QApplication>

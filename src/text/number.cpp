@@ -1,4 +1,4 @@
-#include "engine/number.h"
+#include "text/number.h"
 
 #include <bit>
 #include <charconv>

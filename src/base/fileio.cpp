@@ -1,4 +1,4 @@
-#include "engine/fileio.h"
+#include "base/fileio.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "engine/regex.h"
+#include "text/regex.h"
 
-#include "engine/columns.h"
+#include "base/utf8.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>

@@ -1,0 +1,68 @@
+// UTF-8 stepping: how long a character is, how many characters a text holds. A byte that does not
+// start a valid sequence counts as one character of its own, so stepping never loses a byte.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace qm {
+
+// The number of leading bytes of [p, p + n) below 0x80, eight at a time.
+inline std::size_t AsciiPrefix(const char* p, std::size_t n)
+{
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+        while (i + 8 <= n) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if (w & kHigh)
+                return i + std::size_t(std::countr_zero(w & kHigh) >> 3);
+            i += 8;
+        }
+    }
+    while (i < n && static_cast<unsigned char>(p[i]) < 0x80)
+        ++i;
+    return i;
+}
+
+inline bool IsContinuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+// Byte length of the character starting at text[pos] (1 to 4; pos < text.size()): a whole valid
+// UTF-8 sequence, else 1, so a byte that is not part of a valid character is a character of its own.
+inline std::size_t CharacterLength(std::string_view text, std::size_t pos)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data()) + pos;
+    const std::size_t avail = text.size() - pos;
+    const unsigned char c0 = s[0];
+    if (c0 < 0xC2)
+        return 1; // ASCII, a stray continuation byte, or an overlong lead
+    if (c0 < 0xE0)
+        return avail >= 2 && IsContinuation(s[1]) ? 2 : 1;
+    if (c0 < 0xF0) {
+        if (avail < 3)
+            return 1;
+        const unsigned char lo = c0 == 0xE0 ? 0xA0 : 0x80; // no overlongs
+        const unsigned char hi = c0 == 0xED ? 0x9F : 0xBF; // no surrogates
+        return s[1] >= lo && s[1] <= hi && IsContinuation(s[2]) ? 3 : 1;
+    }
+    if (c0 < 0xF5) {
+        if (avail < 4)
+            return 1;
+        const unsigned char lo = c0 == 0xF0 ? 0x90 : 0x80;
+        const unsigned char hi = c0 == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
+        return s[1] >= lo && s[1] <= hi && IsContinuation(s[2]) && IsContinuation(s[3]) ? 4 : 1;
+    }
+    return 1;
+}
+
+// The number of characters in `text`.
+std::int64_t CharacterCount(std::string_view text);
+
+} // namespace qm
