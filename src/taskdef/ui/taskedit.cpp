@@ -32,8 +32,6 @@
 namespace qm {
 namespace {
 
-enum Tab { RangeTab = 0, CalculateTab = 1, FindTab = 2, InsertTab = 3, DivideTab = 4 };
-
 constexpr int kFilterDelete = 4;
 constexpr int kFilterOutput = 5;
 constexpr int kMerge = 4;
@@ -106,33 +104,6 @@ bool anyChecked(const std::array<QCheckBox*, N>& boxes)
         if (box->isChecked())
             return true;
     return false;
-}
-
-// Clicking action box k: the others of its page become unavailable while k is checked and
-// available again when it is unchecked.
-template <std::size_t N>
-void excludeOthers(const std::array<QCheckBox*, N>& boxes, std::size_t k)
-{
-    const bool others = !boxes[k]->isChecked();
-    for (std::size_t i = 0; i < N; ++i)
-        if (i != k)
-            boxes[i]->setEnabled(others);
-}
-
-// A rule that makes action boxes available must not let a second action be checked beside one
-// that already is: the stored code is the sum of the checked actions' numbers, so two checked
-// boxes would store a third, unchosen action.
-template <std::size_t N>
-void disableBesideChecked(const std::array<QCheckBox*, N>& boxes)
-{
-    for (std::size_t k = 0; k < N; ++k) {
-        if (!boxes[k]->isChecked())
-            continue;
-        for (std::size_t i = 0; i < N; ++i)
-            if (i != k)
-                boxes[i]->setEnabled(false);
-        return;
-    }
 }
 
 } // namespace
@@ -215,18 +186,22 @@ void TaskEdit::buildLayout()
 
 void TaskEdit::connectRules()
 {
-    connect(m_calculate->Check3, &QCheckBox::clicked, this, [this](bool on) { choosePage(CalculateTab, on); });
-    connect(m_find->Check4, &QCheckBox::clicked, this, [this](bool on) { choosePage(FindTab, on); });
-    connect(m_insert->Check5, &QCheckBox::clicked, this, [this](bool on) { choosePage(InsertTab, on); });
-    connect(m_divide->Check6, &QCheckBox::clicked, this, [this](bool on) { choosePage(DivideTab, on); });
+    // Every check box and option button that the availability rules read.
+    QList<QAbstractButton*> ruleInputs = {m_range->Option1[0], m_range->Option1[1], m_range->Check2,
+                                          m_calculate->Check3, m_find->Check4, m_insert->Check5,
+                                          m_divide->Check6};
+    for (QCheckBox* action : m_insert->Check_id)
+        ruleInputs << action;
+    for (QCheckBox* action : m_divide->Check_dm)
+        ruleInputs << action;
+    for (QAbstractButton* input : ruleInputs)
+        connect(input, &QAbstractButton::toggled, this, &TaskEdit::updateAvailability);
 
-    for (QRadioButton* option : m_range->Option1)
-        connect(option, &QRadioButton::clicked, this, &TaskEdit::chooseRangeOption);
-    connect(m_range->Check2, &QCheckBox::clicked, this, &TaskEdit::switchTakeOut);
-
-    for (int k = 0; k < 6; ++k)
-        connect(m_insert->Check_id[k], &QCheckBox::clicked, this, [this, k] { clickInsertAction(k); });
-    for (int k = 0; k < 5; ++k)
+    // What a click does beside the rules; `toggled` has come first, so a message shown here
+    // already sees the new availability.
+    for (QCheckBox* action : m_insert->Check_id)
+        connect(action, &QCheckBox::clicked, this, &TaskEdit::clickInsertAction);
+    for (int k = 0; k < kDivideActionCount; ++k)
         connect(m_divide->Check_dm[k], &QCheckBox::clicked, this, [this, k] { clickDivideAction(k); });
     for (int k = 0; k < 6; ++k)
         connect(m_calculate->Command_cal[k], &QPushButton::clicked, this, [this, k] { clickOperator(k); });
@@ -286,8 +261,7 @@ void TaskEdit::runOpeningStep(const QDateTime& loadedAt)
     m_insert->Combox_id->addItems(DateTimeEntries(loadedAt, QLocale::system()));
     m_insert->Combox_id->setCurrentIndex(kDefaultDateTimeEntry);
 
-    setPageControlsEnabled(CalculateTab, false);
-    setPageControlsEnabled(InsertTab, false);
+    updateAvailability();
 }
 
 int TaskEdit::exec()
@@ -318,144 +292,80 @@ bool TaskEdit::selectByRowAndColumn() const
     return m_range->Option1[1]->isChecked();
 }
 
-// Checking a page makes its controls available and the other processing pages' tabs
-// unavailable; unchecking undoes both. The range tab is never touched.
-void TaskEdit::choosePage(int tab, bool chosen)
+void TaskEdit::updateAvailability()
 {
-    setPageControlsEnabled(tab, chosen);
-    for (int other = CalculateTab; other <= DivideTab; ++other)
-        if (other != tab)
-            m_tabs->setTabEnabled(other, !chosen);
-    if (tab == DivideTab)
-        applyDivideRangeRules();
-    keepActionsExclusive();
+    applyAvailability(TaskEditAvailabilityFor(availabilityState()));
 }
 
-void TaskEdit::setPageControlsEnabled(int tab, bool enabled)
+TaskEditState TaskEdit::availabilityState() const
 {
-    switch (tab) {
-    case CalculateTab:
-        for (int i = 1; i < 4; ++i)
-            m_calculate->Combox_cal[i]->setEnabled(enabled);
-        for (QLineEdit* box : m_calculate->Text_cal)
-            box->setEnabled(enabled);
-        for (QPushButton* button : m_calculate->Command_cal)
-            button->setEnabled(enabled);
-        break;
-    case FindTab:
-        for (QWidget* box : {static_cast<QWidget*>(m_find->Text1), static_cast<QWidget*>(m_find->Text2),
-                             static_cast<QWidget*>(m_find->Text3), static_cast<QWidget*>(m_find->Text4),
-                             static_cast<QWidget*>(m_find->Text5), static_cast<QWidget*>(m_find->Text6),
-                             static_cast<QWidget*>(m_find->Text7), static_cast<QWidget*>(m_find->Text8)})
-            box->setEnabled(enabled);
-        break;
-    case InsertTab:
-        for (QCheckBox* action : m_insert->Check_id)
-            action->setEnabled(enabled);
-        m_insert->Combox_id->setEnabled(enabled);
-        for (QLineEdit* box : m_insert->Text_id)
-            box->setEnabled(enabled);
-        m_insert->Command_id->setEnabled(enabled);
-        m_insert->ListView_id->setEnabled(enabled);
-        m_insert->Label_id->setEnabled(enabled);
-        break;
-    case DivideTab:
-        for (QCheckBox* action : m_divide->Check_dm)
-            action->setEnabled(enabled);
-        for (QLineEdit* box : m_divide->Text_dm)
-            box->setEnabled(enabled);
-        break;
-    default:
-        break;
+    TaskEditState s;
+    s.selectByRowAndColumn = selectByRowAndColumn();
+    s.takeRangesOut = m_range->Check2->isChecked();
+    s.calculate = m_calculate->Check3->isChecked();
+    s.findReplace = m_find->Check4->isChecked();
+    s.insertFilter = m_insert->Check5->isChecked();
+    s.divideMerge = m_divide->Check6->isChecked();
+    for (int k = 0; k < kInsertActionCount; ++k)
+        s.insertActions[k] = m_insert->Check_id[k]->isChecked();
+    for (int k = 0; k < kDivideActionCount; ++k)
+        s.divideActions[k] = m_divide->Check_dm[k]->isChecked();
+    return s;
+}
+
+void TaskEdit::applyAvailability(const TaskEditAvailability& a)
+{
+    const EditRangePage& r = *m_range;
+    for (QWidget* w : {static_cast<QWidget*>(r.check1[0]), static_cast<QWidget*>(r.check1[1]),
+                       static_cast<QWidget*>(r.Text_row), static_cast<QWidget*>(r.Text_column)})
+        w->setEnabled(a.rangeBoxes);
+    r.Check2->setEnabled(a.takeRangesOut);
+
+    for (int tab = 0; tab < kTaskEditTabCount; ++tab)
+        m_tabs->setTabEnabled(tab, a.tabs[tab]);
+
+    const CalculatePage& c = *m_calculate;
+    for (int i = 1; i < 4; ++i)
+        c.Combox_cal[i]->setEnabled(a.calculateControls);
+    for (QLineEdit* box : c.Text_cal)
+        box->setEnabled(a.calculateControls);
+    for (QPushButton* button : c.Command_cal)
+        button->setEnabled(a.calculateControls);
+
+    const FindReplacePage& f = *m_find;
+    for (QWidget* box : {static_cast<QWidget*>(f.Text1), static_cast<QWidget*>(f.Text2),
+                         static_cast<QWidget*>(f.Text3), static_cast<QWidget*>(f.Text4),
+                         static_cast<QWidget*>(f.Text5), static_cast<QWidget*>(f.Text6),
+                         static_cast<QWidget*>(f.Text7), static_cast<QWidget*>(f.Text8)})
+        box->setEnabled(a.findControls);
+
+    const InsertFilterPage& i = *m_insert;
+    for (int k = 0; k < kInsertActionCount; ++k)
+        i.Check_id[k]->setEnabled(a.insertActions[k]);
+    for (QWidget* w : {static_cast<QWidget*>(i.Combox_id), static_cast<QWidget*>(i.Command_id),
+                       static_cast<QWidget*>(i.ListView_id), static_cast<QWidget*>(i.Label_id)})
+        w->setEnabled(a.insertControls);
+    for (QLineEdit* box : i.Text_id)
+        box->setEnabled(a.insertControls);
+
+    const DivideMergePage& d = *m_divide;
+    for (int k = 0; k < kDivideActionCount; ++k) {
+        d.Check_dm[k]->setEnabled(a.divideActions[k]);
+        d.Text_dm[k]->setEnabled(a.divideBoxes[k]);
     }
 }
 
-// The range actions need chosen ranges; dividing by rows or columns under chosen ranges needs
-// them taken out.
-void TaskEdit::applyDivideRangeRules()
+void TaskEdit::clickInsertAction()
 {
-    auto& dm = m_divide->Check_dm;
-    if (!selectByRowAndColumn()) {
-        dm[2]->setEnabled(false);
-        dm[3]->setEnabled(false);
-    }
-    if (selectByRowAndColumn() && !m_range->Check2->isChecked()) {
-        for (int i = 0; i < 4; ++i)
-            dm[i]->setEnabled(false);
-        m_divide->Text_dm[0]->setEnabled(false);
-        m_divide->Text_dm[1]->setEnabled(false);
-    }
-}
-
-void TaskEdit::chooseRangeOption()
-{
-    const bool select = selectByRowAndColumn();
-    for (QWidget* w : {static_cast<QWidget*>(m_range->check1[0]), static_cast<QWidget*>(m_range->check1[1]),
-                       static_cast<QWidget*>(m_range->Text_row), static_cast<QWidget*>(m_range->Text_column)})
-        w->setEnabled(select);
-    if (select) {
-        if (m_divide->Check6->isChecked()) {
-            m_divide->Check_dm[2]->setEnabled(true);
-            m_divide->Check_dm[3]->setEnabled(true);
-        }
-    } else {
-        m_divide->Check_dm[2]->setEnabled(false);
-        m_divide->Check_dm[3]->setEnabled(false);
-        // A divide page chosen under chosen ranges without take-out had dividing by rows and
-        // columns switched off; for the whole file they are what the page offers again.
-        if (m_divide->Check6->isChecked()) {
-            m_divide->Check_dm[0]->setEnabled(true);
-            m_divide->Check_dm[1]->setEnabled(true);
-        }
-    }
-    // Taking ranges out means nothing for the whole file; its checked state is kept.
-    m_range->Check2->setEnabled(select);
-    keepActionsExclusive();
-}
-
-void TaskEdit::switchTakeOut(bool checked)
-{
-    for (int i = 0; i < 4; ++i)
-        m_divide->Check_dm[i]->setEnabled(checked);
-    // The number boxes follow take-out as they do when the page is chosen.
-    if (m_divide->Check6->isChecked()) {
-        m_divide->Text_dm[0]->setEnabled(checked);
-        m_divide->Text_dm[1]->setEnabled(checked);
-    }
-    keepActionsExclusive();
-}
-
-void TaskEdit::clickInsertAction(int k)
-{
-    excludeOthers(m_insert->Check_id, k);
     // Deleting or outputting the matches replaces them with nothing.
-    if (m_insert->Check_id[kFilterDelete]->isChecked())
-        m_insert->Text_id[2]->clear();
-    if (m_insert->Check_id[kFilterOutput]->isChecked())
+    if (m_insert->Check_id[kFilterDelete]->isChecked() || m_insert->Check_id[kFilterOutput]->isChecked())
         m_insert->Text_id[2]->clear();
 }
 
 void TaskEdit::clickDivideAction(int k)
 {
-    excludeOthers(m_divide->Check_dm, k);
-    if (!selectByRowAndColumn()) {
-        m_divide->Check_dm[2]->setEnabled(false);
-        m_divide->Check_dm[3]->setEnabled(false);
-    }
-    keepActionsExclusive();
     if (k == kMerge)
         warnMergeWithoutTakeOut();
-}
-
-void TaskEdit::keepActionsExclusive()
-{
-    disableBesideChecked(m_insert->Check_id);
-    disableBesideChecked(m_divide->Check_dm);
-    // Dividing by rows or by columns on offer without its number box could not be used.
-    if (m_divide->Check6->isChecked())
-        for (int i = 0; i < 2; ++i)
-            if (m_divide->Check_dm[i]->isEnabled())
-                m_divide->Text_dm[i]->setEnabled(true);
 }
 
 void TaskEdit::warnMergeWithoutTakeOut()

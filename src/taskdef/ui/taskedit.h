@@ -7,6 +7,7 @@
 // title bar's close box. BringUpTaskEdit and ShowTaskEdit keep that life for a window.
 #pragma once
 
+#include "taskdef/taskeditstates.h"
 #include "taskdef/tasksettings.h"
 
 #include <QDateTime>
@@ -90,14 +91,13 @@ private:
     void connectRules();
     void runOpeningStep(const QDateTime& loadedAt);
 
-    void choosePage(int tab, bool chosen);
-    void setPageControlsEnabled(int tab, bool enabled);
-    void applyDivideRangeRules();
-    void chooseRangeOption();
-    void switchTakeOut(bool checked);
-    void clickInsertAction(int k);
+    // The availability rules, run after every change of a check box or option button.
+    void updateAvailability();
+    TaskEditState availabilityState() const;
+    void applyAvailability(const TaskEditAvailability& a);
+
+    void clickInsertAction();
     void clickDivideAction(int k);
-    void keepActionsExclusive();
     void clickOperator(int k);
     void chooseInsertFile();
     void openTemplates();

@@ -137,11 +137,6 @@ EditRangePage::EditRangePage(QWidget* parent)
     page->addWidget(Option1[1]);
     page->addLayout(indented);
     page->addStretch();
-
-    for (QWidget* w : {static_cast<QWidget*>(check1[0]), static_cast<QWidget*>(check1[1]),
-                       static_cast<QWidget*>(Text_row), static_cast<QWidget*>(Text_column),
-                       static_cast<QWidget*>(Check2)})
-        w->setEnabled(false);
 }
 
 CalculatePage::CalculatePage(QWidget* parent)
@@ -251,12 +246,6 @@ FindReplacePage::FindReplacePage(QWidget* parent)
     page->addWidget(makeRule(this));
     page->addWidget(heading);
     page->addLayout(pairs, 1);
-
-    for (QWidget* w : {static_cast<QWidget*>(Text1), static_cast<QWidget*>(Text2),
-                       static_cast<QWidget*>(Text3), static_cast<QWidget*>(Text4),
-                       static_cast<QWidget*>(Text5), static_cast<QWidget*>(Text6),
-                       static_cast<QWidget*>(Text7), static_cast<QWidget*>(Text8)})
-        w->setEnabled(false);
 }
 
 InsertFilterPage::InsertFilterPage(QWidget* parent)
@@ -351,11 +340,6 @@ DivideMergePage::DivideMergePage(QWidget* parent)
 
     chainFocus({Check6, Check_dm[0], Text_dm[0], Check_dm[1], Text_dm[1], Check_dm[2], Check_dm[3], Check_dm[4],
                 Text_dm[2], Text_dm[3], Text_dm[4]});
-
-    for (QCheckBox* c : Check_dm)
-        c->setEnabled(false);
-    for (QLineEdit* t : Text_dm)
-        t->setEnabled(false);
 }
 
 } // namespace qm

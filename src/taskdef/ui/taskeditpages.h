@@ -1,5 +1,5 @@
 // The five tabs of the task editor, one form each. A form only builds and lays out its
-// controls; the rules that tie the controls of several tabs together live in TaskEdit.
+// controls; which of them are available is for TaskEdit to decide (TaskEditAvailabilityFor).
 // Controls are public and carry the names the rest of the program knows them by (their object
 // names too); numbered groups are arrays, so Text_cal[7] is the steps box.
 #pragma once

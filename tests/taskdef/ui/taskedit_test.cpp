@@ -165,9 +165,21 @@ void TaskEditTest::availability_data()
         << QStringList{"Option1(1)"}
         << QStringList{"check1(0):e", "check1(1):e", "Text_row:e", "Text_column:e", "Check2:e",
                        "Check_dm(2):d"};
-    QTest::newRow("select opens the range actions of a chosen divide page")
-        << QStringList{"Check6", "Option1(1)"}
+    QTest::newRow("select and take-out open the range actions of a chosen divide page")
+        << QStringList{"Check6", "Option1(1)", "Check2"}
         << QStringList{"Check_dm(2):e", "Check_dm(3):e", "Check2:e"};
+    // The same choices offer the same controls, in whatever order they were made.
+    QTest::newRow("divide chosen before the ranges, kept in place")
+        << QStringList{"Check6", "Option1(1)"}
+        << QStringList{"Check_dm(0):d", "Check_dm(1):d", "Check_dm(2):d", "Check_dm(3):d", "Check_dm(4):e",
+                       "Text_dm(0):d", "Text_dm(1):d", "Text_dm(2):e", "Check2:e"};
+    QTest::newRow("there and back to all range, kept in place")
+        << QStringList{"Option1(1)", "Check6", "Option1(0)", "Option1(1)"}
+        << QStringList{"Check_dm(0):d", "Check_dm(1):d", "Check_dm(2):d", "Check_dm(3):d", "Check_dm(4):e",
+                       "Text_dm(0):d", "Text_dm(1):d"};
+    QTest::newRow("take-out leaves the actions of an unchosen divide page unavailable")
+        << QStringList{"Option1(1)", "Check2"}
+        << QStringList{"Check_dm(0):d", "Check_dm(2):d", "Check_dm(4):d", "Text_dm(0):d"};
     QTest::newRow("back to all range keeps the take-out check")
         << QStringList{"Option1(1)", "Check2", "Check6", "Option1(0)"}
         << QStringList{"check1(0):d", "Text_row:d", "Text_column:d", "Check2:d", "Check2:c",
@@ -187,8 +199,11 @@ void TaskEditTest::availability_data()
         << QStringList{"Option1(1)", "Check6", "Option1(0)"}
         << QStringList{"Check_dm(0):e", "Check_dm(1):e", "Text_dm(0):e", "Text_dm(1):e", "Check_dm(2):d",
                        "Check_dm(3):d", "Check_dm(4):e"};
-    QTest::newRow("merge unchecked under chosen ranges offers the number boxes with their actions")
+    QTest::newRow("merge checked and unchecked under chosen ranges kept in place")
         << QStringList{"Option1(1)", "Check6", "Check_dm(4)", "Check_dm(4)"}
+        << QStringList{"Check_dm(0):d", "Check_dm(1):d", "Text_dm(0):d", "Text_dm(1):d", "Check_dm(4):e"};
+    QTest::newRow("merge unchecked, all range, offers the number boxes with their actions")
+        << QStringList{"Check6", "Check_dm(4)", "Check_dm(4)"}
         << QStringList{"Check_dm(0):e", "Check_dm(1):e", "Text_dm(0):e", "Text_dm(1):e"};
     QTest::newRow("all range keeps a checked merge exclusive")
         << QStringList{"Option1(1)", "Check2", "Check6", "Check_dm(4)", "Option1(0)"}
