@@ -1,5 +1,6 @@
 // Whole-file reading and safe whole-file replacement, for the program's own small files
-// (task documents, settings files, file lists). Streaming line I/O for inputs is in lineio.h.
+// (task documents, settings files, file lists). Streaming line I/O for inputs is in
+// engine/lineio.h.
 #pragma once
 
 #include <string>
@@ -11,10 +12,10 @@ namespace qm {
 // that names the file.
 bool ReadWholeFile(const std::string& path, std::string& data, std::string& error);
 
-// Replaces `path` with `data` through a temporary file in the same folder that is renamed over
-// it only after every write, flush and close succeeded, so that a crash or a full disk never
-// leaves a half-written file. A symbolic link at `path` is followed: the file it points to is
-// replaced that way and the link stays. (Outputs of a run use LineWriter, which replaces links.)
+// Replaces `path` with `data` through an AtomicFile that takes the name only after every write,
+// the sync to disk and the close succeeded, so that a crash or a full disk never leaves a
+// half-written file. A symbolic link at `path` is followed: the file it points to is replaced
+// that way and the link stays. (Outputs of a run use LineWriter, which replaces links.)
 bool WriteFileAtomically(const std::string& path, std::string_view data, std::string& error);
 
 // Splits text into lines ending at CR LF, a lone CR or a lone LF (the rule for the program's own

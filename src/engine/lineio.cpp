@@ -1,12 +1,12 @@
 #include "engine/lineio.h"
 
 #include "base/fileio.h"
+#include "base/message.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,15 +20,6 @@
 #endif
 
 namespace qm {
-
-namespace {
-
-std::string quoted(const std::string& path)
-{
-    return "\"" + path + "\"";
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // LineReader
@@ -56,13 +47,13 @@ bool LineReader::open(const std::string& path, std::string& error)
     m_error.clear();
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) {
-        error = m_error = "cannot open " + quoted(path) + ": " + ErrnoText(errno);
+        error = m_error = "cannot open " + Quoted(path) + ": " + ErrnoText(errno);
         return false;
     }
     struct stat st {};
     if (::fstat(m_fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         close();
-        error = m_error = "cannot read " + quoted(path) + ": it is a folder";
+        error = m_error = "cannot read " + Quoted(path) + ": it is a folder";
         return false;
     }
     // Worth a system call only where read-ahead can matter.
@@ -77,7 +68,7 @@ bool LineReader::open(const std::string& path, std::string& error)
 bool LineReader::rewind(std::string& error)
 {
     if (m_fd < 0 || ::lseek(m_fd, 0, SEEK_SET) != 0) {
-        error = m_error = "cannot read " + quoted(m_path) + " again: " + ErrnoText(errno);
+        error = m_error = "cannot read " + Quoted(m_path) + " again: " + ErrnoText(errno);
         return false;
     }
     m_begin = m_end = 0;
@@ -127,7 +118,7 @@ bool LineReader::fill()
         }
         if (errno == EINTR)
             continue;
-        m_error = "cannot read " + quoted(m_path) + ": " + ErrnoText(errno);
+        m_error = "cannot read " + Quoted(m_path) + ": " + ErrnoText(errno);
         m_eof = true;
         return false;
     }
@@ -416,22 +407,6 @@ ssize_t systemWrite(int fd, const void* data, std::size_t size)
 
 std::atomic<LineWriter::WriteFunction> g_write{&systemWrite};
 
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-std::string baseOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 } // namespace
 
 void LineWriter::setWriteFunctionForTesting(WriteFunction fn)
@@ -459,33 +434,9 @@ bool LineWriter::create(const std::string& path, std::string& error)
     m_used = 0;
     m_flushedBytes = 0;
     m_errno = 0;
-
-    const std::string folder = folderOf(path);
-    // Leave room for the suffix within the usual 255-byte limit of a name.
-    std::string base = baseOf(path).substr(0, 200);
-    static std::atomic<unsigned> counter{0};
-    std::random_device rd;
-    for (int attempt = 0; attempt < 32; ++attempt) {
-        char suffix[40];
-        std::snprintf(suffix, sizeof suffix, ".qm%x-%x%x", static_cast<unsigned>(::getpid()),
-                      counter.fetch_add(1), rd() & 0xffffu);
-        std::string temp = folder + "/." + base + suffix;
-        m_fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (m_fd >= 0) {
-            m_tempPath = std::move(temp);
-            break;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    if (m_fd < 0) {
-        error = "cannot write " + quoted(path) + ": " + ErrnoText(errno);
+    if (!m_file.create(path, AtomicFile::AtLink::Replace, error))
         return false;
-    }
-    // A result that replaces an earlier one keeps that file's permissions.
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        ::fchmod(m_fd, st.st_mode & 07777);
+    m_fd = m_file.fd();
     return true;
 }
 
@@ -549,36 +500,23 @@ bool LineWriter::truncate(std::uint64_t offset)
 bool LineWriter::commit(std::string& error)
 {
     if (m_fd < 0) {
-        error = "cannot write " + quoted(m_path) + ": it was not opened";
+        error = "cannot write " + Quoted(m_path) + ": it was not opened";
         return false;
     }
     flushBuffer();
-    int err = m_errno;
-    if (::close(m_fd) != 0 && err == 0)
-        err = errno;
     m_fd = -1;
-    if (err == 0 && ::rename(m_tempPath.c_str(), m_path.c_str()) != 0)
-        err = errno;
-    if (err != 0) {
-        ::unlink(m_tempPath.c_str());
-        m_tempPath.clear();
-        error = "cannot write " + quoted(m_path) + ": " + ErrnoText(err);
+    if (m_errno != 0) {
+        m_file.discard();
+        error = "cannot write " + Quoted(m_path) + ": " + ErrnoText(m_errno);
         return false;
     }
-    m_tempPath.clear();
-    return true;
+    return m_file.commit(error);
 }
 
 void LineWriter::abandon()
 {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-    if (!m_tempPath.empty()) {
-        ::unlink(m_tempPath.c_str());
-        m_tempPath.clear();
-    }
+    m_file.discard();
+    m_fd = -1;
     m_used = 0;
 }
 

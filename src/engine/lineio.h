@@ -6,11 +6,12 @@
 // buffer, so memory stays flat whatever a file's size (only a single line longer than the
 // buffer makes the reader's buffer grow to hold it).
 //
-// Outputs are written to a temporary file beside their destination and renamed over it only
-// when every write and the close succeeded: a failed or abandoned output never leaves a
-// half-written file that looks complete, and a link planted at the destination is replaced,
-// never written through.
+// Outputs are written through an AtomicFile and take their name only when every write and the
+// close succeeded: a failed or abandoned output never leaves a half-written file that looks
+// complete, and a link planted at the destination is replaced, never written through.
 #pragma once
+
+#include "base/atomicfile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -186,7 +187,7 @@ public:
     LineWriter(const LineWriter&) = delete;
     LineWriter& operator=(const LineWriter&) = delete;
 
-    // Starts a new output for `path`: a fresh temporary file in the same folder.
+    // Starts a new output for `path`: a fresh unfinished file in the same folder.
     bool create(const std::string& path, std::string& error);
 
     // Writes one line and its line end. After a failure further writes do nothing and the
@@ -240,11 +241,11 @@ public:
     // Drops everything written after `offset` (an earlier size()).
     bool truncate(std::uint64_t offset);
 
-    // Flushes, closes and renames the temporary file over the destination. False, with a
-    // message naming the destination, when any write, the close or the rename failed; the
-    // temporary file is removed then.
+    // Flushes, closes and gives the finished file the destination's name. False, with a
+    // message naming the destination, when any write, the close or the naming failed; the
+    // unfinished file is removed then.
     bool commit(std::string& error);
-    // Removes the temporary file; the destination stays as it was.
+    // Removes the unfinished file; the destination stays as it was.
     void abandon();
 
     bool isOpen() const { return m_fd >= 0; }
@@ -266,10 +267,10 @@ private:
     std::size_t m_capacity = 0;
     std::size_t m_used = 0;
     std::uint64_t m_flushedBytes = 0;
-    int m_fd = -1;
+    int m_fd = -1; // m_file's descriptor while an output is open
     int m_errno = 0;
     std::string m_path;
-    std::string m_tempPath;
+    AtomicFile m_file;
 };
 
 } // namespace qm

@@ -1,6 +1,6 @@
 #include "workspace/document.h"
 
-#include "tempdir.h"
+#include "../support/tempdir.h"
 #include "workspace/paths.h"
 
 #include <gtest/gtest.h>
@@ -325,17 +325,24 @@ TEST(DocumentSave, EmptiedTreeWritesTheFirstTaskAndAFailedWriteKeepsTheOldFile)
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(s.DocumentChanged);
 
-    // A document whose name leaves no room for the temporary file beside it: the write fails
-    // before the old file is touched.
-    const std::string longName(250, 'n');
-    dir.write(longName, "old bytes");
-    s.setTitled(dir.path(longName));
+    // A folder standing where the document should go cannot be replaced: the save fails and
+    // what was there stays.
+    dir.write("busy.tsk/inside", "old bytes");
+    s.setTitled(dir.path("busy.tsk"));
     t.addTopLevel("new");
     error.clear();
     EXPECT_FALSE(SaveDocument(t, s, error));
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(dir.read(longName), "old bytes");
+    EXPECT_EQ(dir.read("busy.tsk/inside"), "old bytes");
     EXPECT_TRUE(s.DocumentChanged);
+
+    // A name as long as a name can be still saves: the unfinished file needs no longer name.
+    const std::string longName(255, 'n');
+    dir.write(longName, "old bytes");
+    s.setTitled(dir.path(longName));
+    ASSERT_TRUE(SaveDocument(t, s, error)) << error;
+    EXPECT_EQ(dir.read(longName).substr(0, 5), "\"K 0\"");
+    EXPECT_FALSE(s.DocumentChanged);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "workspace/edittask.h"
 
-#include "tempdir.h"
+#include "../support/tempdir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,162 @@
+#include "base/atomicfile.h"
+#include "base/fileio.h"
+
+#include "../support/tempdir.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+// Every way of creation gives the same results; each is run whatever the file system offers.
+class AtomicFileWays : public ::testing::TestWithParam<AtomicFile::Creation> {
+protected:
+    void SetUp() override { AtomicFile::setCreationForTesting(GetParam()); }
+    void TearDown() override { AtomicFile::setCreationForTesting(AtomicFile::Creation::Best); }
+
+    static std::vector<std::string> names(const TempDir& dir)
+    {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir.folder()))
+            out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    static bool write(AtomicFile& file, std::string_view bytes) { return WriteAll(file.fd(), bytes); }
+    static unsigned mode(const std::string& path)
+    {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    }
+};
+
+TEST_P(AtomicFileWays, ANewFileAppearsOnlyWhenCommittedWithTheUsualPermissions)
+{
+    TempDir dir;
+    const mode_t old = ::umask(027);
+    AtomicFile file;
+    std::string error;
+    ASSERT_TRUE(file.create(dir.path("out.txt"), AtomicFile::AtLink::Replace, error)) << error;
+    ::umask(old);
+    ASSERT_TRUE(write(file, "whole\r\n"));
+    EXPECT_FALSE(fs::exists(dir.path("out.txt")));
+    ASSERT_TRUE(file.commit(error)) << error;
+    EXPECT_EQ(dir.read("out.txt"), "whole\r\n");
+    EXPECT_EQ(mode(dir.path("out.txt")), 0640u);
+    EXPECT_EQ(names(dir), std::vector<std::string>{"out.txt"});
+    EXPECT_FALSE(file.isOpen());
+}
+
+TEST_P(AtomicFileWays, AReplacedFileKeepsItsPermissionsAndSyncIsOffered)
+{
+    TempDir dir;
+    dir.write("doc.tsk", "old");
+    ::chmod(dir.path("doc.tsk").c_str(), 0604);
+    AtomicFile file;
+    std::string error;
+    ASSERT_TRUE(file.create(dir.path("doc.tsk"), AtomicFile::AtLink::Follow, error)) << error;
+    ASSERT_TRUE(write(file, "new"));
+    EXPECT_EQ(dir.read("doc.tsk"), "old");
+    ASSERT_TRUE(file.commit(error, AtomicFile::Sync::Yes)) << error;
+    EXPECT_EQ(dir.read("doc.tsk"), "new");
+    EXPECT_EQ(mode(dir.path("doc.tsk")), 0604u);
+    EXPECT_EQ(names(dir), std::vector<std::string>{"doc.tsk"});
+}
+
+TEST_P(AtomicFileWays, DiscardedOrDestroyedLeavesTheOldFileAndNothingElse)
+{
+    TempDir dir;
+    dir.write("a.txt", "old");
+    std::string error;
+    {
+        AtomicFile file;
+        ASSERT_TRUE(file.create(dir.path("a.txt"), AtomicFile::AtLink::Replace, error)) << error;
+        ASSERT_TRUE(write(file, "half"));
+        file.discard();
+        EXPECT_FALSE(file.commit(error));
+        ASSERT_TRUE(file.create(dir.path("b.txt"), AtomicFile::AtLink::Replace, error)) << error;
+        ASSERT_TRUE(write(file, "half"));
+    }
+    EXPECT_EQ(dir.read("a.txt"), "old");
+    EXPECT_EQ(names(dir), std::vector<std::string>{"a.txt"});
+}
+
+TEST_P(AtomicFileWays, ALinkIsFollowedOrReplacedAsAsked)
+{
+    TempDir dir;
+    dir.write("real/doc.tsk", "old");
+    fs::create_symlink(dir.path("real/doc.tsk"), dir.path("follow"));
+    fs::create_symlink(dir.path("real/doc.tsk"), dir.path("replace"));
+    std::string error;
+    AtomicFile file;
+    ASSERT_TRUE(file.create(dir.path("follow"), AtomicFile::AtLink::Follow, error)) << error;
+    ASSERT_TRUE(write(file, "through"));
+    ASSERT_TRUE(file.commit(error)) << error;
+    EXPECT_TRUE(fs::is_symlink(dir.path("follow")));
+    EXPECT_EQ(dir.read("real/doc.tsk"), "through");
+
+    ASSERT_TRUE(file.create(dir.path("replace"), AtomicFile::AtLink::Replace, error)) << error;
+    ASSERT_TRUE(write(file, "instead"));
+    ASSERT_TRUE(file.commit(error)) << error;
+    EXPECT_FALSE(fs::is_symlink(dir.path("replace")));
+    EXPECT_EQ(dir.read("replace"), "instead");
+    EXPECT_EQ(dir.read("real/doc.tsk"), "through");
+}
+
+TEST_P(AtomicFileWays, FailuresNameTheDestinationAndLeaveNothingBehind)
+{
+    TempDir dir;
+    std::string error;
+    AtomicFile file;
+    EXPECT_FALSE(file.create(dir.path("no such folder/x"), AtomicFile::AtLink::Replace, error));
+    EXPECT_EQ(error, "cannot write \"" + dir.path("no such folder/x") + "\": No such file or directory");
+
+    // A folder that is not empty cannot be replaced by a file: the naming fails.
+    dir.write("busy/inside", "kept");
+    ASSERT_TRUE(file.create(dir.path("busy"), AtomicFile::AtLink::Replace, error)) << error;
+    ASSERT_TRUE(write(file, "x"));
+    error.clear();
+    EXPECT_FALSE(file.commit(error));
+    EXPECT_NE(error.find("cannot write \"" + dir.path("busy") + "\": "), std::string::npos) << error;
+    EXPECT_EQ(dir.read("busy/inside"), "kept");
+    EXPECT_EQ(names(dir), std::vector<std::string>{"busy"});
+}
+
+TEST_P(AtomicFileWays, ANameAsLongAsAFolderAllowsIsWritten)
+{
+    TempDir dir;
+    const std::string name(255, 'n');
+    dir.write(name, "old");
+    AtomicFile file;
+    std::string error;
+    ASSERT_TRUE(file.create(dir.path(name), AtomicFile::AtLink::Follow, error)) << error;
+    ASSERT_TRUE(write(file, "new"));
+    ASSERT_TRUE(file.commit(error)) << error;
+    EXPECT_EQ(dir.read(name), "new");
+    EXPECT_EQ(names(dir), std::vector<std::string>{name});
+}
+
+INSTANTIATE_TEST_SUITE_P(, AtomicFileWays,
+                         ::testing::Values(AtomicFile::Creation::Best, AtomicFile::Creation::Named,
+                                           AtomicFile::Creation::ThroughProc,
+                                           AtomicFile::Creation::UnnamedLinkFails),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case AtomicFile::Creation::Best: return "Best";
+                             case AtomicFile::Creation::Named: return "Named";
+                             case AtomicFile::Creation::ThroughProc: return "ThroughProc";
+                             default: return "UnnamedLinkFails";
+                             }
+                         });
+
+} // namespace
+} // namespace qm
