@@ -1,5 +1,6 @@
 #include "app/documentcommands.h"
 
+#include "base/message.h"
 #include "ui/dialogs.h"
 #include "app/frmbook.h"
 #include "app/viewerhooks.h"
@@ -123,8 +124,8 @@ bool DocumentCommands::write()
     if (SaveDocument(m_book.tree(), m_state, error))
         return true;
     dialogs().message(&m_book,
-                      QStringLiteral("The task file \"%1\" could not be saved: %2")
-                          .arg(qs(m_state.DocumentPath), qs(error)),
+                      QStringLiteral("The task file %1 could not be saved: %2")
+                          .arg(qs(Quoted(m_state.DocumentPath)), qs(error)),
                       {}, Dialogs::Buttons::Ok, Dialogs::Icon::Critical);
     return false;
 }

@@ -1,6 +1,7 @@
 #include "engine/divide.h"
 
 #include "base/fileio.h"
+#include "base/message.h"
 #include "base/utf8.h"
 #include "engine/lineio.h"
 #include "text/number.h"
@@ -85,11 +86,6 @@ std::string PartFolderOf(const std::string& inputPath)
 
 namespace {
 
-std::string quoted(const std::string& path)
-{
-    return "\"" + path + "\"";
-}
-
 enum class SourceMode { AllLines, SelectedLines, TakenOut };
 
 // The rows of one input, read afresh for every pass. In the take-out forms reading stops after
@@ -171,7 +167,7 @@ bool preparePartFolder(const DivideContext& context, const std::string& input, s
 {
     folder = PartFolderOf(input);
     if (folder.empty()) {
-        context.problem(quoted(input) + " not divided: its name has no extension, so its part folder"
+        context.problem(Quoted(input) + " not divided: its name has no extension, so its part folder"
                         " would be the file itself");
         return false;
     }
@@ -182,10 +178,10 @@ bool preparePartFolder(const DivideContext& context, const std::string& input, s
     if (err == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return true;
     if (err == EEXIST)
-        context.problem(quoted(input) + " not divided: its part folder " + quoted(folder)
+        context.problem(Quoted(input) + " not divided: its part folder " + Quoted(folder)
                         + " exists and is not a folder");
     else
-        context.problem(quoted(input) + " not divided: cannot create the part folder " + quoted(folder)
+        context.problem(Quoted(input) + " not divided: cannot create the part folder " + Quoted(folder)
                         + ": " + ErrnoText(err));
     return false;
 }
@@ -197,7 +193,7 @@ std::unique_ptr<LineWriter> startPart(const DivideContext& context, const std::s
 {
     const std::string path = folder + "/" + name;
     if (context.isInput && context.isInput(path)) {
-        context.problem("part " + quoted(path) + " of " + quoted(input)
+        context.problem("part " + Quoted(path) + " of " + Quoted(input)
                         + " not written: it is one of the task's inputs");
         return nullptr;
     }
@@ -254,7 +250,7 @@ bool positiveCount(const DivideContext& context, const std::string& input, std::
 {
     if (value >= 1)
         return true;
-    context.problem(quoted(input) + " not divided: " + field + " is " + quoted(text)
+    context.problem(Quoted(input) + " not divided: " + field + " is " + Quoted(text)
                     + ", not a positive number");
     return false;
 }

@@ -5,6 +5,7 @@
 #include "engine/datafolder.h"
 #include "engine/divide.h"
 #include "base/fileio.h"
+#include "base/message.h"
 #include "engine/filter.h"
 #include "engine/insert.h"
 #include "engine/lineio.h"
@@ -31,11 +32,6 @@ bool LoadTask(const std::string& settingsPath, const std::string& listPath, Task
 }
 
 namespace {
-
-std::string quoted(const std::string& path)
-{
-    return "\"" + path + "\"";
-}
 
 enum class Branch { WholeFile, InPlace, TakeOut, None };
 
@@ -242,7 +238,7 @@ void Run::processFile(const std::string& path)
     m_writer.abandon();
     std::string().swap(m_out);
     const bool merging = m_operation == Operation::Merge;
-    problem(quoted(path) + " not processed: there is not enough memory to hold one of its lines"
+    problem(Quoted(path) + " not processed: there is not enough memory to hold one of its lines"
             + (merging ? "; its lines were left out of the merge" : ""));
     if (merging && m_merge) {
         if (m_mergeReading)
@@ -299,7 +295,7 @@ void Run::writeModifiedCopy(const std::string& path)
         if (!m_filter)
             m_filter.emplace(m_settings, *FilterModeFromCode(m_settings.insertFilterCode));
         if (!m_filter->ok()) {
-            problem(quoted(path) + " not processed: invalid regular expression " + quoted(m_settings.filterPattern)
+            problem(Quoted(path) + " not processed: invalid regular expression " + Quoted(m_settings.filterPattern)
                     + ": " + m_filter->error() + " (at offset " + std::to_string(m_filter->errorOffset()) + ")");
             return;
         }
@@ -329,7 +325,7 @@ void Run::writeModifiedCopy(const std::string& path)
             // nothing this run writes is visible before its file is complete.
             std::vector<std::string> lines;
             if (!ReadAllLines(m_settings.insertFilePath, unixLines, lines, error)) {
-                problem(quoted(path) + " not processed: the file to insert cannot be read: " + error);
+                problem(Quoted(path) + " not processed: the file to insert cannot be read: " + error);
                 return;
             }
             for (const std::string& l : lines)
@@ -337,7 +333,7 @@ void Run::writeModifiedCopy(const std::string& path)
         } else {
             insertReader = std::make_unique<LineReader>(unixLines, 64 * 1024);
             if (!insertReader->open(m_settings.insertFilePath, error)) {
-                problem(quoted(path) + " not processed: the file to insert cannot be read: " + error);
+                problem(Quoted(path) + " not processed: the file to insert cannot be read: " + error);
                 return;
             }
         }
@@ -345,7 +341,7 @@ void Run::writeModifiedCopy(const std::string& path)
 
     const std::string destination = path + ".modify";
     if (isInput(destination)) {
-        problem(quoted(path) + " not processed: its modified copy " + quoted(destination)
+        problem(Quoted(path) + " not processed: its modified copy " + Quoted(destination)
                 + " is one of the task's inputs");
         return;
     }
@@ -497,7 +493,7 @@ void Run::writeModifiedCopy(const std::string& path)
                 while (insertReader->next(line))
                     writer.writeLine(line);
                 if (insertReader->failed()) {
-                    problem(quoted(path) + " not processed: the file to insert cannot be read: "
+                    problem(Quoted(path) + " not processed: the file to insert cannot be read: "
                             + insertReader->error());
                     writer.abandon();
                     return;
@@ -522,7 +518,7 @@ void Run::writeModifiedCopy(const std::string& path)
         return;
     }
     if (limitedLines > 0)
-        problem(quoted(path) + ": the regular expression gave up on " + std::to_string(limitedLines)
+        problem(Quoted(path) + ": the regular expression gave up on " + std::to_string(limitedLines)
                 + (limitedLines == 1 ? " line" : " lines") + " (the first is row " + std::to_string(firstLimitedRow)
                 + "), written unchanged");
 }
@@ -572,13 +568,13 @@ bool Run::startMerge()
         if (i == folder.size() || (folder[i] == '/' && i > 0)) {
             partial = folder.substr(0, i);
             if (::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) {
-                problem("cannot create the merge folder " + quoted(partial) + ": " + ErrnoText(errno));
+                problem("cannot create the merge folder " + Quoted(partial) + ": " + ErrnoText(errno));
                 return false;
             }
         }
     }
     if (isInput(file)) {
-        problem("nothing merged: the merge file " + quoted(file) + " is one of the task's inputs");
+        problem("nothing merged: the merge file " + Quoted(file) + " is one of the task's inputs");
         return false;
     }
     m_merge = std::make_unique<LineWriter>(m_options.unixLines);

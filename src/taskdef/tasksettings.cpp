@@ -1,6 +1,7 @@
 #include "taskdef/tasksettings.h"
 
 #include "base/fileio.h"
+#include "base/message.h"
 
 namespace qm {
 
@@ -102,7 +103,7 @@ bool ParseTaskSettings(std::string_view text, TaskSettings& settings, const std:
         ++count;
     });
     if (count < TaskSettings::kFieldCount) {
-        error = "settings file \"" + path + "\" is incomplete: it holds " + std::to_string(count)
+        error = "settings file " + Quoted(path) + " is incomplete: it holds " + std::to_string(count)
             + " of " + std::to_string(TaskSettings::kFieldCount) + " lines";
         return false;
     }

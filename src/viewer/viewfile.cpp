@@ -1,6 +1,7 @@
 #include "viewer/viewfile.h"
 
 #include "base/fileio.h"
+#include "base/message.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -97,18 +98,18 @@ bool HtmlToText(const std::string& source, const std::string& target, std::strin
 {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
-        error = "cannot open \"" + source + "\": " + ErrnoText(errno);
+        error = "cannot open " + Quoted(source) + ": " + ErrnoText(errno);
         return false;
     }
     const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0) {
-        error = "cannot write \"" + target + "\": " + ErrnoText(errno);
+        error = "cannot write " + Quoted(target) + ": " + ErrnoText(errno);
         ::close(in);
         return false;
     }
     struct stat st {};
     if (::fstat(out, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = "cannot write \"" + target + "\": it is not a plain file";
+        error = "cannot write " + Quoted(target) + ": it is not a plain file";
         ::close(in);
         ::close(out);
         return false;
@@ -123,7 +124,7 @@ bool HtmlToText(const std::string& source, const std::string& target, std::strin
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            error = "cannot read \"" + source + "\": " + ErrnoText(errno);
+            error = "cannot read " + Quoted(source) + ": " + ErrnoText(errno);
             ok = false;
             break;
         }
@@ -133,7 +134,7 @@ bool HtmlToText(const std::string& source, const std::string& target, std::strin
         else
             stripper.feed(std::string_view(buf.data(), static_cast<std::size_t>(got)), stripped);
         if (!WriteAll(out, stripped)) {
-            error = "cannot write \"" + target + "\": " + ErrnoText(errno);
+            error = "cannot write " + Quoted(target) + ": " + ErrnoText(errno);
             ok = false;
             break;
         }
@@ -142,7 +143,7 @@ bool HtmlToText(const std::string& source, const std::string& target, std::strin
     }
     ::close(in);
     if (::close(out) != 0 && ok) {
-        error = "cannot write \"" + target + "\": " + ErrnoText(errno);
+        error = "cannot write " + Quoted(target) + ": " + ErrnoText(errno);
         ok = false;
     }
     return ok;
@@ -161,7 +162,7 @@ std::string TempHtmlFilePath(std::string tempFolder, std::string& error)
     // of our own is made instead.
     std::string folder = tempFolder + "/quillmere-" + std::to_string(::getuid());
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        error = "cannot make the folder \"" + folder + "\": " + ErrnoText(errno);
+        error = "cannot make the folder " + Quoted(folder) + ": " + ErrnoText(errno);
         return {};
     }
     if (!isPrivateFolder(folder)) {
@@ -169,7 +170,7 @@ std::string TempHtmlFilePath(std::string tempFolder, std::string& error)
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
         if (::mkdtemp(name.data()) == nullptr) {
-            error = "cannot make a private folder in \"" + tempFolder + "\": " + ErrnoText(errno);
+            error = "cannot make a private folder in " + Quoted(tempFolder) + ": " + ErrnoText(errno);
             return {};
         }
         folder = name.data();

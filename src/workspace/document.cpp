@@ -1,6 +1,7 @@
 #include "workspace/document.h"
 
 #include "base/fileio.h"
+#include "base/message.h"
 #include "workspace/paths.h"
 
 #include <limits>
@@ -281,7 +282,7 @@ ReadResult ReadDocument(TaskTree& tree, std::string_view text, std::string_view 
         if (parentNo != 0) {
             parent = tree.nodeByIndex(parentNo > 0 ? static_cast<int>(parentNo) : 0);
             if (!parent) {
-                fail("its parent \"" + parentField + "\" is not an earlier record");
+                fail("its parent " + Quoted(parentField) + " is not an earlier record");
                 break;
             }
         }
@@ -332,7 +333,7 @@ TaskNode* finishLoad(TaskTree& tree)
 
 std::string stoppedMessage(const std::string& path, const ReadResult& r)
 {
-    return "The task file \"" + path + "\" could not be read past " + r.error + ". The " +
+    return "The task file " + Quoted(path) + " could not be read past " + r.error + ". The " +
            std::to_string(r.records) + " records before it were loaded; the document is untitled now, so that " +
            "saving cannot overwrite the file with the part that was read.";
 }

@@ -1,6 +1,7 @@
 #include "workspace/edittask.h"
 
 #include "base/fileio.h"
+#include "base/message.h"
 
 #include <filesystem>
 
@@ -28,7 +29,7 @@ EditTaskFiles PrepareEditTask(const TaskNode& task, const std::string& dataFolde
     if (!std::filesystem::is_directory(folder, ec)) {
         std::filesystem::create_directories(folder, ec);
         if (ec) {
-            r.message = "The task folder \"" + folder + "\" could not be created: " + ec.message();
+            r.message = "The task folder " + Quoted(folder) + " could not be created: " + ec.message();
             return r;
         }
     }

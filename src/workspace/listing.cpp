@@ -1,6 +1,7 @@
 #include "workspace/listing.h"
 
 #include "base/fileio.h"
+#include "base/message.h"
 #include "workspace/document.h"
 #include "workspace/paths.h"
 
@@ -55,7 +56,7 @@ int ListDocument(const std::string& path, std::ostream& out, std::ostream& err)
     }
     out.flush();
     if (!r.complete) {
-        err << "quillmere-run: \"" << path << "\": reading stopped at " << r.error << "\n";
+        err << "quillmere-run: " << Quoted(path) << ": reading stopped at " << r.error << "\n";
         return 1;
     }
     return 0;

@@ -344,3 +344,17 @@ TEST(RunFaults, ACompletedMergeThatCannotBeReadAgainIsNeverReplacedByAShorterOne
     EXPECT_TRUE(std::filesystem::is_directory(mergeFile));
     EXPECT_EQ(folder.read("kept.txt"), "a\r\n");
 }
+
+TEST(RunFaults, AProblemNamingAFileWithALineEndStaysOneLine)
+{
+    TaskFolder folder;
+    folder.write("two\nlines.txt", "a\r\n");
+    std::filesystem::create_directory(folder.path("part\rfolder.txt"));
+    const auto result = folder.run(replaceTask(), {"missing\n.txt", "part\rfolder.txt", "two\nlines.txt"});
+    ASSERT_EQ(result.problems.size(), 2u) << testing::PrintToString(result.problems);
+    for (const std::string& p : result.problems)
+        EXPECT_EQ(p.find_first_of("\r\n"), std::string::npos) << p;
+    EXPECT_TRUE(mentions(result.problems, "\"" + folder.path("missing") + "\\n.txt\""));
+    EXPECT_TRUE(mentions(result.problems, "\"" + folder.path("part") + "\\rfolder.txt\""));
+    EXPECT_EQ(folder.read("two\nlines.txt.modify"), "A\r\n");
+}

@@ -1,5 +1,6 @@
 #include "viewer/ui/loadtext.h"
 
+#include "base/message.h"
 #include "ui/dialogs.h"
 #include "viewer/find.h"
 #include "viewer/ui/textpane.h"
@@ -27,7 +28,7 @@ bool loadtext(TextPane& pane, QWidget* parent, const QString& link, bool showHtm
     if (showHtml && IsHtmlPath(path)) {
         std::string error;
         if (TempHtmlFile.isEmpty()) {
-            error = "no private temporary folder for the stripped copy of \"" + path + "\"";
+            error = "no private temporary folder for the stripped copy of " + Quoted(path);
         } else if (HtmlToText(path, TempHtmlFile.toStdString(), error)) {
             source = TempHtmlFile;
             error.clear();

@@ -1,5 +1,6 @@
 #include "viewer/ui/shell.h"
 
+#include "base/message.h"
 #include "ui/dialogs.h"
 #include "viewer/shellcommand.h"
 #include "viewer/ui/aboutbox.h"
@@ -61,7 +62,8 @@ void OpenInDefault(QWidget* parent, const QString& ShownFile, const QString& Def
         for (const std::string& a : cmd.arguments)
             args << QString::fromStdString(a);
         if (!launcher().startDetached(QString::fromStdString(cmd.program), args))
-            dialogs().message(parent, QStringLiteral("Can't start the program \"%1\"").arg(DefBrowse));
+            dialogs().message(parent, QStringLiteral("Can't start the program %1")
+                                          .arg(QString::fromStdString(Quoted(DefBrowse.toStdString()))));
         return;
     }
     }
