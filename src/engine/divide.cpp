@@ -7,6 +7,7 @@
 #include "text/number.h"
 
 #include <cerrno>
+#include <limits>
 #include <memory>
 #include <sys/stat.h>
 #include <vector>
@@ -88,20 +89,15 @@ namespace {
 
 enum class SourceMode { AllLines, SelectedLines, TakenOut };
 
-// The rows of one input, read afresh for every pass. In the take-out forms reading stops after
-// the last row any range can select.
+// The rows of one input, read afresh for every pass. In the forms that select rows reading
+// stops after the last row any range can select.
 class RowSource {
 public:
     RowSource(const DivideContext& context, SourceMode mode)
-        : m_context(context), m_mode(mode), m_reader(context.unixLines)
+        : m_context(context), m_mode(mode), m_reader(context.unixLines),
+          m_lastRow(mode == SourceMode::AllLines ? std::numeric_limits<std::int64_t>::max()
+                                                 : context.rows->lastSelectableRow())
     {
-        if (mode != SourceMode::AllLines && !context.rows->blank()) {
-            std::int64_t last = 0;
-            for (const Range& range : context.rows->ranges())
-                if (range.last >= range.first && range.last > last)
-                    last = range.last;
-            m_lastRow = last;
-        }
     }
 
     bool open(const std::string& path, std::string& error)
@@ -120,7 +116,7 @@ public:
     {
         std::string_view line;
         for (;;) {
-            if (m_lastRow >= 0 && m_row >= m_lastRow)
+            if (m_row >= m_lastRow)
                 return false;
             if (!m_reader.next(line))
                 return false;
@@ -157,8 +153,8 @@ private:
     const DivideContext& m_context;
     SourceMode m_mode;
     LineReader m_reader;
+    std::int64_t m_lastRow;
     std::int64_t m_row = 0;
-    std::int64_t m_lastRow = -1;
     std::string m_scratch;
 };
 
@@ -537,6 +533,64 @@ bool DivideInPlaceByRow(const DivideContext& context, const std::string& input)
                 }
             }
         });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The divide of a run
+
+namespace {
+
+class Divide final : public FileOperation {
+public:
+    explicit Divide(RunContext& run) : m_run(run), m_names(run.settings)
+    {
+        m_context.settings = &run.settings;
+        m_context.rows = &run.rows;
+        m_context.columns = &run.columns;
+        m_context.names = &m_names;
+        m_context.unixLines = run.unixLines;
+        m_context.isInput = [&run](const std::string& path) { return run.isInput(path); };
+        m_context.problem = [&run](const std::string& message) { run.problem(message); };
+    }
+
+    void process(const std::string& input) override
+    {
+        const DivideRows rows = m_run.branch == Branch::TakeOut ? DivideRows::TakenOut : DivideRows::AllLines;
+        switch (m_run.operation) {
+        case Operation::DivideByRow:
+            if (m_run.branch == Branch::InPlace)
+                DivideInPlaceByRow(m_context, input);
+            else
+                DivideByRow(m_context, input, rows);
+            break;
+        case Operation::DivideByColumn:
+            DivideByColumn(m_context, input, rows);
+            break;
+        case Operation::DivideByRangeRow:
+            DivideByRangeRows(m_context, input);
+            break;
+        case Operation::DivideByRangeColumn:
+            DivideByRangeColumns(m_context, input);
+            break;
+        default:
+            break;
+        }
+    }
+
+    // A part not yet complete is dropped by its writer; parts already complete stay.
+    void outOfMemory(const std::string& input) override { m_run.problem(OutOfMemoryMessage(input)); }
+
+private:
+    RunContext& m_run;
+    const PartNames m_names;
+    DivideContext m_context;
+};
+
+} // namespace
+
+std::unique_ptr<FileOperation> MakeDivide(RunContext& run)
+{
+    return std::make_unique<Divide>(run);
 }
 
 } // namespace qm

@@ -11,10 +11,12 @@
 
 #include "engine/columns.h"
 #include "engine/ranges.h"
+#include "engine/runcontext.h"
 #include "taskdef/tasksettings.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -88,5 +90,8 @@ bool DivideByColumn(const DivideContext& context, const std::string& input, Divi
 bool DivideByRangeRows(const DivideContext& context, const std::string& input);
 bool DivideByRangeColumns(const DivideContext& context, const std::string& input);
 bool DivideInPlaceByRow(const DivideContext& context, const std::string& input);
+
+// The divide of the run's operation and branch, applied to each listed file.
+std::unique_ptr<FileOperation> MakeDivide(RunContext& run);
 
 } // namespace qm

@@ -3,7 +3,6 @@
 #include "engine/columns.h"
 #include "taskdef/tasksettings.h"
 
-
 namespace qm {
 
 std::optional<FilterMode> FilterModeFromCode(std::string_view insertFilterCode)
@@ -20,15 +19,13 @@ std::optional<FilterMode> FilterModeFromCode(std::string_view insertFilterCode)
 struct RegexLineFilter::Impl {
     Impl(const TaskSettings& settings, FilterMode m)
         : regex(settings.filterPattern, false), mode(m),
-          replacement(m == FilterMode::Replace ? settings.filterReplacement : std::string()),
-          columns(settings.columnRanges)
+          replacement(m == FilterMode::Replace ? settings.filterReplacement : std::string())
     {
     }
 
     Regex regex;
     FilterMode mode;
     std::string replacement;
-    ColumnSelection columns;
 
     RegexStatus filter(std::string_view text, std::string& out)
     {
@@ -54,7 +51,6 @@ RegexLineFilter& RegexLineFilter::operator=(RegexLineFilter&&) noexcept = defaul
 bool RegexLineFilter::ok() const { return m_impl->regex.ok(); }
 const std::string& RegexLineFilter::error() const { return m_impl->regex.error(); }
 std::size_t RegexLineFilter::errorOffset() const { return m_impl->regex.errorOffset(); }
-FilterMode RegexLineFilter::mode() const { return m_impl->mode; }
 
 RegexStatus RegexLineFilter::RegexFilter(std::string_view text, std::string& out)
 {
@@ -71,50 +67,29 @@ RegexStatus worse(RegexStatus a, RegexStatus b)
 
 } // namespace
 
-RegexStatus RegexLineFilter::RegexFilterInPlace(std::string_view line, std::string& out)
+RegexStatus RegexLineFilter::RegexFilterInPlace(const ColumnSelection& columns, std::string_view line,
+                                                std::string& out)
 {
     Impl& d = *m_impl;
     // An invalid pattern is reported also for a line that no range fits.
     RegexStatus status = d.regex.ok() ? RegexStatus::Ok : RegexStatus::Invalid;
-    TreatColumnsInPlace(d.columns, line, out,
+    TreatColumnsInPlace(columns, line, out,
                         [&](std::string_view text, const ColumnPiece&, std::string& o) {
                             status = worse(status, d.filter(text, o));
                         });
     return status;
 }
 
-RegexStatus RegexLineFilter::RegexFilterTakenOut(std::string_view line, std::string& out)
+RegexStatus RegexLineFilter::RegexFilterTakenOut(const ColumnSelection& columns, std::string_view line,
+                                                 std::string& out)
 {
     Impl& d = *m_impl;
     RegexStatus status = d.regex.ok() ? RegexStatus::Ok : RegexStatus::Invalid;
-    TreatColumnsTakenOut(d.columns, line, out,
+    TreatColumnsTakenOut(columns, line, out,
                          [&](std::string_view text, const ColumnPiece&, std::string& o) {
                              status = worse(status, d.filter(text, o));
                          });
     return status;
-}
-
-std::string RegexFilter(const TaskSettings& settings, std::string_view text, FilterMode mode)
-{
-    std::string out;
-    RegexLineFilter(settings, mode).RegexFilter(text, out);
-    return out;
-}
-
-std::string RegexFilterInPlace(const TaskSettings& settings, std::string_view line,
-                               FilterMode mode)
-{
-    std::string out;
-    RegexLineFilter(settings, mode).RegexFilterInPlace(line, out);
-    return out;
-}
-
-std::string RegexFilterTakenOut(const TaskSettings& settings, std::string_view line,
-                                FilterMode mode)
-{
-    std::string out;
-    RegexLineFilter(settings, mode).RegexFilterTakenOut(line, out);
-    return out;
 }
 
 } // namespace qm

@@ -17,6 +17,7 @@
 
 namespace qm {
 
+class ColumnSelection;
 struct TaskSettings;
 
 enum class FilterMode : unsigned char {
@@ -38,31 +39,23 @@ public:
     bool ok() const;
     const std::string& error() const;
     std::size_t errorOffset() const;
-    FilterMode mode() const;
 
     // Appends the text after the filter. `^` and `$` refer to the whole text; matching is
     // global and case-sensitive.
     RegexStatus RegexFilter(std::string_view text, std::string& out);
 
     // Appends the line with RegexFilter applied inside each usable column range; characters
-    // outside them stay in place. A blank `columnRanges` means the whole line. The status is
-    // the worst of the ranges'; a range whose search hit the limit keeps its text.
-    RegexStatus RegexFilterInPlace(std::string_view line, std::string& out);
+    // outside them stay in place. A blank selection means the whole line. The status is the
+    // worst of the ranges'; a range whose search hit the limit keeps its text.
+    RegexStatus RegexFilterInPlace(const ColumnSelection& columns, std::string_view line, std::string& out);
 
     // Appends RegexFilter of each usable column range, concatenated in the order written. A
-    // blank `columnRanges` means the whole line.
-    RegexStatus RegexFilterTakenOut(std::string_view line, std::string& out);
+    // blank selection means the whole line.
+    RegexStatus RegexFilterTakenOut(const ColumnSelection& columns, std::string_view line, std::string& out);
 
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
-
-// One-shot forms (they compile the pattern on every call): for tests and occasional use.
-std::string RegexFilter(const TaskSettings& settings, std::string_view text, FilterMode mode);
-std::string RegexFilterInPlace(const TaskSettings& settings, std::string_view line,
-                               FilterMode mode);
-std::string RegexFilterTakenOut(const TaskSettings& settings, std::string_view line,
-                                FilterMode mode);
 
 } // namespace qm

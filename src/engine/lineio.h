@@ -64,16 +64,22 @@ public:
         return nextSlow(line);
     }
 
-    // Hands out, with their line ends, the whole lines that are read and end exactly as a
-    // LineWriter ends its lines (CR LF; LF with the Unix option), so that a treatment which
-    // works on many lines at once can take them in one piece. When the unread bytes are only
-    // the start of a line, it reads on first. Returns false, handing out nothing, when the next
-    // line is not such a line or still is not wholly read: next() then takes it. At most
-    // `maxLines` lines are handed out; `lineCount`, when given, receives their number. The view
-    // stays valid until the next call.
+    // Blocks: many whole lines in one piece, for a treatment that works on many lines at once
+    // (copying, replacing, walking lines 64 bytes a step). A block is a run of lines, each with
+    // its line end, that end exactly as a LineWriter ends its lines, CR LF (LF with the Unix
+    // option), and hold no other CR: every CR (every LF) in a block ends a line, so writing a
+    // block as it stands gives the bytes its lines would give written one by one. The block
+    // lies in the reader's buffer and stays valid until the next call on the reader.
+    //
+    // The reader never looks at bytes it has handed out again: the holder of a std::span<char>
+    // block may change any byte of it where it stands (and nothing outside it) without changing
+    // how the lines after it are read.
+    //
+    // When the unread bytes are only the start of a line, it reads on first. Returns false,
+    // handing out nothing, when the next line is not such a line or still is not wholly read:
+    // next() then takes it. At most `maxLines` lines are handed out; `lineCount`, when given,
+    // receives their number.
     bool nextBlock(std::string_view& block, std::size_t maxLines = SIZE_MAX, std::size_t* lineCount = nullptr);
-    // The same block, for a treatment that changes it where it stands: the reader never looks
-    // at bytes it has handed out again.
     bool nextBlock(std::span<char>& block, std::size_t maxLines = SIZE_MAX, std::size_t* lineCount = nullptr);
 
     // Whether another line follows (reads ahead when needed); false at the end or on an error.
@@ -81,7 +87,6 @@ public:
 
     bool failed() const { return !m_error.empty(); }
     const std::string& error() const { return m_error; }
-    const std::string& path() const { return m_path; }
 
 private:
     bool nextSlow(std::string_view& line);
@@ -106,10 +111,29 @@ private:
     std::string m_error;
 };
 
-// Walks the lines of a block that LineReader::nextBlock handed out, 64 bytes a step: in such a
-// block every line ends in CR LF (LF with the Unix option) and no other CR stands, so each CR
-// (each LF) is a line end and nothing more needs checking. Lines are handed out without their
-// line ends.
+// Hands every line of the reader to onLine(line), or, where the reader has them, blocks of whole
+// lines to onBlock(block) (see LineReader::nextBlock), which writes them with their line ends.
+// With Block = std::span<char> onBlock may change its block where it stands. False when reading
+// failed.
+template <typename Block = std::string_view, typename OnBlock, typename OnLine>
+bool ForEachBlockOrLine(LineReader& reader, OnBlock&& onBlock, OnLine&& onLine)
+{
+    Block block;
+    std::string_view line;
+    for (;;) {
+        if (reader.nextBlock(block)) {
+            onBlock(block);
+            continue;
+        }
+        if (!reader.next(line))
+            break;
+        onLine(line);
+    }
+    return !reader.failed();
+}
+
+// Walks the lines of a block, 64 bytes a step: since each CR (each LF with the Unix option) in
+// a block ends a line, nothing more needs checking. Lines are handed out without their line ends.
 class BlockLines {
 public:
     BlockLines(std::string_view block, bool unixLines)
@@ -248,9 +272,7 @@ public:
     // Removes the unfinished file; the destination stays as it was.
     void abandon();
 
-    bool isOpen() const { return m_fd >= 0; }
     bool failed() const { return m_errno != 0; }
-    const std::string& path() const { return m_path; }
 
     // Tests replace the system's write to simulate a full disk.
     using WriteFunction = ssize_t (*)(int fd, const void* data, std::size_t size);

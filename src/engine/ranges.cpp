@@ -3,6 +3,7 @@
 #include "text/number.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace qm {
 
@@ -80,6 +81,13 @@ bool RangeList::contains(std::int64_t row) const
 bool RangeList::insertionPointAt(std::int64_t row) const
 {
     return std::binary_search(m_insertionPoints.begin(), m_insertionPoints.end(), row);
+}
+
+std::int64_t RangeList::lastSelectableRow() const
+{
+    if (m_blank)
+        return std::numeric_limits<std::int64_t>::max();
+    return m_spans.empty() ? 0 : m_spans.back().last; // spans are sorted and do not overlap
 }
 
 bool RowInRange(const RangeList& rowRanges, std::int64_t row)

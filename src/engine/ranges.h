@@ -41,6 +41,10 @@ public:
     bool contains(std::int64_t row) const;
     // Whether some range is the insertion point just before `row` (first == row, last == row - 1).
     bool insertionPointAt(std::int64_t row) const;
+    // The last row that any range can select: no row after it is selected, so reading rows can
+    // stop there. 0 when no range selects a row; the largest row number for a blank list, which
+    // selects every row.
+    std::int64_t lastSelectableRow() const;
 
 private:
     friend RangeList ParseRangeSpec(std::string_view text);

@@ -330,7 +330,6 @@ struct PairReplacer::Impl {
     std::array<Pair, 4> pairs;
     int pairCount = 0; // the pairs with a find text, in order
     bool blocks = true;
-    ColumnSelection columns;
     std::array<Scratch, 2> buffers;
 
     // Overwrites n bytes at `to` with the same number from `from`; short lengths as two
@@ -498,7 +497,6 @@ PairReplacer::PairReplacer(const TaskSettings& settings) : m_impl(std::make_uniq
         if (finds[k]->find_first_of("\r\n") != std::string::npos)
             m_impl->blocks = false;
     }
-    m_impl->columns = ColumnSelection(settings.columnRanges);
 }
 
 PairReplacer::~PairReplacer() = default;
@@ -518,43 +516,20 @@ std::string_view PairReplacer::ReplacePairs(std::span<char> text)
     return m_impl->replaceWhereItStands(text);
 }
 
-void PairReplacer::ReplaceInPlace(std::string_view line, std::string& out)
+void PairReplacer::ReplaceInPlace(const ColumnSelection& columns, std::string_view line, std::string& out)
 {
     Impl& d = *m_impl;
-    TreatColumnsInPlace(d.columns, line, out,
-                        [&d](std::string_view text, const ColumnPiece&, std::string& o) {
-                            d.replacePairs(text, o);
-                        });
+    TreatColumnsInPlace(columns, line, out, [&d](std::string_view text, const ColumnPiece&, std::string& o) {
+        d.replacePairs(text, o);
+    });
 }
 
-void PairReplacer::ReplaceTakenOut(std::string_view line, std::string& out)
+void PairReplacer::ReplaceTakenOut(const ColumnSelection& columns, std::string_view line, std::string& out)
 {
     Impl& d = *m_impl;
-    TreatColumnsTakenOut(d.columns, line, out,
-                         [&d](std::string_view text, const ColumnPiece&, std::string& o) {
-                             d.replacePairs(text, o);
-                         });
-}
-
-std::string ReplacePairs(const TaskSettings& settings, std::string_view text)
-{
-    std::string out;
-    PairReplacer(settings).ReplacePairs(text, out);
-    return out;
-}
-
-std::string ReplaceInPlace(const TaskSettings& settings, std::string_view line)
-{
-    std::string out;
-    PairReplacer(settings).ReplaceInPlace(line, out);
-    return out;
-}
-
-std::string ReplaceTakenOut(const TaskSettings& settings, std::string_view line)
-{
-    std::string out;
-    PairReplacer(settings).ReplaceTakenOut(line, out);
-    return out;
+    TreatColumnsTakenOut(columns, line, out, [&d](std::string_view text, const ColumnPiece&, std::string& o) {
+        d.replacePairs(text, o);
+    });
 }
 
 } // namespace qm

@@ -16,6 +16,7 @@
 
 namespace qm {
 
+class ColumnSelection;
 struct TaskSettings;
 
 class PairReplacer {
@@ -46,23 +47,17 @@ public:
     // replacer's own buffer, valid until the next call.
     std::string_view ReplacePairs(std::span<char> text);
 
-    // Appends the line with ReplacePairs applied inside each usable column range of
-    // `columnRanges`; characters outside them stay in place. A blank range text means the
-    // whole line.
-    void ReplaceInPlace(std::string_view line, std::string& out);
+    // Appends the line with ReplacePairs applied inside each usable column range; characters
+    // outside them stay in place. A blank selection means the whole line.
+    void ReplaceInPlace(const ColumnSelection& columns, std::string_view line, std::string& out);
 
     // Appends ReplacePairs of each usable column range, concatenated in the order written. A
-    // blank range text means the whole line.
-    void ReplaceTakenOut(std::string_view line, std::string& out);
+    // blank selection means the whole line.
+    void ReplaceTakenOut(const ColumnSelection& columns, std::string_view line, std::string& out);
 
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
-
-// One-shot forms (they prepare the settings on every call): for tests and occasional use.
-std::string ReplacePairs(const TaskSettings& settings, std::string_view text);
-std::string ReplaceInPlace(const TaskSettings& settings, std::string_view line);
-std::string ReplaceTakenOut(const TaskSettings& settings, std::string_view line);
 
 } // namespace qm

@@ -1,5 +1,6 @@
 #include "engine/filter.h"
 
+#include "engine/columns.h"
 #include "taskdef/tasksettings.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,6 @@ TEST(RegexFilter, Modes)
         std::string out = ">";
         EXPECT_EQ(filter.RegexFilter(c.text, out), RegexStatus::Ok);
         EXPECT_EQ(out, std::string(">") + c.result) << c.pattern << " on " << c.text;
-        EXPECT_EQ(RegexFilter(filterSettings(c.pattern, c.replacement), c.text, c.mode), c.result);
     }
 }
 
@@ -65,17 +65,15 @@ TEST(RegexFilter, InvalidPatternAndRunawayKeepTheText)
     std::string out;
     EXPECT_EQ(bad.RegexFilter("a line", out), RegexStatus::Invalid);
     EXPECT_EQ(out, "a line");
-    TaskSettings columns = filterSettings("(a");
-    columns.columnRanges = "2-3,20-30";
-    RegexLineFilter badColumns(columns, FilterMode::Delete);
+    const ColumnSelection columns("2-3,20-30");
     out.clear();
-    EXPECT_EQ(badColumns.RegexFilterInPlace("a line", out), RegexStatus::Invalid);
+    EXPECT_EQ(bad.RegexFilterInPlace(columns, "a line", out), RegexStatus::Invalid);
     EXPECT_EQ(out, "a line");
     out.clear();
-    EXPECT_EQ(badColumns.RegexFilterTakenOut("a line", out), RegexStatus::Invalid);
+    EXPECT_EQ(bad.RegexFilterTakenOut(columns, "a line", out), RegexStatus::Invalid);
     EXPECT_EQ(out, " l");
     out.clear();
-    EXPECT_EQ(badColumns.RegexFilterTakenOut("a", out), RegexStatus::Invalid);
+    EXPECT_EQ(bad.RegexFilterTakenOut(columns, "a", out), RegexStatus::Invalid);
     EXPECT_EQ(out, "");
 
     const std::string line = std::string(30, 'a') + "b";
@@ -94,8 +92,11 @@ TEST(RegexFilter, EveryByteSurvivesANoMatch)
     std::string all;
     for (int b = 0; b < 256; ++b)
         all += static_cast<char>(b);
-    for (FilterMode mode : {FilterMode::Replace, FilterMode::Delete, FilterMode::Output})
-        EXPECT_EQ(RegexFilter(filterSettings("never matches", "x"), all, mode), all);
+    for (FilterMode mode : {FilterMode::Replace, FilterMode::Delete, FilterMode::Output}) {
+        std::string out;
+        RegexLineFilter(filterSettings("never matches", "x"), mode).RegexFilter(all, out);
+        EXPECT_EQ(out, all);
+    }
 }
 
 } // namespace
@@ -122,31 +123,27 @@ TEST(RegexFilter, ColumnForms)
         {"2-3", FilterMode::Delete, "a12b", "ab", ""},
     };
     for (const auto& c : cases) {
-        TaskSettings s = filterSettings("\\d+|c", "<$&>");
-        s.columnRanges = c.columns;
-        RegexLineFilter filter(s, c.mode);
+        RegexLineFilter filter(filterSettings("\\d+|c", "<$&>"), c.mode);
+        const ColumnSelection columns(c.columns);
         std::string out;
-        EXPECT_EQ(filter.RegexFilterInPlace(c.line, out), RegexStatus::Ok);
+        EXPECT_EQ(filter.RegexFilterInPlace(columns, c.line, out), RegexStatus::Ok);
         EXPECT_EQ(out, c.inPlace) << c.columns << " on " << c.line;
         out.clear();
-        EXPECT_EQ(filter.RegexFilterTakenOut(c.line, out), RegexStatus::Ok);
+        EXPECT_EQ(filter.RegexFilterTakenOut(columns, c.line, out), RegexStatus::Ok);
         EXPECT_EQ(out, c.takenOut) << c.columns << " on " << c.line;
-        EXPECT_EQ(RegexFilterInPlace(s, c.line, c.mode), c.inPlace);
-        EXPECT_EQ(RegexFilterTakenOut(s, c.line, c.mode), c.takenOut);
     }
 }
 
 TEST(RegexFilter, ColumnFormsReportTheLimitAndKeepThatRange)
 {
-    TaskSettings s = filterSettings("(a+)+$", "x");
-    s.columnRanges = "1-31,32-33";
+    const ColumnSelection columns("1-31,32-33");
     const std::string runaway = std::string(30, 'a') + "b";
-    RegexLineFilter filter(s, FilterMode::Replace);
+    RegexLineFilter filter(filterSettings("(a+)+$", "x"), FilterMode::Replace);
     std::string out;
-    EXPECT_EQ(filter.RegexFilterInPlace(runaway + "aa", out), RegexStatus::Limit);
+    EXPECT_EQ(filter.RegexFilterInPlace(columns, runaway + "aa", out), RegexStatus::Limit);
     EXPECT_EQ(out, runaway + "x");
     out.clear();
-    EXPECT_EQ(filter.RegexFilterTakenOut(runaway + "aa", out), RegexStatus::Limit);
+    EXPECT_EQ(filter.RegexFilterTakenOut(columns, runaway + "aa", out), RegexStatus::Limit);
     EXPECT_EQ(out, runaway + "x");
 }
 

@@ -1,5 +1,6 @@
 #include "engine/replace.h"
 
+#include "engine/columns.h"
 #include "taskdef/tasksettings.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,13 @@ TaskSettings pairs(std::string f1, std::string r1, std::string f2 = "", std::str
     s.find4 = std::move(f4);
     s.replace4 = std::move(r4);
     return s;
+}
+
+std::string Replaced(const TaskSettings& settings, std::string_view text)
+{
+    std::string out;
+    PairReplacer(settings).ReplacePairs(text, out);
+    return out;
 }
 
 TEST(ReplacePairs, Table)
@@ -59,7 +67,6 @@ TEST(ReplacePairs, Table)
         out.clear();
         replacer.ReplacePairs(c.text, out);
         EXPECT_EQ(out, c.result) << c.text;
-        EXPECT_EQ(ReplacePairs(c.settings, c.text), c.result);
     }
 }
 
@@ -68,7 +75,7 @@ TEST(ReplacePairs, EveryByteSurvivesANoMatch)
     std::string all;
     for (int b = 0; b < 256; ++b)
         all += static_cast<char>(b);
-    EXPECT_EQ(ReplacePairs(pairs("never", "x", "\x01\x03", "y"), all), all);
+    EXPECT_EQ(Replaced(pairs("never", "x", "\x01\x03", "y"), all), all);
     EXPECT_TRUE(PairReplacer(pairs("", "x")).changesNothing());
     EXPECT_FALSE(PairReplacer(pairs("", "x", "a", "")).changesNothing());
 }
@@ -99,7 +106,7 @@ TEST(ReplacePairs, MatchesAPlainScan)
             c = "ab c"[next() % 4];
         const std::string find = finds[round % 8];
         const std::string with = round % 3 ? "<>" : "";
-        EXPECT_EQ(ReplacePairs(pairs(find, with), text), plain(text, find, with))
+        EXPECT_EQ(Replaced(pairs(find, with), text), plain(text, find, with))
             << "find '" << find << "' in '" << text << "'";
     }
 }
@@ -246,18 +253,15 @@ TEST(ReplacePairs, ColumnForms)
         {"1-1,9-12", "aea", "xyzea", "xyz"},              // an unusable range adds nothing
         {"2-2", "\xC3\xA9" "a\xFF", "\xC3\xA9xyz\xFF", "xyz"}, // columns are characters
     };
-    TaskSettings s = pairs("a", "xyz", "e", "E");
+    PairReplacer replacer(pairs("a", "xyz", "e", "E"));
     for (const auto& c : cases) {
-        s.columnRanges = c.columns;
-        PairReplacer replacer(s);
+        const ColumnSelection columns(c.columns);
         std::string out;
-        replacer.ReplaceInPlace(c.line, out);
+        replacer.ReplaceInPlace(columns, c.line, out);
         EXPECT_EQ(out, c.inPlace) << c.columns << " on " << c.line;
         out.clear();
-        replacer.ReplaceTakenOut(c.line, out);
+        replacer.ReplaceTakenOut(columns, c.line, out);
         EXPECT_EQ(out, c.takenOut) << c.columns << " on " << c.line;
-        EXPECT_EQ(ReplaceInPlace(s, c.line), c.inPlace);
-        EXPECT_EQ(ReplaceTakenOut(s, c.line), c.takenOut);
     }
 }
 

@@ -1,0 +1,443 @@
+#include "engine/modifiedcopy.h"
+
+#include "base/message.h"
+#include "engine/calc.h"
+#include "engine/filter.h"
+#include "engine/insert.h"
+#include "engine/lineio.h"
+#include "engine/replace.h"
+#include "engine/rowwalk.h"
+
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace qm {
+
+namespace {
+
+// The input and the modified copy of the file in hand, and the steps every page takes with them.
+struct CopyFile {
+    explicit CopyFile(RunContext& r) : run(r), reader(r.unixLines), writer(r.unixLines) {}
+
+    // Opens the input; false after reporting.
+    bool openInput(const std::string& path)
+    {
+        std::string error;
+        if (reader.open(path, error))
+            return true;
+        run.problem(error);
+        return false;
+    }
+
+    // Starts the copy; false after reporting when it would be one of the inputs or cannot be made.
+    bool create(const std::string& path)
+    {
+        const std::string destination = path + ".modify";
+        if (run.isInput(destination)) {
+            run.problem(Quoted(path) + " not processed: its modified copy " + Quoted(destination)
+                        + " is one of the task's inputs");
+            return false;
+        }
+        std::string error;
+        if (writer.create(destination, error))
+            return true;
+        run.problem(error);
+        return false;
+    }
+
+    // Puts the copy in place once the input was read to its end (`readOk`) and every write
+    // succeeded; otherwise reports why and drops it.
+    bool commit(bool readOk)
+    {
+        if (!readOk) {
+            writer.abandon();
+            run.problem(reader.error());
+            return false;
+        }
+        std::string error;
+        if (writer.commit(error))
+            return true;
+        run.problem(error);
+        return false;
+    }
+
+    // The buffer for one result line, emptied: reused for every line, so a line costs no allocation.
+    std::string& result()
+    {
+        out.clear();
+        return out;
+    }
+
+    RunContext& run;
+    LineReader reader;
+    LineWriter writer;
+    std::string out;
+};
+
+// What every page shares: the input is closed after each file, and a file that ran out of
+// memory leaves no copy and gives the memory of its result line back.
+class CopyOperation : public FileOperation {
+public:
+    explicit CopyOperation(RunContext& run) : m_run(run), m_file(run) {}
+
+    void process(const std::string& path) final
+    {
+        write(path);
+        m_file.reader.close();
+    }
+
+    void outOfMemory(const std::string& path) final
+    {
+        m_file.writer.abandon();
+        m_file.reader.close();
+        std::string().swap(m_file.out);
+        m_run.problem(OutOfMemoryMessage(path));
+    }
+
+protected:
+    virtual void write(const std::string& path) = 0;
+
+    RunContext& m_run;
+    CopyFile m_file;
+};
+
+// The rows of the input by the page's form for the run's branch. False when reading failed.
+template <typename Page>
+bool WriteRows(Branch branch, Page& page)
+{
+    switch (branch) {
+    case Branch::WholeFile:
+        return page.wholeFile();
+    case Branch::InPlace:
+        return page.inPlace();
+    case Branch::TakeOut:
+        return page.takenOut();
+    case Branch::None:
+        break;
+    }
+    return true;
+}
+
+// Calculate: CalcSteps of the line, CalcInPlace, CalcTakenOut.
+class CalcCopy final : public CopyOperation {
+public:
+    explicit CalcCopy(RunContext& run) : CopyOperation(run), m_plan(run.settings) {}
+
+    void write(const std::string& path) override
+    {
+        if (m_file.openInput(path) && m_file.create(path))
+            m_file.commit(WriteRows(m_run.branch, *this));
+    }
+
+    // Every line is treated alike: lines are taken from whole-line blocks where they can be, and
+    // the short result goes to the writer in one fixed-size piece.
+    bool wholeFile()
+    {
+        std::string& out = m_file.out;
+        LineWriter& writer = m_file.writer;
+        out.reserve(LineWriter::kShortLine * 2);
+        const auto calcLine = [&](std::string_view line) {
+            out.clear();
+            CalcSteps(m_plan, line, out);
+            writer.writeLine(out, out.capacity());
+        };
+        const bool unixLines = m_run.unixLines;
+        return ForEachBlockOrLine(
+            m_file.reader,
+            [&](std::string_view block) {
+                BlockLines lines(block, unixLines);
+                std::string_view line;
+                while (lines.next(line))
+                    calcLine(line);
+            },
+            calcLine);
+    }
+
+    bool inPlace()
+    {
+        return CopyInPlace(m_file.reader, m_file.writer, m_run.rows, [&](std::string_view line, std::int64_t) {
+            std::string& out = m_file.result();
+            CalcInPlace(m_plan, m_run.columns, line, out);
+            return std::string_view(out);
+        });
+    }
+
+    bool takenOut()
+    {
+        return CopyTakenOut(m_file.reader, m_file.writer, m_run.rows, [&](std::string_view line, std::int64_t) {
+            std::string& out = m_file.result();
+            CalcTakenOut(m_plan, m_run.columns, line, out);
+            return std::string_view(out);
+        });
+    }
+
+private:
+    const CalcPlan m_plan;
+};
+
+// Find and Replace: ReplacePairs of the line, ReplaceInPlace, ReplaceTakenOut. Pairs without a
+// find text change nothing, and such a line is written as read.
+class ReplaceCopy final : public CopyOperation {
+public:
+    explicit ReplaceCopy(RunContext& run)
+        : CopyOperation(run), m_replacer(run.settings), m_identity(m_replacer.changesNothing())
+    {
+    }
+
+    void write(const std::string& path) override
+    {
+        if (m_file.openInput(path) && m_file.create(path))
+            m_file.commit(WriteRows(m_run.branch, *this));
+    }
+
+    bool wholeFile()
+    {
+        if (!m_identity && !m_replacer.worksOnWholeBlocks())
+            return CopyEveryRow(m_file.reader, m_file.writer, [&](std::string_view line, std::int64_t) {
+                return replaced(line);
+            });
+        // Many lines at once, changed where they stand: the pairs cannot reach across a line end.
+        LineWriter& writer = m_file.writer;
+        return ForEachBlockOrLine<std::span<char>>(
+            m_file.reader,
+            [&](std::span<char> block) {
+                writer.writeBlock(m_identity ? std::string_view(block.data(), block.size())
+                                             : m_replacer.ReplacePairs(block));
+            },
+            [&](std::string_view line) { writer.writeLine(replaced(line)); });
+    }
+
+    bool inPlace()
+    {
+        return CopyInPlace(m_file.reader, m_file.writer, m_run.rows, [&](std::string_view line, std::int64_t) {
+            if (m_identity)
+                return line;
+            std::string& out = m_file.result();
+            m_replacer.ReplaceInPlace(m_run.columns, line, out);
+            return std::string_view(out);
+        });
+    }
+
+    bool takenOut()
+    {
+        // With columns selected, even pairs that change nothing keep only the usable ranges.
+        const bool identity = m_identity && m_run.columns.blank();
+        return CopyTakenOut(m_file.reader, m_file.writer, m_run.rows, [&](std::string_view line, std::int64_t) {
+            if (identity)
+                return line;
+            std::string& out = m_file.result();
+            m_replacer.ReplaceTakenOut(m_run.columns, line, out);
+            return std::string_view(out);
+        });
+    }
+
+private:
+    std::string_view replaced(std::string_view line)
+    {
+        std::string& out = m_file.result();
+        m_replacer.ReplacePairs(line, out);
+        return out;
+    }
+
+    PairReplacer m_replacer;
+    const bool m_identity;
+};
+
+// Insert Or Filter, choices "4" to "6": RegexFilter of the line, RegexFilterInPlace,
+// RegexFilterTakenOut. A pattern that does not compile is reported for every file, and nothing
+// is written; a line on which the search gave up is written unchanged and counted.
+class FilterCopy final : public CopyOperation {
+public:
+    explicit FilterCopy(RunContext& run)
+        : CopyOperation(run), m_filter(run.settings, *FilterModeFromCode(run.settings.insertFilterCode))
+    {
+    }
+
+    void write(const std::string& path) override
+    {
+        if (!m_filter.ok()) {
+            m_run.problem(Quoted(path) + " not processed: invalid regular expression "
+                          + Quoted(m_run.settings.filterPattern) + ": " + m_filter.error() + " (at offset "
+                          + std::to_string(m_filter.errorOffset()) + ")");
+            return;
+        }
+        if (!m_file.openInput(path) || !m_file.create(path))
+            return;
+        m_limitedLines = 0;
+        if (m_file.commit(WriteRows(m_run.branch, *this)) && m_limitedLines > 0)
+            m_run.problem(Quoted(path) + ": the regular expression gave up on " + std::to_string(m_limitedLines)
+                          + (m_limitedLines == 1 ? " line" : " lines") + " (the first is row "
+                          + std::to_string(m_firstLimitedRow) + "), written unchanged");
+    }
+
+    bool wholeFile()
+    {
+        return CopyEveryRow(m_file.reader, m_file.writer, [&](std::string_view line, std::int64_t row) {
+            std::string& out = m_file.result();
+            note(m_filter.RegexFilter(line, out), row);
+            return std::string_view(out);
+        });
+    }
+
+    bool inPlace()
+    {
+        return CopyInPlace(m_file.reader, m_file.writer, m_run.rows, [&](std::string_view line, std::int64_t row) {
+            std::string& out = m_file.result();
+            note(m_filter.RegexFilterInPlace(m_run.columns, line, out), row);
+            return std::string_view(out);
+        });
+    }
+
+    bool takenOut()
+    {
+        return CopyTakenOut(m_file.reader, m_file.writer, m_run.rows, [&](std::string_view line, std::int64_t row) {
+            std::string& out = m_file.result();
+            note(m_filter.RegexFilterTakenOut(m_run.columns, line, out), row);
+            return std::string_view(out);
+        });
+    }
+
+private:
+    void note(RegexStatus status, std::int64_t row)
+    {
+        if (status == RegexStatus::Limit && m_limitedLines++ == 0)
+            m_firstLimitedRow = row;
+    }
+
+    RegexLineFilter m_filter;
+    std::int64_t m_limitedLines = 0;
+    std::int64_t m_firstLimitedRow = 0;
+};
+
+// Insert Or Filter, choices "1" to "3": dateTimeText, insertString, or the file insertFilePath.
+// Whole file, every line is copied and the text follows as one more line (the file: its lines);
+// in place, InsertInPlace puts it into the selected rows, and an insertion point row such as 5-4
+// gets it as a line of its own before row 5; taken out, TakeColumnsOut of the selected rows is
+// followed by the text as in the whole file.
+class InsertCopy final : public CopyOperation {
+public:
+    explicit InsertCopy(RunContext& run) : CopyOperation(run)
+    {
+        if (run.operation == Operation::InsertDate)
+            m_text = run.settings.dateTimeText;
+        else if (run.operation == Operation::InsertString)
+            m_text = run.settings.insertString;
+    }
+
+    void write(const std::string& path) override
+    {
+        // Taken out and whole, the file to insert is read line by line after the copy's rows.
+        std::optional<LineReader> insertFile;
+        if (!m_file.openInput(path) || !prepareText(path, insertFile) || !m_file.create(path))
+            return;
+        const bool readOk = WriteRows(m_run.branch, *this);
+        if (readOk && m_run.branch != Branch::InPlace && !append(path, insertFile))
+            return;
+        m_file.commit(readOk);
+    }
+
+    bool wholeFile()
+    {
+        LineWriter& writer = m_file.writer;
+        return ForEachBlockOrLine(
+            m_file.reader, [&](std::string_view block) { writer.writeBlock(block); },
+            [&](std::string_view line) { writer.writeLine(line); });
+    }
+
+    bool inPlace()
+    {
+        LineWriter& writer = m_file.writer;
+        const RangeList& rows = m_run.rows;
+        return ForEachRow(m_file.reader, [&](std::string_view line, std::int64_t row) {
+            if (InsertionPointAt(rows, row))
+                writer.writeLine(m_text);
+            if (!RowSelected(rows, row)) {
+                writer.writeLine(line);
+                return;
+            }
+            std::string& out = m_file.result();
+            InsertInPlace(m_run.columns, line, m_text, out);
+            writer.writeLine(out);
+        });
+    }
+
+    bool takenOut()
+    {
+        return CopyTakenOut(m_file.reader, m_file.writer, m_run.rows, [&](std::string_view line, std::int64_t) {
+            std::string& out = m_file.result();
+            TakeColumnsOut(m_run.columns, line, out);
+            return std::string_view(out);
+        });
+    }
+
+private:
+    // The file to insert, for one input: in place its lines joined into the text, else opened to
+    // be appended. False after reporting when it cannot be read.
+    bool prepareText(const std::string& path, std::optional<LineReader>& insertFile)
+    {
+        if (m_run.operation != Operation::InsertFile)
+            return true;
+        const std::string& insertPath = m_run.settings.insertFilePath;
+        std::string error;
+        bool ok;
+        if (m_run.branch == Branch::InPlace) {
+            // Read once per input: the result is the same as reading it for every line, since
+            // nothing this run writes is visible before its file is complete.
+            std::vector<std::string> lines;
+            ok = ReadAllLines(insertPath, m_run.unixLines, lines, error);
+            m_text.clear();
+            for (const std::string& l : lines)
+                m_text += l;
+        } else {
+            insertFile.emplace(m_run.unixLines, 64 * 1024);
+            ok = insertFile->open(insertPath, error);
+        }
+        if (!ok)
+            m_run.problem(Quoted(path) + " not processed: the file to insert cannot be read: " + error);
+        return ok;
+    }
+
+    // After the rows: the text as one more line, or every line of the file to insert. False
+    // after reporting and dropping the copy when that file cannot be read.
+    bool append(const std::string& path, std::optional<LineReader>& insertFile)
+    {
+        LineWriter& writer = m_file.writer;
+        if (!insertFile) {
+            writer.writeLine(m_text);
+            return true;
+        }
+        std::string_view line;
+        while (insertFile->next(line))
+            writer.writeLine(line);
+        if (!insertFile->failed())
+            return true;
+        m_run.problem(Quoted(path) + " not processed: the file to insert cannot be read: " + insertFile->error());
+        writer.abandon();
+        return false;
+    }
+
+    std::string m_text;
+};
+
+} // namespace
+
+std::unique_ptr<FileOperation> MakeModifiedCopy(RunContext& run)
+{
+    switch (run.operation) {
+    case Operation::Calculate:
+        return std::make_unique<CalcCopy>(run);
+    case Operation::Replace:
+        return std::make_unique<ReplaceCopy>(run);
+    case Operation::Filter:
+        return std::make_unique<FilterCopy>(run);
+    case Operation::InsertDate:
+    case Operation::InsertString:
+    case Operation::InsertFile:
+        return std::make_unique<InsertCopy>(run);
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace qm

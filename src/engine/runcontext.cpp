@@ -1,0 +1,100 @@
+#include "engine/runcontext.h"
+
+#include "base/message.h"
+
+#include <sys/stat.h>
+
+namespace qm {
+
+Branch ChooseBranch(const TaskSettings& s)
+{
+    if (s.rangeMode == "1" && (s.takeRangesOut == "0" || s.takeRangesOut == "1"))
+        return Branch::WholeFile;
+    if (s.rangeMode == "2" && s.takeRangesOut == "0")
+        return Branch::InPlace;
+    if (s.rangeMode == "2" && s.takeRangesOut == "1")
+        return Branch::TakeOut;
+    return Branch::None;
+}
+
+namespace {
+
+Operation insertOrFilter(const std::string& insertFilterCode)
+{
+    const std::string& c = insertFilterCode;
+    if (c == "1") return Operation::InsertDate;
+    if (c == "2") return Operation::InsertString;
+    if (c == "3") return Operation::InsertFile;
+    if (c == "4" || c == "5" || c == "6") return Operation::Filter;
+    return Operation::None;
+}
+
+// Divide by column works on whole lines and on lines taken out, range-row and range-column only
+// on lines taken out.
+Operation divideOrMerge(Branch branch, const std::string& divideMergeCode)
+{
+    const std::string& c = divideMergeCode;
+    if (c == "1") return Operation::DivideByRow;
+    if (c == "5") return Operation::Merge;
+    if (c == "2" && branch != Branch::InPlace) return Operation::DivideByColumn;
+    if (c == "3" && branch == Branch::TakeOut) return Operation::DivideByRangeRow;
+    if (c == "4" && branch == Branch::TakeOut) return Operation::DivideByRangeColumn;
+    return Operation::None;
+}
+
+} // namespace
+
+Operation ChooseOperation(Branch branch, const TaskSettings& s)
+{
+    if (branch == Branch::None)
+        return Operation::None;
+    if (s.pageCode == "3")
+        return Operation::Calculate;
+    if (s.pageCode == "4")
+        return Operation::Replace;
+    if (s.pageCode == "5")
+        return insertOrFilter(s.insertFilterCode);
+    if (s.pageCode == "6")
+        return divideOrMerge(branch, s.divideMergeCode);
+    return Operation::None;
+}
+
+RunContext::RunContext(const TaskSettings& s, const TaskFileList& files, const RunOptions& options,
+                       const RunCallbacks& callbacks)
+    : settings(s), branch(ChooseBranch(s)), operation(ChooseOperation(branch, s)),
+      rows(ParseRangeSpec(s.rowRanges)), columns(s.columnRanges), unixLines(options.unixLines),
+      m_files(files), m_callbacks(callbacks)
+{
+}
+
+void RunContext::problem(const std::string& message)
+{
+    ++m_problems;
+    if (m_callbacks.problem)
+        m_callbacks.problem(message);
+}
+
+bool RunContext::isInput(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return false;
+    // A destination that does not exist yet cannot be an input, so the inputs' identities are
+    // only gathered once some destination exists.
+    if (!m_inputsKnown) {
+        for (const std::string& input : m_files) {
+            struct stat in {};
+            if (::stat(input.c_str(), &in) == 0)
+                m_inputs.insert({in.st_dev, in.st_ino});
+        }
+        m_inputsKnown = true;
+    }
+    return m_inputs.count({st.st_dev, st.st_ino}) > 0;
+}
+
+std::string OutOfMemoryMessage(const std::string& path)
+{
+    return Quoted(path) + " not processed: there is not enough memory to hold one of its lines";
+}
+
+} // namespace qm
