@@ -3,8 +3,8 @@
 # Safe to run again; uses sudo when not run as root.
 set -euo pipefail
 
-packages=(cmake g++ make ninja-build pkg-config qt6-base-dev libgl-dev libpcre2-dev libgtest-dev googletest
-          fonts-dejavu-core)
+packages=(cmake g++ make ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev libpcre2-dev libgtest-dev
+          googletest fonts-dejavu-core)
 if [ "${QUILLMERE_WITH_CLANG:-0}" = 1 ]; then
   packages+=(clang libclang-rt-14-dev)
 fi

@@ -11,7 +11,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLMERE_VERSION));
-    QApplication::setWindowIcon(qm::toolbarImage(15));
+    QApplication::setWindowIcon(qm::applicationImage());
 
     qm::frmBook book;
     book.Form_Load(qm::CommandLineText(QCoreApplication::arguments()));

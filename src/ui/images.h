@@ -1,7 +1,8 @@
 // The two image lists of the main window: the toolbar's (indexes 1 to 26; 20 to 23 are the
 // inactive looks of the Import File, Add Task, Edit Task and Run Task buttons) and the tree's
-// (1 to 11 file types, 12 and 13 the group images). Each picture comes from the desktop's icon
-// theme when it has one and is drawn here otherwise, so the program looks whole without a theme.
+// (1 to 11 file types, 12 and 13 the group images), and the program's own icon. Each list picture
+// comes from the desktop's icon theme when it has one and from the program's own SVG pictures
+// (src/ui/pictures, a Qt resource) otherwise, so the program looks whole without a theme.
 #pragma once
 
 #include <QIcon>
@@ -21,13 +22,13 @@ QIcon treeImage(int index);
 QIcon unlistedFileImage();
 QIcon blankTreeImage();
 
-// The drawn picture alone, without consulting the theme (used by the lists above as fallback,
-// and by tests and screenshots that must not depend on the machine's theme).
+// The program's own picture of a list entry, without consulting the theme: what the lists show
+// where the theme has no such icon, or everywhere when the environment has
+// QUILLMERE_DRAWN_ICONS=1 (a look that does not depend on the installed theme).
 QIcon drawnToolbarImage(int index);
 QIcon drawnTreeImage(int index);
 
-// When set, the lists use the drawn pictures only (environment QUILLMERE_DRAWN_ICONS=1 does the
-// same), for a look that does not depend on the installed theme.
-void setUseDrawnImagesOnly(bool drawnOnly);
+// The program's icon (pictures/quillmere.svg, the file the desktop's launchers show too).
+QIcon applicationImage();
 
 } // namespace qm
