@@ -108,11 +108,6 @@ bool anyChecked(const std::array<QCheckBox*, N>& boxes)
 
 } // namespace
 
-QString SettingsPathOf(const QString& lujing)
-{
-    return lujing + QStringLiteral(".ttp");
-}
-
 TaskEdit::TaskEdit(TaskEditWindow window, QWidget* parent, const QDateTime& loadedAt)
     : QDialog(parent)
     , m_window(std::move(window))

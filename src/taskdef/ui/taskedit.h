@@ -74,11 +74,6 @@ public:
     // Cancel is also what Escape does.
     void reject() override;
 
-    EditRangePage* rangePage() const { return m_range; }
-    CalculatePage* calculatePage() const { return m_calculate; }
-    FindReplacePage* findPage() const { return m_find; }
-    InsertFilterPage* insertPage() const { return m_insert; }
-    DivideMergePage* dividePage() const { return m_divide; }
     TemplateLibraryPanel* templatePanel() const { return m_templates; }
     QTabWidget* tabs() const { return m_tabs; }
 
@@ -142,8 +137,5 @@ TaskEdit* BringUpTaskEdit(QWidget* window, const TaskEditWindow& hooks);
 TaskEdit::Outcome ShowTaskEdit(TaskEdit* editor, const QString& lujing);
 // The same with the path as the file system's bytes (a task text need not be valid UTF-8).
 TaskEdit::Outcome ShowTaskEdit(TaskEdit* editor, const std::string& lujing);
-
-// The editor's settings path for a target: `lujing` followed by ".ttp".
-QString SettingsPathOf(const QString& lujing);
 
 } // namespace qm
