@@ -30,7 +30,13 @@ std::vector<std::string> RecentEntries(const RecentRing& ring)
 
 std::string RecentCaption(int position, const std::string& path)
 {
-    return "&" + std::to_string(position + 1) + " " + path;
+    std::string caption = "&" + std::to_string(position + 1) + " ";
+    for (char c : path) {
+        if (c == '&')
+            caption += '&';
+        caption += c;
+    }
+    return caption;
 }
 
 void AddRecentFile(RecentRing& ring, const std::string& path)

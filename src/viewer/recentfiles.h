@@ -25,7 +25,8 @@ int ParseFirstFile(const std::string& text);
 // first empty slot or four entries.
 std::vector<std::string> RecentEntries(const RecentRing& ring);
 
-// The menu caption of the entry at `position` (0..3): "&" position+1 " " path.
+// The menu caption of the entry at `position` (0..3): "&" position+1 " " path, the position
+// being the entry's access key. An "&" in the path is doubled so that it shows as itself.
 std::string RecentCaption(int position, const std::string& path);
 
 // Makes `path` the most recent document; with four listed the oldest is overwritten. A path

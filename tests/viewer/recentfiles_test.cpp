@@ -30,6 +30,7 @@ TEST(RecentRing, EntriesFollowTheRingFromFirstFile)
     for (const Case& c : cases)
         EXPECT_EQ(RecentEntries(c.ring), c.expected);
     EXPECT_EQ(RecentCaption(2, "/d/a b.tsk"), "&3 /d/a b.tsk");
+    EXPECT_EQ(RecentCaption(0, "/d/b & c&&.tsk"), "&1 /d/b && c&&&&.tsk");
 }
 
 TEST(RecentRing, ParseFirstFileKeepsTheRingInsideItsSlots)

@@ -1,5 +1,6 @@
-// The four recent-document entries mLastFile of the File menu, kept from the settings store:
-// every change reads the ring from the store, changes it, writes it back and refills the entries.
+// The four recent-document entries mLastFile of the File menu. The ring lives in the settings
+// store: every change reads it from the store, changes it with the ring's own rules
+// (viewer/recentfiles.h), writes it back and refills the entries.
 #pragma once
 
 #include "viewer/ui/settingsstore.h"
@@ -7,7 +8,6 @@
 #include <QString>
 
 #include <array>
-#include <cstdint>
 
 class QAction;
 
@@ -18,15 +18,13 @@ public:
     // The store and the actions are not owned and must outlive this.
     RecentFilesMenu(SettingsStore& store, std::array<QAction*, 4> mLastFile);
 
-    // Fills the entries: "&" position " " path, visible and enabled; the rest hidden; with no
-    // document, entry 0 alone, disabled, "no history".
+    // Fills the entries from the store: each listed document's caption, visible and enabled;
+    // the rest hidden; with no document, entry 0 alone, disabled, "no history".
     void ShowRecentFiles();
-    void AddRecentFile(const QString& path);
-    std::int16_t FindRecentFile(const QString& path) const;
-    void UpdateRecentFiles(int findex);
-    // What Open and Save As do with the document's path.
+    // What Open and Save As do with the document's path: a listed path moves to the top, any
+    // other becomes the most recent.
     void RecordRecentFile(const QString& path);
-    // The path of the entry at `index`; empty for an entry without a document.
+    // The path of the entry at `index` as the menu shows it; empty for an entry without one.
     QString pathAt(int index) const;
 
 private:
