@@ -75,13 +75,6 @@ QAction* BookToolBar::button(int index) const
     return index >= 1 && index <= kButtonCount ? m_buttons[index] : nullptr;
 }
 
-QString BookToolBar::key(int index)
-{
-    if (index < 1 || index > kButtonCount || kButtons[index].key == nullptr)
-        return {};
-    return QString::fromLatin1(kButtons[index].key);
-}
-
 int BookToolBar::listedImage(int index)
 {
     return index >= 1 && index <= kButtonCount ? kButtons[index].image : 0;

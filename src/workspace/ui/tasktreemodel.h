@@ -91,8 +91,8 @@ private:
 
     TaskTree& m_tree;
     Bridge m_bridge{*this};
-    std::uint64_t m_shownSelected = 0;
-    int m_changing = 0; // the node last drawn with its selected image
+    std::uint64_t m_shownSelected = 0;   // the node last drawn with its selected image
+    int m_changing = 0;                  // depth of the change notices under way
 };
 
 } // namespace qm
