@@ -12,155 +12,156 @@
 #include <utility>
 
 namespace qm {
+namespace {
 
-BookActions::BookActions(QWidget* owner) : m_owner(owner)
+QAction* make(QWidget* owner, const char* name, const QString& caption, const char* shortcut = nullptr,
+              bool checkable = false)
 {
-    // File
-    make("mnuNew", QStringLiteral("&NewTask"));
-    make("mnuOpen", QStringLiteral("&OpenTask"));
-    make("mnuSave", QStringLiteral("&SaveTask"), QStringLiteral("Ctrl+S"));
-    make("mnuSaveAs", QStringLiteral("Save&AsTask"));
-    for (int i = 0; i < 4; ++i)
-        make(QByteArray("mLastFile") + QByteArray::number(i), QString());
-    make("mnuExit", QStringLiteral("E&xit"));
-    // Edit
-    make("mnuCopy", QStringLiteral("&Copy"), QStringLiteral("Ctrl+C"));
-    make("mnuFind", QStringLiteral("&Find"), QStringLiteral("Ctrl+F"));
-    make("mnuFindNext", QStringLiteral("Find &Next"), QStringLiteral("F3"));
-    make("mnuSearch", QStringLiteral("Find In &All File"), QStringLiteral("Ctrl+L"));
-    // Control
-    make("mnuAddfile", QStringLiteral("&Import File"), QStringLiteral("F5"));
-    make("mnuEditCap", QStringLiteral("&Edit Task"), QStringLiteral("F6"));
-    make("RunTask", QStringLiteral("&Run Task"), QStringLiteral("F7"));
-    make("mnuDeleteFile", QStringLiteral("&Delete Task Or File"), QStringLiteral("F8"));
-    make("mnuAddPoint", QStringLiteral("&Add Task"));
-    make("mnuSort", QStringLiteral("&File Sort"));
-    make("mnuMatch", QStringLiteral("&Match File"), QStringLiteral("Ctrl+M"));
-    make("mnuClearLink", QStringLiteral("&Cancel Match"), QStringLiteral("Ctrl+D"));
-    make("mnuExec", QStringLiteral("&Open In Default"));
-    // option
-    make("mnuTool", QStringLiteral("&Tool bars"), {}, true)->setChecked(true);
-    make("mnuStatus", QStringLiteral("&Status bar"), {}, true)->setChecked(true);
-    make("mnuFont", QStringLiteral("&Font"));
-    make("mnuDefBrowse", QStringLiteral("&Choose exploer"));
-    make("mnuSun", QStringLiteral("Drag in the same level"), {}, true)->setChecked(true);
-    make("mnuHtml", QStringLiteral("Show Html"), {}, true)->setChecked(true);
-    make("mnuAFSon", QStringLiteral("Add File In Sub"), {}, true)->setChecked(true);
-    make("mnuDrag", QStringLiteral("Drag"), {}, true);
-    make("mnuPath", QStringLiteral("Relative Path"), {}, true);
-    make("mnuUnixLines", QStringLiteral("Unix Line Ends"), {}, true);
-    // Help
-    make("mnuHelp", QStringLiteral("Quillmere &Help"), QStringLiteral("F1"));
-    make("mnuHomepage", QStringLiteral("Quillmere Home&page"));
-    make("mnuAbout", QStringLiteral("&About"));
-    // Tree (context menu)
-    make("mnuTAddFile", QStringLiteral("&Improt File"));
-    make("mnuTDelete", QStringLiteral("&Edit Task"));
-    make("mnuSplit8", QStringLiteral("&Run Task"));
-    make("mnuTDeleteFile", QStringLiteral("&Delete Task Or File"));
-    make("mnuTAddPoint", QStringLiteral("&Add New Task"));
-    make("mnuTExec", QStringLiteral("&Open File in other window"));
-    // txt (context menu)
-    make("mnuWrap", QStringLiteral("&Wrap"));
-    make("mnuWrapCancel", QStringLiteral("&Cancel Wrap"));
-    make("mnuXCap", QStringLiteral("&Set to Title"));
-    make("mnuXFont", QStringLiteral("&Font"));
-    make("mnuXExec", QStringLiteral("&Open File in other window"));
-
-    // Items that are never visible. Their check marks carry options; two of them keep a
-    // shortcut of their own, given to the window directly because an invisible action's
-    // shortcut does not fire.
-    for (const char* hidden : {"mnuAddPoint", "mnuMatch", "mnuClearLink", "mnuSun", "mnuHtml",
-                               "mnuAFSon", "mnuDrag", "mnuPath", "mnuTAddPoint"}) {
-        QAction* a = action(hidden);
-        a->setVisible(false);
-        const QKeySequence keys = a->shortcut();
-        if (!keys.isEmpty()) {
-            a->setShortcut({});
-            a->setProperty("hiddenShortcut", keys);
-            auto* shortcut = new QShortcut(keys, owner);
-            shortcut->setObjectName(QString::fromLatin1(hidden) + QStringLiteral("Shortcut"));
-            QObject::connect(shortcut, &QShortcut::activated, a, [a] { a->trigger(); });
-        }
-    }
-
-    // The menus show the toolbar's pictures beside the commands the toolbar also offers.
-    for (const auto& [name, image] : std::initializer_list<std::pair<const char*, int>>{
-             {"mnuNew", 1}, {"mnuOpen", 2}, {"mnuSave", 3}, {"mnuSaveAs", 4}, {"mnuCopy", 7},
-             {"mnuFind", 10}, {"mnuAddfile", 5}, {"mnuEditCap", 15}, {"RunTask", 8},
-             {"mnuDeleteFile", 9}, {"mnuSort", 25}, {"mnuExec", 12}, {"mnuFont", 11},
-             {"mnuHelp", 17}, {"mnuHomepage", 18}, {"mnuAbout", 19}, {"mnuTAddFile", 5},
-             {"mnuTDelete", 15}, {"mnuSplit8", 8}, {"mnuTDeleteFile", 9}, {"mnuTExec", 12},
-             {"mnuWrap", 16}, {"mnuXCap", 26}, {"mnuXFont", 11}, {"mnuXExec", 12}})
-        action(name)->setIcon(toolbarImage(image));
-
-    m_treeMenu = new QMenu(QStringLiteral("Tree"), owner);
-    m_treeMenu->setObjectName(QStringLiteral("mnuTree"));
-    for (const char* n : {"mnuTAddFile", "mnuTDelete", "mnuSplit8", "mnuTDeleteFile", "mnuTAddPoint",
-                          "mnuTExec"})
-        m_treeMenu->addAction(action(n));
-
-    m_txtMenu = new QMenu(QStringLiteral("txt"), owner);
-    m_txtMenu->setObjectName(QStringLiteral("mnuTxt"));
-    for (const char* n : {"mnuWrap", "mnuWrapCancel", "mnuXCap", "mnuXFont"})
-        m_txtMenu->addAction(action(n));
-    m_txtMenu->addSeparator();
-    m_txtMenu->addAction(action("mnuXExec"));
-}
-
-QAction* BookActions::make(const QByteArray& name, const QString& caption,
-                           const QString& shortcut, bool checkable)
-{
-    auto* a = new QAction(caption, m_owner);
+    auto* a = new QAction(caption, owner);
     a->setObjectName(QString::fromLatin1(name));
-    if (!shortcut.isEmpty())
-        a->setShortcut(QKeySequence(shortcut));
+    if (shortcut != nullptr)
+        a->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
     a->setCheckable(checkable);
     // Menu-bar shortcuts only; the context menus' copies must not compete with them.
     a->setShortcutContext(Qt::WindowShortcut);
-    m_actions.insert(name, a);
-    m_names.append(name);
     return a;
 }
 
-QAction* BookActions::action(const char* name) const
+// An item that is never visible. Its shortcut, if it has one, is given to the window directly:
+// the shortcut of an invisible action does not fire.
+void hide(QWidget* owner, QAction* a)
 {
-    return m_actions.value(QByteArray(name), nullptr);
+    a->setVisible(false);
+    const QKeySequence keys = a->shortcut();
+    if (keys.isEmpty())
+        return;
+    a->setShortcut({});
+    auto* shortcut = new QShortcut(keys, owner);
+    shortcut->setObjectName(a->objectName() + QStringLiteral("Shortcut"));
+    QObject::connect(shortcut, &QShortcut::activated, a, [a] { a->trigger(); });
 }
 
-void BookActions::buildMenuBar(QMenuBar* bar)
+void fill(QMenu* menu, std::initializer_list<QAction*> items)
 {
-    auto add = [this](QMenu* menu, std::initializer_list<const char*> names) {
-        for (const char* n : names) {
-            if (n == nullptr)
-                menu->addSeparator();
-            else
-                menu->addAction(action(n));
-        }
+    for (QAction* a : items) {
+        if (a == nullptr)
+            menu->addSeparator();
+        else
+            menu->addAction(a);
+    }
+}
+
+QMenu* menu(QWidget* owner, const char* name, const QString& title)
+{
+    auto* m = new QMenu(title, owner);
+    m->setObjectName(QString::fromLatin1(name));
+    return m;
+}
+
+} // namespace
+
+BookActions::BookActions(QWidget* owner)
+{
+    auto m = [owner](const char* name, const char* caption, const char* shortcut = nullptr) {
+        return make(owner, name, QString::fromUtf8(caption), shortcut);
+    };
+    auto check = [owner](const char* name, const char* caption) {
+        return make(owner, name, QString::fromUtf8(caption), nullptr, true);
     };
 
-    QMenu* file = bar->addMenu(QStringLiteral("File(&F)"));
-    file->setObjectName(QStringLiteral("mnuFile"));
-    add(file, {"mnuNew", "mnuOpen", "mnuSave", "mnuSaveAs", nullptr, "mLastFile0", "mLastFile1",
-               "mLastFile2", "mLastFile3", nullptr, "mnuExit"});
+    mnuNew = m("mnuNew", "&NewTask");
+    mnuOpen = m("mnuOpen", "&OpenTask");
+    mnuSave = m("mnuSave", "&SaveTask", "Ctrl+S");
+    mnuSaveAs = m("mnuSaveAs", "Save&AsTask");
+    for (int i = 0; i < 4; ++i)
+        mLastFile[std::size_t(i)] = m(("mLastFile" + std::to_string(i)).c_str(), "");
+    mnuExit = m("mnuExit", "E&xit");
 
-    QMenu* edit = bar->addMenu(QStringLiteral("Edit(&E)"));
-    edit->setObjectName(QStringLiteral("mnuEdit"));
-    add(edit, {"mnuCopy", nullptr, "mnuFind", "mnuFindNext", "mnuSearch"});
+    mnuCopy = m("mnuCopy", "&Copy", "Ctrl+C");
+    mnuFind = m("mnuFind", "&Find", "Ctrl+F");
+    mnuFindNext = m("mnuFindNext", "Find &Next", "F3");
+    mnuSearch = m("mnuSearch", "Find In &All File", "Ctrl+L");
 
-    QMenu* control = bar->addMenu(QStringLiteral("Control(&C)"));
-    control->setObjectName(QStringLiteral("mnuManage"));
-    add(control, {"mnuAddfile", "mnuEditCap", "RunTask", "mnuDeleteFile", "mnuAddPoint", nullptr,
-                  "mnuSort", "mnuMatch", "mnuClearLink", nullptr, "mnuExec"});
+    mnuAddfile = m("mnuAddfile", "&Import File", "F5");
+    mnuEditCap = m("mnuEditCap", "&Edit Task", "F6");
+    RunTask = m("RunTask", "&Run Task", "F7");
+    mnuDeleteFile = m("mnuDeleteFile", "&Delete Task Or File", "F8");
+    mnuAddPoint = m("mnuAddPoint", "&Add Task");
+    mnuSort = m("mnuSort", "&File Sort");
+    mnuMatch = m("mnuMatch", "&Match File", "Ctrl+M");
+    mnuClearLink = m("mnuClearLink", "&Cancel Match", "Ctrl+D");
+    mnuExec = m("mnuExec", "&Open In Default");
 
-    QMenu* option = bar->addMenu(QStringLiteral("option(&O)"));
-    option->setObjectName(QStringLiteral("mnuOption"));
-    add(option, {"mnuTool", "mnuStatus", "mnuFont", "mnuDefBrowse", nullptr, "mnuSun", "mnuHtml",
-                 "mnuAFSon", "mnuDrag", "mnuPath", "mnuUnixLines"});
+    mnuTool = check("mnuTool", "&Tool bars");
+    mnuStatus = check("mnuStatus", "&Status bar");
+    mnuFont = m("mnuFont", "&Font");
+    mnuDefBrowse = m("mnuDefBrowse", "&Choose exploer");
+    mnuSun = check("mnuSun", "Drag in the same level");
+    mnuHtml = check("mnuHtml", "Show Html");
+    mnuAFSon = check("mnuAFSon", "Add File In Sub");
+    mnuDrag = check("mnuDrag", "Drag");
+    mnuPath = check("mnuPath", "Relative Path");
+    mnuUnixLines = check("mnuUnixLines", "Unix Line Ends");
 
-    QMenu* help = bar->addMenu(QStringLiteral("Help(&H)"));
-    help->setObjectName(QStringLiteral("mnuHlp"));
-    add(help, {"mnuHelp", "mnuHomepage", "mnuAbout"});
+    mnuHelp = m("mnuHelp", "Quillmere &Help", "F1");
+    mnuHomepage = m("mnuHomepage", "Quillmere Home&page");
+    mnuAbout = m("mnuAbout", "&About");
+
+    mnuTAddFile = m("mnuTAddFile", "&Improt File");
+    mnuTDelete = m("mnuTDelete", "&Edit Task");
+    mnuSplit8 = m("mnuSplit8", "&Run Task");
+    mnuTDeleteFile = m("mnuTDeleteFile", "&Delete Task Or File");
+    mnuTAddPoint = m("mnuTAddPoint", "&Add New Task");
+    mnuTExec = m("mnuTExec", "&Open File in other window");
+
+    mnuWrap = m("mnuWrap", "&Wrap");
+    mnuWrapCancel = m("mnuWrapCancel", "&Cancel Wrap");
+    mnuXCap = m("mnuXCap", "&Set to Title");
+    mnuXFont = m("mnuXFont", "&Font");
+    mnuXExec = m("mnuXExec", "&Open File in other window");
+
+    // The two bars are shown at every start.
+    mnuTool->setChecked(true);
+    mnuStatus->setChecked(true);
+
+    for (QAction* a : {mnuAddPoint, mnuMatch, mnuClearLink, mnuSun, mnuHtml, mnuAFSon, mnuDrag, mnuPath,
+                       mnuTAddPoint})
+        hide(owner, a);
+
+    // The menus show the toolbar's pictures beside the commands the toolbar also offers.
+    for (const auto& [a, image] : std::initializer_list<std::pair<QAction*, int>>{
+             {mnuNew, 1}, {mnuOpen, 2}, {mnuSave, 3}, {mnuSaveAs, 4}, {mnuCopy, 7},
+             {mnuFind, 10}, {mnuAddfile, 5}, {mnuEditCap, 15}, {RunTask, 8},
+             {mnuDeleteFile, 9}, {mnuSort, 25}, {mnuExec, 12}, {mnuFont, 11},
+             {mnuHelp, 17}, {mnuHomepage, 18}, {mnuAbout, 19}, {mnuTAddFile, 5},
+             {mnuTDelete, 15}, {mnuSplit8, 8}, {mnuTDeleteFile, 9}, {mnuTExec, 12},
+             {mnuWrap, 16}, {mnuXCap, 26}, {mnuXFont, 11}, {mnuXExec, 12}})
+        a->setIcon(toolbarImage(image));
+
+    mnuTree = menu(owner, "mnuTree", QStringLiteral("Tree"));
+    fill(mnuTree, {mnuTAddFile, mnuTDelete, mnuSplit8, mnuTDeleteFile, mnuTAddPoint, mnuTExec});
+    mnuTxt = menu(owner, "mnuTxt", QStringLiteral("txt"));
+    fill(mnuTxt, {mnuWrap, mnuWrapCancel, mnuXCap, mnuXFont, nullptr, mnuXExec});
+}
+
+void BookActions::buildMenuBar(QMenuBar* bar) const
+{
+    auto add = [bar](const char* name, const char* title, std::initializer_list<QAction*> items) {
+        QMenu* m = bar->addMenu(QString::fromLatin1(title));
+        m->setObjectName(QString::fromLatin1(name));
+        fill(m, items);
+    };
+    add("mnuFile", "File(&F)",
+        {mnuNew, mnuOpen, mnuSave, mnuSaveAs, nullptr, mLastFile[0], mLastFile[1], mLastFile[2], mLastFile[3],
+         nullptr, mnuExit});
+    add("mnuEdit", "Edit(&E)", {mnuCopy, nullptr, mnuFind, mnuFindNext, mnuSearch});
+    add("mnuManage", "Control(&C)",
+        {mnuAddfile, mnuEditCap, RunTask, mnuDeleteFile, mnuAddPoint, nullptr, mnuSort, mnuMatch,
+         mnuClearLink, nullptr, mnuExec});
+    add("mnuOption", "option(&O)",
+        {mnuTool, mnuStatus, mnuFont, mnuDefBrowse, nullptr, mnuSun, mnuHtml, mnuAFSon, mnuDrag, mnuPath,
+         mnuUnixLines});
+    add("mnuHlp", "Help(&H)", {mnuHelp, mnuHomepage, mnuAbout});
 }
 
 void setOffered(QAction* action, bool offered)

@@ -1,48 +1,80 @@
-// Every command of the main window as one QAction, named as the program's vocabulary names it
-// (mnuSave, RunTask, mLastFile0...), and the menus built from them: the menu bar, the tree's
-// context menu mnuTree and the text pane's context menu mnuTxt.
+// Every command of the main window as one QAction, made once with its caption, shortcut and
+// picture, named as the program's vocabulary names it (mnuSave, RunTask, mLastFile ...), and the
+// menus built from them: the menu bar, the tree's context menu mnuTree and the text pane's
+// context menu mnuTxt. The toolbar has buttons of its own (BookToolBar): they show a picture for
+// the command's state instead of being disabled.
 #pragma once
 
-#include <QHash>
-#include <QByteArray>
-#include <QList>
-#include <QString>
+#include <array>
 
 class QAction;
 class QMenu;
 class QMenuBar;
-class QObject;
 class QWidget;
 
 namespace qm {
 
-class BookActions {
-public:
-    // Creates every action as a child of `owner` (the window, so that shortcuts of items that are
-    // never visible still reach it through the window).
+struct BookActions {
+    // Creates every action as a child of `owner` (the window, so that the shortcuts of items
+    // that are never visible still reach it) and the two context menus.
     explicit BookActions(QWidget* owner);
 
-    // The action of that name, or nullptr for a name that does not exist.
-    QAction* action(const char* name) const;
-    QAction* operator[](const char* name) const { return action(name); }
-
     // Fills the menu bar: File, Edit, Control, option, Help.
-    void buildMenuBar(QMenuBar* bar);
-    QMenu* treeMenu() const { return m_treeMenu; }
-    QMenu* txtMenu() const { return m_txtMenu; }
+    void buildMenuBar(QMenuBar* bar) const;
 
-    // Every name, in menu order (the menus' items first, then the two context menus).
-    const QList<QByteArray>& names() const { return m_names; }
+    // File
+    QAction* mnuNew;
+    QAction* mnuOpen;
+    QAction* mnuSave;
+    QAction* mnuSaveAs;
+    std::array<QAction*, 4> mLastFile;
+    QAction* mnuExit;
+    // Edit
+    QAction* mnuCopy;
+    QAction* mnuFind;
+    QAction* mnuFindNext;
+    QAction* mnuSearch;
+    // Control
+    QAction* mnuAddfile;
+    QAction* mnuEditCap;
+    QAction* RunTask;
+    QAction* mnuDeleteFile;
+    QAction* mnuAddPoint;    // never visible
+    QAction* mnuSort;
+    QAction* mnuMatch;       // never visible; Ctrl+M still acts
+    QAction* mnuClearLink;   // never visible; Ctrl+D still acts
+    QAction* mnuExec;
+    // option; the check marks of the items from mnuSun on show the preferences (BookOptions)
+    QAction* mnuTool;
+    QAction* mnuStatus;
+    QAction* mnuFont;
+    QAction* mnuDefBrowse;
+    QAction* mnuSun;         // never visible
+    QAction* mnuHtml;        // never visible
+    QAction* mnuAFSon;       // never visible
+    QAction* mnuDrag;        // never visible
+    QAction* mnuPath;        // never visible
+    QAction* mnuUnixLines;
+    // Help
+    QAction* mnuHelp;
+    QAction* mnuHomepage;
+    QAction* mnuAbout;
+    // Tree (context menu)
+    QAction* mnuTAddFile;
+    QAction* mnuTDelete;
+    QAction* mnuSplit8;
+    QAction* mnuTDeleteFile;
+    QAction* mnuTAddPoint;   // never visible
+    QAction* mnuTExec;
+    // txt (context menu)
+    QAction* mnuWrap;
+    QAction* mnuWrapCancel;
+    QAction* mnuXCap;
+    QAction* mnuXFont;
+    QAction* mnuXExec;
 
-private:
-    QAction* make(const QByteArray& name, const QString& caption, const QString& shortcut = {},
-                  bool checkable = false);
-
-    QWidget* m_owner;
-    QHash<QByteArray, QAction*> m_actions;
-    QList<QByteArray> m_names;
-    QMenu* m_treeMenu = nullptr;
-    QMenu* m_txtMenu = nullptr;
+    QMenu* mnuTree;
+    QMenu* mnuTxt;
 };
 
 // A command's availability. Qt reports an item that is never visible as disabled, so the state

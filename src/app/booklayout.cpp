@@ -1,16 +1,18 @@
 #include "app/booklayout.h"
 
+#include "app/actions.h"
 #include "app/frmbook.h"
+#include "app/options.h"
 #include "app/pane.h"
 #include "app/splitbar.h"
 #include "app/statusbar.h"
 #include "app/toolbar.h"
+#include "viewer/ui/textpane.h"
 #include "workspace/ui/tasktreeview.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
 
@@ -41,8 +43,8 @@ LayoutInput BookLayout::input() const
     const int menu = m_book.menuBar()->isVisible() ? m_book.menuBar()->height() : 0;
     in.innerHeight = toTwips(m_book.height() - menu);
     in.splitLeft = m_splitLeft;
-    in.toolbarShown = m_book.action("mnuTool")->isChecked();
-    in.statusShown = m_book.action("mnuStatus")->isChecked();
+    in.toolbarShown = m_book.actions().mnuTool->isChecked();
+    in.statusShown = m_book.actions().mnuStatus->isChecked();
     in.toolbarHeight = toTwips(m_book.tbMain()->sizeHint().height());
     in.statusHeight = toTwips(m_book.sbMain()->sizeHint().height());
     return in;
@@ -86,7 +88,7 @@ void BookLayout::place(const LayoutResult& r, bool horizontalOnly)
 void BookLayout::splitDown(Qt::MouseButton, int xTwips)
 {
     m_grab = xTwips;
-    if (!m_book.action("mnuDrag")->isChecked())
+    if (!m_book.options().value().drag)
         m_book.picSplit()->setDragLook(true);
 }
 
@@ -98,7 +100,7 @@ void BookLayout::splitMove(Qt::MouseButtons buttons, int xTwips)
     m_splitLeft = SplitterDragLeft(m_splitLeft, xTwips, m_grab, in.windowWidth);
     SplitBar* bar = m_book.picSplit();
     bar->move(toPixels(m_splitLeft), bar->y());
-    if (m_book.action("mnuDrag")->isChecked()) {
+    if (m_book.options().value().drag) {
         LayoutInput moved = in;
         moved.splitLeft = m_splitLeft;
         place(qm::ControlSize(moved), true);
@@ -108,7 +110,7 @@ void BookLayout::splitMove(Qt::MouseButtons buttons, int xTwips)
 void BookLayout::splitUp(Qt::MouseButton, int)
 {
     m_grab = 0;
-    if (!m_book.action("mnuDrag")->isChecked()) {
+    if (!m_book.options().value().drag) {
         m_book.picSplit()->setDragLook(false);
         ControlSize();
     }

@@ -13,34 +13,37 @@ namespace qm {
 
 void BookCommandStates::applyStartup()
 {
-    for (const char* n : {"mnuEditCap", "RunTask", "mnuSort", "mnuExec", "mnuMatch", "mnuClearLink"})
-        setOffered(m_book.action(n), false);
+    const BookActions& a = m_book.actions();
+    for (QAction* item : {a.mnuEditCap, a.RunTask, a.mnuSort, a.mnuExec, a.mnuMatch, a.mnuClearLink})
+        setOffered(item, false);
     BookToolBar* tb = m_book.tbMain();
     tb->setButtonImage(10, ToolbarImage(10, false));
     tb->setButtonImage(11, ToolbarImage(11, false));
+    // Strict Drag starts pressed whatever the option holds; the option itself stays as loaded.
     tb->button(17)->setChecked(true);
 }
 
 void BookCommandStates::applyStartupTreeMenu()
 {
-    setOffered(m_book.action("mnuTAddFile"), false);
-    setOffered(m_book.action("mnuTAddPoint"), false);
+    setOffered(m_book.actions().mnuTAddFile, false);
+    setOffered(m_book.actions().mnuTAddPoint, false);
 }
 
 void BookCommandStates::applyForPress(const TaskNode* node)
 {
     const CommandStates s = CommandStatesFor(node, m_book.TaskPagesSaved());
-    for (const auto& [name, item] : std::initializer_list<std::pair<const char*, CommandItem>>{
-             {"mnuAddfile", CommandItem::mnuAddfile},
-             {"mnuAddPoint", CommandItem::mnuAddPoint},
-             {"mnuDeleteFile", CommandItem::mnuDeleteFile},
-             {"mnuSort", CommandItem::mnuSort},
-             {"mnuExec", CommandItem::mnuExec},
-             {"mnuMatch", CommandItem::mnuMatch},
-             {"mnuClearLink", CommandItem::mnuClearLink},
-             {"mnuEditCap", CommandItem::mnuEditCap},
-             {"RunTask", CommandItem::RunTask}})
-        setOffered(m_book.action(name), s[item]);
+    const BookActions& a = m_book.actions();
+    for (const auto& [action, item] : std::initializer_list<std::pair<QAction*, CommandItem>>{
+             {a.mnuAddfile, CommandItem::mnuAddfile},
+             {a.mnuAddPoint, CommandItem::mnuAddPoint},
+             {a.mnuDeleteFile, CommandItem::mnuDeleteFile},
+             {a.mnuSort, CommandItem::mnuSort},
+             {a.mnuExec, CommandItem::mnuExec},
+             {a.mnuMatch, CommandItem::mnuMatch},
+             {a.mnuClearLink, CommandItem::mnuClearLink},
+             {a.mnuEditCap, CommandItem::mnuEditCap},
+             {a.RunTask, CommandItem::RunTask}})
+        setOffered(action, s[item]);
 
     BookToolBar* tb = m_book.tbMain();
     const CommandItem buttons[] = {CommandItem::Button8, CommandItem::Button9, CommandItem::Button10,
@@ -52,20 +55,21 @@ void BookCommandStates::applyForPress(const TaskNode* node)
 void BookCommandStates::applyTreeMenu(const TaskNode* node)
 {
     const CommandStates s = CommandStatesFor(node, m_book.TaskPagesSaved());
-    for (const auto& [name, item] : std::initializer_list<std::pair<const char*, CommandItem>>{
-             {"mnuTAddFile", CommandItem::mnuTAddFile},
-             {"mnuTAddPoint", CommandItem::mnuTAddPoint},
-             {"mnuTExec", CommandItem::mnuTExec},
-             {"mnuTDeleteFile", CommandItem::mnuTDeleteFile},
-             {"mnuTDelete", CommandItem::mnuTDelete},
-             {"mnuSplit8", CommandItem::mnuSplit8}})
-        setOffered(m_book.action(name), s[item]);
+    const BookActions& a = m_book.actions();
+    for (const auto& [action, item] : std::initializer_list<std::pair<QAction*, CommandItem>>{
+             {a.mnuTAddFile, CommandItem::mnuTAddFile},
+             {a.mnuTAddPoint, CommandItem::mnuTAddPoint},
+             {a.mnuTExec, CommandItem::mnuTExec},
+             {a.mnuTDeleteFile, CommandItem::mnuTDeleteFile},
+             {a.mnuTDelete, CommandItem::mnuTDelete},
+             {a.mnuSplit8, CommandItem::mnuSplit8}})
+        setOffered(action, s[item]);
 }
 
 void BookCommandStates::setRunTaskAvailable(bool available)
 {
-    setOffered(m_book.action("RunTask"), available);
-    setOffered(m_book.action("mnuSplit8"), available);
+    setOffered(m_book.actions().RunTask, available);
+    setOffered(m_book.actions().mnuSplit8, available);
     m_book.tbMain()->setButtonImage(11, ToolbarImage(11, available));
 }
 

@@ -1,9 +1,10 @@
 #include "app/commandwiring.h"
 
+#include "app/actions.h"
 #include "app/booklayout.h"
-#include "ui/dialogs.h"
 #include "app/documentcommands.h"
 #include "app/frmbook.h"
+#include "app/options.h"
 #include "app/pane.h"
 #include "app/runtaskcommand.h"
 #include "app/splitbar.h"
@@ -11,27 +12,45 @@
 #include "app/toolbar.h"
 #include "app/treecommands.h"
 #include "app/viewerhooks.h"
+#include "ui/dialogs.h"
+#include "viewer/ui/textpane.h"
 #include "workspace/ui/tasktreemodel.h"
 #include "workspace/ui/tasktreeview.h"
 
 #include <QAction>
-#include <functional>
 #include <QMenu>
-#include <QPlainTextEdit>
+#include <initializer_list>
 
 namespace qm {
 namespace {
 
-void on(frmBook& book, const char* name, std::function<void()> fn)
+// Every item in `items` runs `fn`.
+template <typename Fn>
+void on(frmBook& book, std::initializer_list<QAction*> items, Fn fn)
 {
-    QObject::connect(book.action(name), &QAction::triggered, &book, [fn = std::move(fn)] { fn(); });
+    for (QAction* item : items)
+        QObject::connect(item, &QAction::triggered, &book, fn);
 }
 
-void toggleBar(frmBook& book, const char* item, QWidget* bar)
+void toggleBar(frmBook& book, QAction* item, QWidget* bar)
 {
     // The item's check mark has already flipped when triggered.
-    bar->setVisible(book.action(item)->isChecked());
+    bar->setVisible(item->isChecked());
     book.layoutParts().ControlSize();
+}
+
+void bindOptions(frmBook& book)
+{
+    const BookActions& a = book.actions();
+    BookOptions& options = book.options();
+    BookToolBar* tb = book.tbMain();
+    options.bind(a.mnuSun, &Preferences::dragSameLevel);
+    options.showOn(tb->button(17), &Preferences::dragSameLevel);
+    options.bind(a.mnuHtml, &Preferences::showHtml);
+    options.showOn(tb->button(18), &Preferences::showHtml);
+    options.bind(a.mnuAFSon, &Preferences::addFileInSub);
+    options.bind(a.mnuDrag, &Preferences::drag);
+    options.bind(a.mnuUnixLines, &Preferences::unixLines);
 }
 
 } // namespace
@@ -59,58 +78,56 @@ void tbMain_ButtonClick(frmBook& book, int index)
         break;
     case 14: tree.mnuXCap_Click(); break;
     case 15: tree.mnuSort_Click(); break;
-    case 16: viewer::OpenInDefault(book); break;
-    case 17: book.action("mnuSun")->setChecked(tb->button(17)->isChecked()); break;
-    case 18: viewer::ShowHtmlClicked(book, tb->button(18)->isChecked()); break;
+    case 16: book.viewer().OpenInDefault(); break;
+    case 17: book.options().set(&Preferences::dragSameLevel, tb->button(17)->isChecked()); break;
+    case 18:
+        book.options().set(&Preferences::showHtml, tb->button(18)->isChecked());
+        book.viewer().ShowHtmlChanged();
+        break;
     default: break;
     }
 }
 
 void WireCommands(frmBook& book)
 {
+    const BookActions& a = book.actions();
     DocumentCommands& docs = book.documents();
     TreeCommands& tree = book.treeCommands();
     RunTaskCommand& run = book.runTask();
     BookPane& pane = book.pane();
+    BookViewer& viewer = book.viewer();
 
     // File
-    on(book, "mnuNew", [&docs] { docs.mnuNew_Click(); });
-    on(book, "mnuOpen", [&docs] { docs.mnuOpen_Click(); });
-    on(book, "mnuSave", [&docs] { docs.mnuSave_Click(); });
-    on(book, "mnuSaveAs", [&docs] { docs.mnuSaveAs_Click(); });
-    on(book, "mnuExit", [&book] { book.close(); });
+    on(book, {a.mnuNew}, [&docs] { docs.mnuNew_Click(); });
+    on(book, {a.mnuOpen}, [&docs] { docs.mnuOpen_Click(); });
+    on(book, {a.mnuSave}, [&docs] { docs.mnuSave_Click(); });
+    on(book, {a.mnuSaveAs}, [&docs] { docs.mnuSaveAs_Click(); });
+    on(book, {a.mnuExit}, [&book] { book.close(); });
     // Edit
-    on(book, "mnuCopy", [&pane] { pane.copy(); });
-    // Control, and the tree menu's items that forward to it
-    for (const char* n : {"mnuAddfile", "mnuTAddFile"})
-        on(book, n, [&tree] { tree.mnuAddfile_Click(); });
-    for (const char* n : {"mnuEditCap", "mnuTDelete"})
-        on(book, n, [&run] { run.EditTask(); });
-    for (const char* n : {"RunTask", "mnuSplit8"})
-        on(book, n, [&run] { run.RunTask_Click(); });
-    for (const char* n : {"mnuDeleteFile", "mnuTDeleteFile"})
-        on(book, n, [&tree] { tree.mnuDeleteFile_Click(); });
-    for (const char* n : {"mnuAddPoint", "mnuTAddPoint"})
-        on(book, n, [&tree] { tree.mnuAddPoint_Click(); });
-    on(book, "mnuSort", [&tree] { tree.mnuSort_Click(); });
-    on(book, "mnuMatch", [&tree] { tree.mnuMatch_Click(); });
-    on(book, "mnuClearLink", [&tree] { tree.mnuClearLink_Click(); });
-    for (const char* n : {"mnuExec", "mnuTExec", "mnuXExec"})
-        on(book, n, [&book] { viewer::OpenInDefault(book); });
+    on(book, {a.mnuCopy}, [&pane] { pane.copy(); });
+    // Control, and the tree menu's items that do the same
+    on(book, {a.mnuAddfile, a.mnuTAddFile}, [&tree] { tree.mnuAddfile_Click(); });
+    on(book, {a.mnuEditCap, a.mnuTDelete}, [&run] { run.EditTask(); });
+    on(book, {a.RunTask, a.mnuSplit8}, [&run] { run.RunTask_Click(); });
+    on(book, {a.mnuDeleteFile, a.mnuTDeleteFile}, [&tree] { tree.mnuDeleteFile_Click(); });
+    on(book, {a.mnuAddPoint, a.mnuTAddPoint}, [&tree] { tree.mnuAddPoint_Click(); });
+    on(book, {a.mnuSort}, [&tree] { tree.mnuSort_Click(); });
+    on(book, {a.mnuMatch}, [&tree] { tree.mnuMatch_Click(); });
+    on(book, {a.mnuClearLink}, [&tree] { tree.mnuClearLink_Click(); });
+    on(book, {a.mnuExec, a.mnuTExec, a.mnuXExec}, [&viewer] { viewer.OpenInDefault(); });
     // option
-    on(book, "mnuTool", [&book] { toggleBar(book, "mnuTool", book.tbMain()); });
-    on(book, "mnuStatus", [&book] { toggleBar(book, "mnuStatus", book.sbMain()); });
-    for (const char* n : {"mnuFont", "mnuXFont"})
-        on(book, n, [&pane] { pane.chooseFont(); });
+    on(book, {a.mnuTool}, [&book, item = a.mnuTool] { toggleBar(book, item, book.tbMain()); });
+    on(book, {a.mnuStatus}, [&book, item = a.mnuStatus] { toggleBar(book, item, book.sbMain()); });
+    on(book, {a.mnuFont, a.mnuXFont}, [&viewer] { viewer.chooseFont(); });
+    bindOptions(book);
     // txt
-    on(book, "mnuWrap", [&pane] { pane.SetWrap(true); });
-    on(book, "mnuWrapCancel", [&pane] { pane.SetWrap(false); });
-    on(book, "mnuXCap", [&tree] { tree.mnuXCap_Click(); });
+    on(book, {a.mnuWrap}, [&book] { book.txtMain()->SetWrap(true); });
+    on(book, {a.mnuWrapCancel}, [&book] { book.txtMain()->SetWrap(false); });
+    on(book, {a.mnuXCap}, [&tree] { tree.mnuXCap_Click(); });
 
     QObject::connect(book.tbMain(), &BookToolBar::buttonClicked, &book,
                      [&book](int index) { tbMain_ButtonClick(book, index); });
-    QObject::connect(book.sbMain(), &BookStatusBar::feedbackClicked, &book,
-                     [&book] { viewer::Feedback(book); });
+    QObject::connect(book.sbMain(), &BookStatusBar::feedbackClicked, &book, [&viewer] { viewer.Feedback(); });
 
     TaskTreeView* view = book.tvMain();
     QObject::connect(view, &TaskTreeView::nodeClicked, &book, [&tree](TaskNode* n) { tree.NodeSelection(n); });
@@ -120,10 +137,10 @@ void WireCommands(frmBook& book)
     QObject::connect(book.treeModel(), &TaskTreeModel::textEdited, &book,
                      [&tree](TaskNode* n, const QString& t) { tree.labelEdited(n, t); });
 
-    QPlainTextEdit* txt = book.txtMain();
-    QObject::connect(txt, &QWidget::customContextMenuRequested, &book, [&book, txt](const QPoint& pos) {
-        book.action("mnuXCap")->setEnabled(txt->textCursor().hasSelection());
-        book.mnuTxt()->popup(txt->mapToGlobal(pos));
+    TextPane* txt = book.txtMain();
+    QObject::connect(txt, &QWidget::customContextMenuRequested, &book, [&a, txt](const QPoint& pos) {
+        a.mnuXCap->setEnabled(txt->textCursor().hasSelection());
+        a.mnuTxt->popup(txt->mapToGlobal(pos));
     });
 
     SplitBar* bar = book.picSplit();

@@ -1,9 +1,10 @@
 #include "app/documentcommands.h"
 
+#include "app/frmbook.h"
+#include "app/options.h"
+#include "app/viewerhooks.h"
 #include "base/message.h"
 #include "ui/dialogs.h"
-#include "app/frmbook.h"
-#include "app/viewerhooks.h"
 #include "workspace/ui/tasktreeview.h"
 
 #include <QDir>
@@ -31,11 +32,6 @@ QString withInitialName(const QString& folder)
 void DocumentCommands::refreshCaption()
 {
     m_book.setWindowTitle(qs(m_state.caption()));
-}
-
-void DocumentCommands::markChanged()
-{
-    m_state.markChanged();
 }
 
 bool DocumentCommands::askBeforeLosing(const QString& text, const QString& title)
@@ -70,7 +66,7 @@ void DocumentCommands::mnuOpen_Click()
 void DocumentCommands::Loadfile()
 {
     const QString path = dialogs().openFile(&m_book, QStringLiteral("Open \u201CQuillmere\u201D Task File"),
-                                            withInitialName(qs(m_book.BOIPath)), QStringLiteral("task file (*.tsk)"));
+                                            withInitialName(qs(m_book.options().value().BOIPath)), QStringLiteral("task file (*.tsk)"));
     if (path.isEmpty())
         return;
     const LoadOutcome outcome = qm::Loadfile(m_book.tree(), m_state, path.toStdString());
@@ -93,12 +89,12 @@ bool DocumentCommands::openRecent(const std::string& path)
 void DocumentCommands::finishLoad(const LoadOutcome& outcome, bool quietWhenUnopened)
 {
     if (outcome.BOIPath)
-        m_book.BOIPath = *outcome.BOIPath;
+        m_book.options().set(&Preferences::BOIPath, *outcome.BOIPath);
     if (outcome.DataPath)
-        m_book.DataPath = *outcome.DataPath;
+        m_book.options().set(&Preferences::DataPath, *outcome.DataPath);
     refreshCaption();
     if (outcome.addToRecentFiles)
-        viewer::EnterRecentFile(m_book, m_state.DocumentPath);
+        m_book.viewer().EnterRecentFile(m_state.DocumentPath);
     if (outcome.selectNode != nullptr)
         m_book.NodeSelection(outcome.selectNode);
     if (!outcome.message.empty() && (outcome.opened || !quietWhenUnopened))
@@ -113,7 +109,7 @@ bool DocumentCommands::ChooseFiletoSave()
     if (path.isEmpty())
         return false;
     m_state.setTitled(path.toStdString());
-    viewer::EnterRecentFile(m_book, m_state.DocumentPath);
+    m_book.viewer().EnterRecentFile(m_state.DocumentPath);
     refreshCaption();
     return true;
 }
@@ -151,7 +147,7 @@ bool DocumentCommands::mnuSaveAs_Click()
 
 bool DocumentCommands::Form_Unload()
 {
-    viewer::SaveSet(m_book);
+    m_book.viewer().SaveSet();
     if (!m_state.DocumentChanged)
         return true;
     switch (dialogs().message(&m_book, QStringLiteral("Do you want save task") + kFullWidthQuestion,

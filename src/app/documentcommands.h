@@ -34,7 +34,6 @@ public:
 
     // Shows the window caption for the document state.
     void refreshCaption();
-    void markChanged();
 
 private:
     // Asks `text` under `title` when the document has changes. False: do not go on (Cancel, or

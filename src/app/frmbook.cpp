@@ -4,8 +4,8 @@
 #include "app/booklayout.h"
 #include "app/commandstates.h"
 #include "app/commandwiring.h"
-#include "ui/dialogs.h"
 #include "app/documentcommands.h"
+#include "app/options.h"
 #include "app/pane.h"
 #include "app/runtaskcommand.h"
 #include "app/splitbar.h"
@@ -14,17 +14,15 @@
 #include "app/treecommands.h"
 #include "app/viewerhooks.h"
 #include "viewer/find.h"
+#include "viewer/ui/textpane.h"
 #include "workspace/ui/tasktreemodel.h"
 #include "workspace/ui/tasktreeview.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
-#include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QGuiApplication>
+#include <QMenuBar>
+#include <QProgressBar>
 #include <QScreen>
 
 namespace qm {
@@ -59,6 +57,7 @@ void frmBook::buildWindow()
 {
     m_actions = std::make_unique<BookActions>(this);
     m_actions->buildMenuBar(menuBar());
+    m_options = std::make_unique<BookOptions>();
 
     m_tbMain = new BookToolBar(this);
     addToolBar(Qt::TopToolBarArea, m_tbMain);
@@ -86,10 +85,10 @@ void frmBook::buildWindow()
     m_documents = std::make_unique<DocumentCommands>(*this);
     m_treeCommands = std::make_unique<TreeCommands>(*this);
     m_runTask = std::make_unique<RunTaskCommand>(*this);
+    m_viewer = std::make_unique<BookViewer>(*this);
 
     setMinimumWidth(m_layout->toPixels(kMinWindowWidth));
     WireCommands(*this);
-    viewer::attach(*this);
     m_documents->refreshCaption();
 }
 
@@ -97,8 +96,8 @@ void frmBook::Form_Load(const QString& commandLine)
 {
     m_taskPagesSaved = false;
     ProgressSetColor(m_progress, QColor(0, 100, 233), true);
-    m_pane->SetWrap(false);
-    viewer::LoadSet(*this);
+    m_pane->txtMain()->SetWrap(false);
+    m_viewer->LoadSet();
     m_layout->applySplitLimits();
     m_layout->ControlSize();
     TaskNode* first = AddFirstTask(m_tree);
@@ -111,12 +110,7 @@ void frmBook::Form_Load(const QString& commandLine)
     m_states->applyStartupTreeMenu();
 }
 
-QAction* frmBook::action(const char* name) const
-{
-    return m_actions->action(name);
-}
-
-QPlainTextEdit* frmBook::txtMain() const
+TextPane* frmBook::txtMain() const
 {
     return m_pane->txtMain();
 }
@@ -124,16 +118,6 @@ QPlainTextEdit* frmBook::txtMain() const
 QLabel* frmBook::lbCaption() const
 {
     return m_pane->lbCaption();
-}
-
-QMenu* frmBook::mnuTree() const
-{
-    return m_actions->treeMenu();
-}
-
-QMenu* frmBook::mnuTxt() const
-{
-    return m_actions->txtMenu();
 }
 
 DocumentState& frmBook::doc() const

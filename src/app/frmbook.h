@@ -1,6 +1,6 @@
 // The main window frmBook: a composition of small parts (actions and menus, toolbar, tree view,
 // pane, status bar, layout, and the command parts that act on them). It owns the document's
-// tree and the main-window values that the parts share, and runs start-up and closing.
+// tree, the preferences and the other values the parts share, and runs start-up and closing.
 #pragma once
 
 #include "workspace/document.h"
@@ -11,8 +11,6 @@
 #include <string>
 
 class QLabel;
-class QMenu;
-class QPlainTextEdit;
 class QProgressBar;
 
 namespace qm {
@@ -23,12 +21,15 @@ class BookPane;
 class BookStatusBar;
 class BookToolBar;
 class BookCommandStates;
+class BookOptions;
+class BookViewer;
 class DocumentCommands;
 class TreeCommands;
 class RunTaskCommand;
 class SplitBar;
 class TaskTreeModel;
 class TaskTreeView;
+class TextPane;
 
 class frmBook final : public QMainWindow {
     Q_OBJECT
@@ -41,13 +42,15 @@ public:
     void Form_Load(const QString& commandLine);
 
     // --- the parts ---------------------------------------------------------------------
-    // Every command by its name (mnuSave, RunTask, mLastFile0 ...); nullptr for an unknown name.
-    QAction* action(const char* name) const;
-    BookActions& actions() const { return *m_actions; }
+    // Every command of the menus (mnuSave, RunTask, mLastFile ...) and the two context menus.
+    const BookActions& actions() const { return *m_actions; }
+    // The preferences, shown by the option items.
+    BookOptions& options() const { return *m_options; }
+    BookViewer& viewer() const { return *m_viewer; }
     TaskTree& tree() { return m_tree; }
     TaskTreeModel* treeModel() const { return m_model; }
     TaskTreeView* tvMain() const { return m_tvMain; }
-    QPlainTextEdit* txtMain() const;
+    TextPane* txtMain() const;
     QLabel* lbCaption() const;
     BookPane& pane() const { return *m_pane; }
     BookStatusBar* sbMain() const { return m_sbMain; }
@@ -61,14 +64,9 @@ public:
     RunTaskCommand& runTask() const { return *m_runTask; }
     // The document fields: DocumentPath, HasDocumentPath, DocumentChanged, RelativeBase.
     DocumentState& doc() const;
-    QMenu* mnuTree() const;
-    QMenu* mnuTxt() const;
 
-    // --- values shared with the viewer -------------------------------------------------
-    std::string ShownFile;  // the file shown in txtMain
-    std::string BOIPath;    // folder offered by the Open dialog
-    std::string DataPath;   // folder offered by the Import File dialog
-    std::string DefBrowse;  // program chosen for opening files
+    // The file shown in txtMain; empty when there is none.
+    std::string ShownFile;
 
     // The settings of some task were saved by the editor: Run Task is offered (and withdrawn
     // when the editor is freshly opened). Sets the three Run Task commands accordingly.
@@ -89,6 +87,7 @@ private:
     TaskTree m_tree;
     TaskTreeModel* m_model = nullptr;
     std::unique_ptr<BookActions> m_actions;
+    std::unique_ptr<BookOptions> m_options;
     TaskTreeView* m_tvMain = nullptr;
     BookPane* m_pane = nullptr;
     BookStatusBar* m_sbMain = nullptr;
@@ -100,6 +99,7 @@ private:
     std::unique_ptr<DocumentCommands> m_documents;
     std::unique_ptr<TreeCommands> m_treeCommands;
     std::unique_ptr<RunTaskCommand> m_runTask;
+    std::unique_ptr<BookViewer> m_viewer;
     bool m_taskPagesSaved = false;
 };
 

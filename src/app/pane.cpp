@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
 
 namespace qm {
 
@@ -29,31 +28,21 @@ BookPane::BookPane(QWidget* parent) : QObject(parent)
     m_text->installEventFilter(this);
 }
 
-void BookPane::SetWrap(bool on)
-{
-    m_text->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-}
-
-bool BookPane::wraps() const
-{
-    return m_text->lineWrapMode() != QPlainTextEdit::NoWrap;
-}
-
 void BookPane::copy()
 {
-    QString text = m_text->textCursor().selectedText();
+    QString text = m_text->selectedText();
     if (text.isEmpty())
         text = m_text->toPlainText();
-    else
-        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     QGuiApplication::clipboard()->setText(text);
 }
 
-void BookPane::chooseFont()
+bool BookPane::chooseFont()
 {
     QFont font = m_text->font();
-    if (dialogs().chooseFont(m_text->window(), font))
-        m_text->setFont(font);
+    if (!dialogs().chooseFont(m_text->window(), font))
+        return false;
+    m_text->setFont(font);
+    return true;
 }
 
 void BookPane::setCaption(const QString& text)

@@ -2,13 +2,13 @@
 
 #include "ui/dialogs.h"
 #include "app/frmbook.h"
+#include "app/options.h"
 #include "app/taskeditorhook.h"
 #include "engine/datafolder.h"
 #include "engine/run.h"
 #include "taskdef/tasksettings.h"
 #include "workspace/edittask.h"
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QProgressBar>
@@ -78,7 +78,7 @@ void RunTaskCommand::RunTask_Click()
             problems.append(QString::fromStdString(message));
         };
         RunOptions options;
-        options.unixLines = m_book.action("mnuUnixLines")->isChecked();
+        options.unixLines = m_book.options().value().unixLines;
         RunTaskFiles(settings, files, folder, fileCount, options, callbacks);
     } else {
         problems.append(QString::fromStdString(error));

@@ -1,7 +1,7 @@
 // The main window's toolbar tbMain: 18 positions (1, 5, 6, 7 and 13 are separators), each button
 // showing a picture of the toolbar image list. Which picture a button shows is its state: buttons
 // 8 to 11 have an active and an inactive picture, and a click is reported with the button's index
-// so the window can apply the image rule.
+// so the window can tell by the picture whether the button's command runs (tbMain_ButtonClick).
 #pragma once
 
 #include <QToolBar>
@@ -19,8 +19,6 @@ public:
 
     // The action of button `index` (1..18); nullptr for a separator position.
     QAction* button(int index) const;
-    // The button's key (tbNew ...); empty for separators and button 15.
-    static QString key(int index);
     // The picture a button shows when its command is available.
     static int listedImage(int index);
 

@@ -1,19 +1,19 @@
 #include "app/treecommands.h"
 
+#include "app/actions.h"
 #include "app/commandstates.h"
-#include "ui/dialogs.h"
-#include "app/documentcommands.h"
 #include "app/frmbook.h"
+#include "app/options.h"
 #include "app/pane.h"
 #include "app/statusbar.h"
 #include "app/viewerhooks.h"
+#include "ui/dialogs.h"
+#include "viewer/ui/textpane.h"
 #include "workspace/commands.h"
 #include "workspace/ui/tasktreeview.h"
 
-#include <QAction>
 #include <QFileInfo>
 #include <QMenu>
-#include <QPlainTextEdit>
 
 namespace qm {
 namespace {
@@ -41,7 +41,7 @@ void TreeCommands::NodeSelection(TaskNode* node)
     m_book.sbMain()->setPanelText(2, qs(view.status));
     switch (view.pane) {
     case NodeSelectionView::Pane::Show:
-        viewer::loadtext(m_book, view.tag);
+        m_book.viewer().loadtext(view.tag);
         break;
     case NodeSelectionView::Pane::CantFind:
         m_book.txtMain()->setPlainText(qs(view.paneText));
@@ -63,7 +63,7 @@ void TreeCommands::show(const CommandResult& r)
     if (r.status)
         m_book.sbMain()->setPanelText(2, qs(*r.status));
     if (r.DataPath)
-        m_book.DataPath = *r.DataPath;
+        m_book.options().set(&Preferences::DataPath, *r.DataPath);
     if (r.recomputeCommandStates)
         m_book.commandStates().applyForPress(m_book.tree().selected());
     if (r.runNodeSelection)
@@ -83,7 +83,7 @@ void TreeCommands::mousePressed(Qt::MouseButton button, TaskNode* under, const Q
         m_book.tvMain()->setDropHighlight(nullptr);
     } else {
         m_book.commandStates().applyTreeMenu(selected);
-        m_book.mnuTree()->popup(globalPos);
+        m_book.actions().mnuTree->popup(globalPos);
     }
 }
 
@@ -91,7 +91,7 @@ void TreeCommands::dropped()
 {
     TaskTreeView* view = m_book.tvMain();
     Drop(m_book.tree(), m_book.doc(), view->dropHighlight(), DragNode(),
-         m_book.action("mnuSun")->isChecked());
+         m_book.options().value().dragSameLevel);
     view->setDropHighlight(nullptr);
 }
 
@@ -104,7 +104,7 @@ void TreeCommands::labelEdited(TaskNode* node, const QString& text)
 
 void TreeCommands::mnuAddfile_Click()
 {
-    const QStringList chosen = dialogs().openFiles(&m_book, QStringLiteral("Select File"), qs(m_book.DataPath),
+    const QStringList chosen = dialogs().openFiles(&m_book, QStringLiteral("Select File"), qs(m_book.options().value().DataPath),
                                                    QStringLiteral("Text File (*.txt);;All Files(*)"));
     if (chosen.isEmpty())
         return;
@@ -113,7 +113,7 @@ void TreeCommands::mnuAddfile_Click()
     for (const QString& p : chosen)
         paths.push_back(p.toStdString());
     show(ImportFiles(m_book.tree(), m_book.doc(), FileSelectionFromPaths(paths),
-                     m_book.action("mnuAFSon")->isChecked()));
+                     m_book.options().value().addFileInSub));
 }
 
 void TreeCommands::mnuAddPoint_Click()
@@ -154,7 +154,7 @@ void TreeCommands::mnuMatch_Click()
     show(r.shown);
     if (r.showFile)
         if (TaskNode* n = m_book.tree().selected())
-            viewer::loadtext(m_book, n->Tag());
+            m_book.viewer().loadtext(n->Tag());
 }
 
 void TreeCommands::mnuClearLink_Click()
@@ -166,8 +166,7 @@ void TreeCommands::mnuXCap_Click()
 {
     QWidget* focus = m_book.focusWidget();
     const bool paneActive = focus == m_book.txtMain();
-    QString selection = m_book.txtMain()->textCursor().selectedText();
-    selection.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    const QString selection = m_book.txtMain()->selectedText();
     show(SetToTitle(m_book.tree(), m_book.doc(), paneActive, selection.toStdString()));
 }
 

@@ -1,17 +1,13 @@
-// The viewer's side of the main window (see viewerhooks.h): the pane's loading and caret panel,
-// the find commands, preferences, recent files and the shell commands.
 #include "app/viewerhooks.h"
 
+#include "app/actions.h"
 #include "app/booklayout.h"
-#include "ui/dialogs.h"
 #include "app/documentcommands.h"
 #include "app/frmbook.h"
+#include "app/options.h"
+#include "app/pane.h"
 #include "app/statusbar.h"
-#include "app/toolbar.h"
-#include "viewer/ui/frmfind.h"
 #include "viewer/ui/loadtext.h"
-#include "viewer/ui/recentmenu.h"
-#include "viewer/ui/settingsstore.h"
 #include "viewer/ui/shell.h"
 #include "viewer/ui/textpane.h"
 
@@ -23,56 +19,12 @@
 
 #include <cmath>
 
-namespace qm::viewer {
+namespace qm {
 namespace {
 
 QString qs(const std::string& s)
 {
     return QString::fromStdString(s);
-}
-
-// What the viewer keeps for one window; a child of it, so it lives and dies with it.
-class ViewerParts final : public QObject {
-public:
-    ViewerParts(frmBook& book, TextPane& pane)
-        : QObject(&book),
-          finder(pane, &book),
-          recent(store, {book.action("mLastFile0"), book.action("mLastFile1"), book.action("mLastFile2"),
-                         book.action("mLastFile3")})
-    {
-        setObjectName(QStringLiteral("viewerParts"));
-    }
-
-    SettingsStore store;
-    FindCommands finder;
-    RecentFilesMenu recent;
-    QString TempHtmlFile;
-    // The values as loaded, so that saving keeps what the window does not show.
-    Preferences prefs;
-};
-
-ViewerParts& parts(frmBook& book)
-{
-    return *static_cast<ViewerParts*>(book.findChild<QObject*>(QStringLiteral("viewerParts"),
-                                                                Qt::FindDirectChildrenOnly));
-}
-
-TextPane& pane(frmBook& book)
-{
-    return *static_cast<TextPane*>(book.txtMain());
-}
-
-void chooseRecent(frmBook& book, int index)
-{
-    ViewerParts& p = parts(book);
-    const QString path = p.recent.pathAt(index);
-    if (path.isEmpty())
-        return;
-    if (!book.documents().openRecent(path.toStdString()))
-        return;
-    // Saving first under a new name may have entered that name and moved this entry down (or
-    // out), so the entry is found again by its path rather than trusted to be where it was.
-    p.recent.RecordRecentFile(path);
 }
 
 QString programFolder()
@@ -82,140 +34,131 @@ QString programFolder()
 
 } // namespace
 
-void attach(frmBook& book)
+BookViewer::BookViewer(frmBook& book)
+    : m_book(book), m_finder(*book.txtMain(), &book), m_recent(m_store, book.actions().mLastFile)
 {
-    TextPane& txt = pane(book);
-    auto* p = new ViewerParts(book, txt);
-    auto on = [&book](const char* name, auto fn) {
-        QObject::connect(book.action(name), &QAction::triggered, &book, fn);
-    };
-    on("mnuFind", [p] { p->finder.Find(); });
-    on("mnuFindNext", [p] { p->finder.FindNext(); });
-    on("mnuSearch", [p, &book] { p->finder.FindInAllFile(book.tree()); });
-    on("mnuDefBrowse", [&book] {
-        QString chosen = qs(book.DefBrowse);
-        ChooseProgram(&book, chosen);
-        book.DefBrowse = chosen.toStdString();
+    const BookActions& a = book.actions();
+    auto on = [&book](QAction* item, auto fn) { QObject::connect(item, &QAction::triggered, &book, fn); };
+    on(a.mnuFind, [this] { m_finder.Find(); });
+    on(a.mnuFindNext, [this] { m_finder.FindNext(); });
+    on(a.mnuSearch, [this] { m_finder.FindInAllFile(m_book.tree()); });
+    on(a.mnuDefBrowse, [this] {
+        QString chosen = qs(m_book.options().value().DefBrowse);
+        ChooseProgram(&m_book, chosen);
+        m_book.options().set(&Preferences::DefBrowse, chosen.toStdString());
     });
-    on("mnuHelp", [&book] { OpenHelp(&book); });
-    on("mnuHomepage", [&book] { OpenHomePage(&book); });
-    on("mnuAbout", [&book] { ShowAbout(&book); });
+    on(a.mnuHelp, [this] { OpenHelp(&m_book); });
+    on(a.mnuHomepage, [this] { OpenHomePage(&m_book); });
+    on(a.mnuAbout, [this] { ShowAbout(&m_book); });
     for (int i = 0; i < 4; ++i)
-        on(QByteArray("mLastFile" + QByteArray::number(i)).constData(), [&book, i] { chooseRecent(book, i); });
+        on(a.mLastFile[std::size_t(i)], [this, i] { chooseRecent(i); });
 
-    QObject::connect(&txt, &TextPane::cursorPosRefresh, &book,
-                     [&book, &txt] { book.sbMain()->setPanelText(3, txt.cursorPanelText()); });
+    TextPane* txt = book.txtMain();
+    QObject::connect(txt, &TextPane::cursorPosRefresh, &book,
+                     [this, txt] { m_book.sbMain()->setPanelText(3, txt->cursorPanelText()); });
 }
 
-void LoadSet(frmBook& book)
+void BookViewer::chooseRecent(int index)
 {
-    ViewerParts& p = parts(book);
-    TextPane& txt = pane(book);
-    Preferences& prefs = p.prefs;
-    prefs = DefaultPreferences(programFolder().toStdString());
-    // Start from what the window shows, so that an unreadable value leaves it as it is.
-    const QFont current = txt.font();
-    prefs.fontName = current.family().toStdString();
-    prefs.fontSize = current.pointSizeF() > 0 ? current.pointSizeF() : prefs.fontSize;
-    prefs.addFileInSub = book.action("mnuAFSon")->isChecked();
-    prefs.showHtml = book.action("mnuHtml")->isChecked();
-    prefs.dragSameLevel = book.action("mnuSun")->isChecked();
-    prefs.drag = book.action("mnuDrag")->isChecked();
-    prefs.unixLines = book.action("mnuUnixLines")->isChecked();
-    prefs.split = book.layoutParts().splitLeft();
-    p.store.readPreferences(prefs, programFolder());
+    const QString path = m_recent.pathAt(index);
+    if (path.isEmpty())
+        return;
+    if (!m_book.documents().openRecent(path.toStdString()))
+        return;
+    // Saving first under a new name may have entered that name and moved this entry down (or
+    // out), so the entry is found again by its path rather than trusted to be where it was.
+    m_recent.RecordRecentFile(path);
+}
 
+void BookViewer::LoadSet()
+{
+    // An item the store holds no readable value for keeps the value the window starts with.
+    Preferences prefs = m_book.options().value();
+    m_store.readPreferences(prefs, programFolder());
+    m_book.options().setValue(prefs);
+
+    applyFont();
+    m_book.layoutParts().setSplitLeft(static_cast<int>(std::lround(prefs.split)));
+    m_TempHtmlFile = computeTempHtmlFile();
+    m_recent.ShowRecentFiles();
+
+    const int current = m_book.isMaximized() ? kWindowMaximized : kWindowNormal;
+    switch (StartupWindowState(prefs.windowState, current)) {
+    case kWindowMaximized: m_book.setWindowState(m_book.windowState() | Qt::WindowMaximized); break;
+    case kWindowNormal:
+        m_book.setWindowState(m_book.windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+        break;
+    default: break;
+    }
+}
+
+void BookViewer::SaveSet()
+{
+    BookOptions& options = m_book.options();
+    // The splitter and the window's state are the layout's; they join the value when it is stored.
+    options.set(&Preferences::split, double(m_book.layoutParts().splitLeft()));
+    options.set(&Preferences::windowState, m_book.isMinimized()   ? int(kWindowMinimized)
+                                           : m_book.isMaximized() ? int(kWindowMaximized)
+                                                                  : int(kWindowNormal));
+    m_store.writePreferences(options.value(), QDir::currentPath());
+}
+
+void BookViewer::applyFont()
+{
+    const Preferences& prefs = m_book.options().value();
     QFont font(qs(prefs.fontName));
     font.setPointSizeF(prefs.fontSize);
     font.setBold(prefs.fontBold);
     font.setItalic(prefs.fontItalic);
     font.setUnderline(prefs.fontUnderline);
-    txt.setFont(font);
-
-    book.action("mnuAFSon")->setChecked(prefs.addFileInSub);
-    book.action("mnuHtml")->setChecked(prefs.showHtml);
-    book.action("mnuSun")->setChecked(prefs.dragSameLevel);
-    book.action("mnuDrag")->setChecked(prefs.drag);
-    book.action("mnuUnixLines")->setChecked(prefs.unixLines);
-    if (QAction* b17 = book.tbMain()->button(17))
-        b17->setChecked(prefs.dragSameLevel);
-    if (QAction* b18 = book.tbMain()->button(18))
-        b18->setChecked(prefs.showHtml);
-
-    book.BOIPath = prefs.BOIPath;
-    book.DataPath = prefs.DataPath;
-    book.layoutParts().setSplitLeft(static_cast<int>(std::lround(prefs.split)));
-    book.DefBrowse = prefs.DefBrowse;
-    p.TempHtmlFile = computeTempHtmlFile();
-    p.recent.ShowRecentFiles();
-
-    const int current_state = book.isMaximized() ? kWindowMaximized : kWindowNormal;
-    switch (StartupWindowState(prefs.windowState, current_state)) {
-    case kWindowMaximized: book.setWindowState(book.windowState() | Qt::WindowMaximized); break;
-    case kWindowNormal: book.setWindowState(book.windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized)); break;
-    default: break;
-    }
+    m_book.txtMain()->setFont(font);
 }
 
-void SaveSet(frmBook& book)
+void BookViewer::chooseFont()
 {
-    ViewerParts& p = parts(book);
-    TextPane& txt = pane(book);
-    Preferences prefs = p.prefs;
-    const QFont font = txt.font();
-    prefs.fontName = font.family().toStdString();
+    if (!m_book.pane().chooseFont())
+        return;
+    // The pane keeps all six properties the dialog gave; strikethrough is not stored.
+    const QFont font = m_book.txtMain()->font();
+    BookOptions& options = m_book.options();
+    options.set(&Preferences::fontName, font.family().toStdString());
     if (font.pointSizeF() > 0)
-        prefs.fontSize = font.pointSizeF();
-    prefs.fontBold = font.bold();
-    prefs.fontItalic = font.italic();
-    prefs.fontUnderline = font.underline();
-    prefs.dragSameLevel = book.action("mnuSun")->isChecked();
-    prefs.addFileInSub = book.action("mnuAFSon")->isChecked();
-    prefs.showHtml = book.action("mnuHtml")->isChecked();
-    prefs.drag = book.action("mnuDrag")->isChecked();
-    prefs.unixLines = book.action("mnuUnixLines")->isChecked();
-    prefs.split = book.layoutParts().splitLeft();
-    prefs.windowState = book.isMinimized() ? kWindowMinimized
-                        : book.isMaximized() ? kWindowMaximized
-                                             : kWindowNormal;
-    prefs.DefBrowse = book.DefBrowse;
-    prefs.BOIPath = book.BOIPath;
-    prefs.DataPath = book.DataPath;
-    p.store.writePreferences(prefs, QDir::currentPath());
-    p.prefs = prefs;
+        options.set(&Preferences::fontSize, font.pointSizeF());
+    options.set(&Preferences::fontBold, font.bold());
+    options.set(&Preferences::fontItalic, font.italic());
+    options.set(&Preferences::fontUnderline, font.underline());
 }
 
-void loadtext(frmBook& book, const std::string& tag)
+void BookViewer::loadtext(const std::string& tag)
 {
-    ViewerParts& p = parts(book);
     // A cleaner of the temporary folder may have taken the private folder away since start-up.
-    if (p.TempHtmlFile.isEmpty() || !QFileInfo(QFileInfo(p.TempHtmlFile).path()).isDir())
-        p.TempHtmlFile = computeTempHtmlFile();
-    QString shown = qs(book.ShownFile);
-    if (qm::loadtext(pane(book), &book, qs(tag), book.action("mnuHtml")->isChecked(), p.TempHtmlFile, shown))
-        book.ShownFile = shown.toStdString();
+    if (m_TempHtmlFile.isEmpty() || !QFileInfo(QFileInfo(m_TempHtmlFile).path()).isDir())
+        m_TempHtmlFile = computeTempHtmlFile();
+    QString shown = qs(m_book.ShownFile);
+    if (qm::loadtext(*m_book.txtMain(), &m_book, qs(tag), m_book.options().value().showHtml, m_TempHtmlFile,
+                     shown))
+        m_book.ShownFile = shown.toStdString();
 }
 
-void EnterRecentFile(frmBook& book, const std::string& path)
+void BookViewer::EnterRecentFile(const std::string& path)
 {
-    parts(book).recent.RecordRecentFile(qs(path));
+    m_recent.RecordRecentFile(qs(path));
 }
 
-void OpenInDefault(frmBook& book)
+void BookViewer::OpenInDefault()
 {
-    qm::OpenInDefault(&book, qs(book.ShownFile), qs(book.DefBrowse));
+    qm::OpenInDefault(&m_book, qs(m_book.ShownFile), qs(m_book.options().value().DefBrowse));
 }
 
-void ShowHtmlClicked(frmBook& book, bool pressed)
+void BookViewer::ShowHtmlChanged()
 {
-    book.action("mnuHtml")->setChecked(pressed);
-    book.ShownFile.clear();
-    book.NodeSelection(book.tree().selected());
+    m_book.ShownFile.clear();
+    m_book.NodeSelection(m_book.tree().selected());
 }
 
-void Feedback(frmBook& book)
+void BookViewer::Feedback()
 {
-    SendFeedback(&book);
+    SendFeedback(&m_book);
 }
 
-} // namespace qm::viewer
+} // namespace qm

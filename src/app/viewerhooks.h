@@ -1,7 +1,13 @@
-// Where the viewer's side plugs into the main window: how a file is shown in the pane, the
-// preferences loaded at start-up and saved at closing, the recent-files list, and the commands
-// the viewer owns. viewerhooks.cpp holds small stand-ins until the viewer fills them in.
+// The viewer's side of the main window: how a node's file is shown in the pane, the preferences
+// read at start-up and written at closing, the recent-files entries of the File menu, the find
+// commands and the commands that hand work to the desktop. One BookViewer per window.
 #pragma once
+
+#include "viewer/ui/frmfind.h"
+#include "viewer/ui/recentmenu.h"
+#include "viewer/ui/settingsstore.h"
+
+#include <QString>
 
 #include <string>
 
@@ -9,31 +15,44 @@ namespace qm {
 
 class frmBook;
 
-namespace viewer {
+class BookViewer {
+public:
+    // Connects the viewer's commands (mnuFind, mnuFindNext, mnuSearch, mnuDefBrowse, mnuHelp,
+    // mnuHomepage, mnuAbout, mLastFile) and the pane's caret events.
+    explicit BookViewer(frmBook& book);
 
-// Once, when the window is built: connect the viewer's menu commands (mnuFind, mnuFindNext,
-// mnuSearch, mnuDefBrowse, mnuHelp, mnuHomepage, mnuAbout, mLastFile0..3) and the pane's events.
-void attach(frmBook& book);
+    // Start-up, before the window lays itself out: the preferences from the store (font,
+    // options, folders, splitter, window state) and the recent files.
+    void LoadSet();
+    // The window starts to close: always, before the question about unsaved changes.
+    void SaveSet();
 
-// Start-up, before the window lays itself out: font, options, folders, splitter, window state,
-// recent files.
-void LoadSet(frmBook& book);
-// The window starts to close: always, before the question about unsaved changes.
-void SaveSet(frmBook& book);
+    // Shows the file of a node's link text (remark, NUL, path; or a bare path) in txtMain and
+    // sets ShownFile. Called only for a file that exists.
+    void loadtext(const std::string& tag);
 
-// Shows the file of a node's link text (remark, NUL, path; or a bare path) in txtMain and sets
-// ShownFile. Called only for a file that exists.
-void loadtext(frmBook& book, const std::string& tag);
+    // Open and Save As chose `path` for the document: enter it into the recent-files list.
+    void EnterRecentFile(const std::string& path);
 
-// Open and Save As chose `path` for the document: enter it into the recent-files list.
-void EnterRecentFile(frmBook& book, const std::string& path);
+    // Open In Default (menu, both context menus, toolbar button 16).
+    void OpenInDefault();
+    // Show Html was switched (toolbar button 18): the selected node's file is shown again.
+    void ShowHtmlChanged();
+    // Status-bar panel 1 was clicked.
+    void Feedback();
+    // Font (both menu items): the font dialog; a confirmed font goes to the pane and the
+    // preferences.
+    void chooseFont();
 
-// Open In Default (menu, both context menus, toolbar button 16).
-void OpenInDefault(frmBook& book);
-// Toolbar button 18 was clicked; `pressed` is its new state.
-void ShowHtmlClicked(frmBook& book, bool pressed);
-// Status-bar panel 1 was clicked.
-void Feedback(frmBook& book);
+private:
+    void chooseRecent(int index);
+    void applyFont();
 
-} // namespace viewer
+    frmBook& m_book;
+    SettingsStore m_store;
+    FindCommands m_finder;
+    RecentFilesMenu m_recent;
+    QString m_TempHtmlFile;
+};
+
 } // namespace qm

@@ -9,9 +9,12 @@
 #include "app/pane.h"
 #include "app/runtaskcommand.h"
 #include "app/statusbar.h"
+#include "app/options.h"
 #include "app/toolbar.h"
 #include "app/treecommands.h"
+#include "../support/bookfixture.h"
 #include "../support/scripteddialogs.h"
+#include "viewer/ui/textpane.h"
 #include "workspace/ui/tasktreemodel.h"
 #include "workspace/ui/tasktreeview.h"
 
@@ -25,32 +28,19 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
 using namespace qm;
+using qm::test::readFile;
 using qm::test::ScriptedDialogs;
+using qm::test::writeFile;
 using Answer = Dialogs::Answer;
 
 namespace {
 
 const QString kQuestionMark(QChar(0xFF1F));
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A document with two tasks: the first with files a.txt and b.txt, the second with none.
 QByteArray twoTaskDocument()
@@ -66,19 +56,16 @@ QByteArray twoTaskDocument()
 class FrmBookTest : public QObject {
     Q_OBJECT
 private:
+    test::ScratchSettings m_settings;
     QTemporaryDir m_dir;
     QString m_doc;
 
     std::unique_ptr<frmBook> start(const QString& commandLine = {})
     {
-        auto book = std::make_unique<frmBook>();
-        book->runTask().setDataFolder(m_dir.filePath(QStringLiteral("data")).toStdString());
-        book->runTask().setFolderOpener([](const QString&) {});
-        book->Form_Load(commandLine);
-        return book;
+        return test::startBook(m_dir.filePath(QStringLiteral("data")), commandLine);
     }
 
-    // A press on a node as the user makes it, so the command states follow the rules.
+    // A press on a node as the user makes it, so the command states are the ones a user gets.
     void press(frmBook& book, TaskNode* node, Qt::MouseButton button)
     {
         TaskTreeView* view = book.tvMain();
@@ -86,83 +73,65 @@ private:
         view->scrollTo(i);
         QTest::mousePress(view->viewport(), button, {}, view->visualRect(i).center());
         QTest::mouseRelease(view->viewport(), button, {}, view->visualRect(i).center());
-        book.mnuTree()->hide();
+        book.actions().mnuTree->hide();
     }
 
-    static QStringList enabledOf(frmBook& book, const QStringList& names)
+    // The names of the items that the command states offer.
+    static QStringList offered(std::initializer_list<QAction*> items)
     {
         QStringList on;
-        for (const QString& n : names)
-            if (isOffered(book.action(n.toLatin1().constData())))
-                on << n;
+        for (QAction* a : items)
+            if (isOffered(a))
+                on << a->objectName();
         return on;
     }
 
 private slots:
-    void init() { QDir(m_dir.filePath(QStringLiteral("config"))).removeRecursively(); }
+    // Every test starts from the defaults.
+    void init() { m_settings.clear(); }
 
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_dir.isValid());
-        // Preferences go to a scratch store, never the user's own, and every test starts from
-        // the defaults.
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("config")));
         m_doc = m_dir.filePath(QStringLiteral("two.tsk"));
-        writeFile(m_doc, twoTaskDocument());
-        writeFile(m_dir.filePath(QStringLiteral("a.txt")), "alpha\r\n");
-        writeFile(m_dir.filePath(QStringLiteral("b.txt")), "beta\r\n");
+        QVERIFY(writeFile(m_doc, twoTaskDocument()));
+        QVERIFY(writeFile(m_dir.filePath(QStringLiteral("a.txt")), "alpha\r\n"));
+        QVERIFY(writeFile(m_dir.filePath(QStringLiteral("b.txt")), "beta\r\n"));
     }
 
-    void menusHoldEveryCommandByName()
+    // The shortcuts and the toolbar buttons reach their commands (each shows its first chooser or
+    // question), and the shortcut of a withdrawn command does nothing.
+    void keysAndButtonsReachTheirCommands_data()
     {
+        QTest::addColumn<QString>("key");    // a key sequence, or empty for a button
+        QTest::addColumn<int>("button");     // a toolbar button
+        QTest::addColumn<QString>("asked");  // the caption or prompt the command shows; empty: nothing
+        const QString save = QStringLiteral("Save \u201CQuillmere\u201D Task file As");
+        const QString import = QStringLiteral("Select File");
+        QTest::newRow("Ctrl+S") << "Ctrl+S" << 0 << save;
+        QTest::newRow("button 4") << "" << 4 << save;
+        QTest::newRow("button 3") << "" << 3 << "Open \u201CQuillmere\u201D Task File";
+        QTest::newRow("F5") << "F5" << 0 << import;
+        QTest::newRow("button 8") << "" << 8 << import;
+        QTest::newRow("Ctrl+L") << "Ctrl+L" << 0 << "What do you want to find in all files?";
+        QTest::newRow("F6 withdrawn") << "F6" << 0 << "";
+        QTest::newRow("F7 withdrawn") << "F7" << 0 << "";
+    }
+    void keysAndButtonsReachTheirCommands()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, button);
+        QFETCH(QString, asked);
         ScriptedDialogs dialogs;
         auto book = start();
-        const QList<QAction*> top = book->menuBar()->actions();
-        QStringList titles;
-        for (QAction* a : top)
-            titles << a->text();
-        QCOMPARE(titles, (QStringList{"File(&F)", "Edit(&E)", "Control(&C)", "option(&O)", "Help(&H)"}));
-
-        QStringList control;
-        for (QAction* a : top[2]->menu()->actions())
-            control << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
-        QCOMPARE(control, (QStringList{"mnuAddfile", "mnuEditCap", "RunTask", "mnuDeleteFile", "mnuAddPoint", "-",
-                                       "mnuSort", "mnuMatch", "mnuClearLink", "-", "mnuExec"}));
-
-        struct Item { const char* name; const char* caption; const char* keys; bool visible; };
-        const Item items[] = {
-            {"mnuSave", "&SaveTask", "Ctrl+S", true},     {"mnuCopy", "&Copy", "Ctrl+C", true},
-            {"mnuFindNext", "Find &Next", "F3", true},    {"mnuSearch", "Find In &All File", "Ctrl+L", true},
-            {"mnuAddfile", "&Import File", "F5", true},   {"RunTask", "&Run Task", "F7", true},
-            {"mnuDeleteFile", "&Delete Task Or File", "F8", true}, {"mnuHelp", "Quillmere &Help", "F1", true},
-            {"mnuAddPoint", "&Add Task", "", false},      {"mnuMatch", "&Match File", "", false},
-            {"mnuSun", "Drag in the same level", "", false}, {"mnuPath", "Relative Path", "", false},
-            {"mnuUnixLines", "Unix Line Ends", "", true}, {"mnuTAddFile", "&Improt File", "", true},
-            {"mnuTAddPoint", "&Add New Task", "", false}, {"mnuXCap", "&Set to Title", "", true},
-        };
-        for (const Item& it : items) {
-            QAction* a = book->action(it.name);
-            QVERIFY2(a, it.name);
-            QCOMPARE(a->text(), QString::fromUtf8(it.caption));
-            QCOMPARE(a->shortcut(), QKeySequence(QString::fromLatin1(it.keys)));
-            QCOMPARE(a->isVisible(), it.visible);
-        }
-        // The never-visible options carry their check marks.
-        for (const char* n : {"mnuSun", "mnuHtml", "mnuAFSon"})
-            QVERIFY(book->action(n)->isChecked());
-        QVERIFY(!book->action("mnuDrag")->isChecked());
-        QVERIFY(book->action("mnuTool")->isChecked() && book->action("mnuStatus")->isChecked());
-
-        QStringList tips;
-        for (int i = 1; i <= BookToolBar::kButtonCount; ++i)
-            if (QAction* b = book->tbMain()->button(i))
-                tips << b->toolTip();
-        QCOMPARE(tips, (QStringList{"New Task", "Open Task", "Save Task", "Improt File", "Add Task", "Edit Task",
-                                    "Run Task", "Delete Task Or File", "Select To Filename", "Sort File", "Open It",
-                                    "Strict Drag", "Show Html"}));
-        QCOMPARE(book->sbMain()->panelText(1), QStringLiteral("Feedback"));
-        QCOMPARE(book->sbMain()->panelText(3), QStringLiteral("row:             column:"));
+        book->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(book.get()));
+        if (key.isEmpty())
+            book->tbMain()->button(button)->trigger();
+        else
+            QTest::keySequence(book->tvMain(), QKeySequence(key));
+        const QStringList shown = dialogs.fileCaptions + dialogs.prompts + dialogs.texts();
+        QCOMPARE(shown, asked.isEmpty() ? QStringList() : QStringList{asked});
     }
 
     void startsWithTheFirstTaskAndTheTaskCommandsWithdrawn()
@@ -172,9 +141,10 @@ private slots:
         QCOMPARE(book->tree().count(), 1);
         QCOMPARE(book->tree().selected()->Text(), std::string("My Batch Task"));
         QCOMPARE(book->windowTitle(), QStringLiteral("Quillmere v1.0"));
-        const QStringList names{"mnuEditCap", "RunTask", "mnuSort", "mnuExec", "mnuMatch", "mnuClearLink",
-                                "mnuTAddFile", "mnuTAddPoint", "mnuAddfile", "mnuDeleteFile"};
-        QCOMPARE(enabledOf(*book, names), (QStringList{"mnuAddfile", "mnuDeleteFile"}));
+        const BookActions& a = book->actions();
+        QCOMPARE(offered({a.mnuEditCap, a.RunTask, a.mnuSort, a.mnuExec, a.mnuMatch, a.mnuClearLink,
+                          a.mnuTAddFile, a.mnuTAddPoint, a.mnuAddfile, a.mnuDeleteFile}),
+                 (QStringList{"mnuAddfile", "mnuDeleteFile"}));
         QCOMPARE(book->tbMain()->buttonImage(10), 22);
         QCOMPARE(book->tbMain()->buttonImage(11), 23);
         QVERIFY(book->tbMain()->button(17)->isChecked());
@@ -285,7 +255,7 @@ private slots:
     {
         ScriptedDialogs dialogs;
         auto book = start();
-        book->BOIPath = m_dir.path().toStdString() + "/";
+        book->options().set(&Preferences::BOIPath, m_dir.path().toStdString() + "/");
         book->documents().mnuOpen_Click();
         book->documents().mnuSaveAs_Click();
         QCOMPARE(dialogs.fileFolders, (QStringList{m_dir.filePath(QStringLiteral("*.tsk")), QStringLiteral("*.tsk")}));
@@ -314,7 +284,7 @@ private slots:
     {
         ScriptedDialogs dialogs;
         const QString copy = m_dir.filePath(QStringLiteral("copy.tsk"));
-        writeFile(copy, twoTaskDocument());
+        QVERIFY(writeFile(copy, twoTaskDocument()));
         auto book = start(copy);
         book->treeCommands().mnuAddPoint_Click();
         QVERIFY(book->documents().mnuSaveAs_Click());
@@ -330,10 +300,14 @@ private slots:
         TaskNode* withFiles = tree.firstTopLevel();
         TaskNode* file = withFiles->firstChild();
         TaskNode* withoutFiles = tree.topLevel(1);
-        const QStringList control{"mnuAddfile", "mnuAddPoint", "mnuDeleteFile", "mnuSort", "mnuExec",
-                                  "mnuMatch", "mnuClearLink", "mnuEditCap", "RunTask"};
-        const QStringList treeMenu{"mnuTAddFile", "mnuTAddPoint", "mnuTExec", "mnuTDeleteFile", "mnuTDelete",
-                                   "mnuSplit8"};
+        const BookActions& a = book->actions();
+        auto control = [&a] {
+            return offered({a.mnuAddfile, a.mnuAddPoint, a.mnuDeleteFile, a.mnuSort, a.mnuExec, a.mnuMatch,
+                            a.mnuClearLink, a.mnuEditCap, a.RunTask});
+        };
+        auto treeMenu = [&a] {
+            return offered({a.mnuTAddFile, a.mnuTAddPoint, a.mnuTExec, a.mnuTDeleteFile, a.mnuTDelete, a.mnuSplit8});
+        };
         auto images = [&] {
             QList<int> l;
             for (int b = 8; b <= 12; ++b)
@@ -343,26 +317,26 @@ private slots:
 
         press(*book, withoutFiles, Qt::RightButton);
         QCOMPARE(tree.selected(), withoutFiles);
-        QCOMPARE(enabledOf(*book, control), (QStringList{"mnuAddfile", "mnuAddPoint", "mnuDeleteFile"}));
-        QCOMPARE(enabledOf(*book, treeMenu), (QStringList{"mnuTAddFile", "mnuTAddPoint", "mnuTDeleteFile"}));
+        QCOMPARE(control(), (QStringList{"mnuAddfile", "mnuAddPoint", "mnuDeleteFile"}));
+        QCOMPARE(treeMenu(), (QStringList{"mnuTAddFile", "mnuTAddPoint", "mnuTDeleteFile"}));
         QCOMPARE(images(), (QList<int>{5, 6, 22, 23, 9}));
 
         press(*book, withFiles, Qt::RightButton);
-        QCOMPARE(enabledOf(*book, control),
+        QCOMPARE(control(),
                  (QStringList{"mnuAddfile", "mnuAddPoint", "mnuDeleteFile", "mnuEditCap"}));
-        QCOMPARE(enabledOf(*book, treeMenu),
+        QCOMPARE(treeMenu(),
                  (QStringList{"mnuTAddFile", "mnuTAddPoint", "mnuTDeleteFile", "mnuTDelete"}));
         QCOMPARE(images(), (QList<int>{5, 6, 15, 23, 9}));
 
         book->setTaskPagesSaved(true);
         press(*book, withFiles, Qt::RightButton);
-        QVERIFY(book->action("RunTask")->isEnabled() && book->action("mnuSplit8")->isEnabled());
+        QVERIFY(a.RunTask->isEnabled() && a.mnuSplit8->isEnabled());
         QCOMPARE(images(), (QList<int>{5, 6, 15, 8, 9}));
 
         press(*book, file, Qt::RightButton);
-        QCOMPARE(enabledOf(*book, control),
+        QCOMPARE(control(),
                  (QStringList{"mnuDeleteFile", "mnuSort", "mnuExec", "mnuMatch", "mnuClearLink"}));
-        QCOMPARE(enabledOf(*book, treeMenu), (QStringList{"mnuTExec", "mnuTDeleteFile"}));
+        QCOMPARE(treeMenu(), (QStringList{"mnuTExec", "mnuTDeleteFile"}));
         QCOMPARE(images(), (QList<int>{20, 21, 22, 23, 9}));
 
         // The middle button changes nothing.
@@ -411,15 +385,16 @@ private slots:
         QVERIFY(dialogs.messages.isEmpty());
 
         book->tbMain()->button(17)->trigger(); // Strict Drag released
-        QVERIFY(!book->action("mnuSun")->isChecked());
+        QVERIFY(!book->options().value().dragSameLevel);
+        QVERIFY(!book->actions().mnuSun->isChecked());
     }
 
     void dropFollowsTheDragOption()
     {
         ScriptedDialogs dialogs;
         const QString doc = m_dir.filePath(QStringLiteral("drop.tsk"));
-        writeFile(doc, "\"K 0\",\"A\",\"\xff\"\r\n\"K 1\",\"a1\",\"\xff\"\r\n\"K 1\",\"a2\",\"\xff\"\r\n"
-                       "\"K 0\",\"B\",\"\xff\"\r\n\"K 4\",\"b1\",\"\xff\"\r\n\"K 0\",\"C\",\"\xff\"\r\n");
+        QVERIFY(writeFile(doc, "\"K 0\",\"A\",\"\xff\"\r\n\"K 1\",\"a1\",\"\xff\"\r\n\"K 1\",\"a2\",\"\xff\"\r\n"
+                       "\"K 0\",\"B\",\"\xff\"\r\n\"K 4\",\"b1\",\"\xff\"\r\n\"K 0\",\"C\",\"\xff\"\r\n"));
         auto book = start(doc);
         TaskTree& tree = book->tree();
         TaskNode* a = tree.topLevel(0);
@@ -440,7 +415,7 @@ private slots:
 
         // Not set: dropped on a task without image, it becomes that task's last child and the
         // task a group.
-        book->action("mnuSun")->setChecked(false);
+        book->options().set(&Preferences::dragSameLevel, false);
         QCOMPARE(c->Image(), 0);
         press(*book, a1, Qt::LeftButton);
         book->tvMain()->setDropHighlight(c);
@@ -463,18 +438,18 @@ private slots:
         auto book = start();
         TaskTree& tree = book->tree();
         dialogs.fileLists.append({m_dir.filePath(QStringLiteral("a.txt")), m_dir.filePath(QStringLiteral("b.txt"))});
-        book->action("mnuAddfile")->trigger();
+        book->actions().mnuAddfile->trigger();
         QCOMPARE(dialogs.fileCaptions.last(), QStringLiteral("Select File"));
         TaskNode* task = tree.firstTopLevel();
         QCOMPARE(task->childCount(), 2);
         QCOMPARE(tree.selected(), task);
-        QCOMPARE(book->DataPath + "/", m_dir.path().toStdString() + "/");
-        QVERIFY(book->action("mnuEditCap")->isEnabled()); // states recomputed after several files
+        QCOMPARE(book->options().value().DataPath + "/", m_dir.path().toStdString() + "/");
+        QVERIFY(book->actions().mnuEditCap->isEnabled()); // states recomputed after several files
 
         // Delete of a task with files answered No: unchanged, but marked changed.
         book->doc().markSaved();
         dialogs.answers.append(Answer::No);
-        book->action("mnuDeleteFile")->trigger();
+        book->actions().mnuDeleteFile->trigger();
         QCOMPARE(dialogs.messages.last().text, QStringLiteral("Delete this task with all folders and files") + kQuestionMark);
         QCOMPARE(dialogs.messages.last().title, QStringLiteral("Request confirmation"));
         QCOMPARE(dialogs.messages.last().buttons, Dialogs::Buttons::YesNo);
@@ -506,7 +481,7 @@ private slots:
         TaskNode* second = tree.topLevel(1);
         press(*book, tree.firstTopLevel(), Qt::LeftButton);
         dialogs.answers.append(Answer::Yes);
-        book->action("mnuDeleteFile")->trigger();
+        book->actions().mnuDeleteFile->trigger();
         QCOMPARE(tree.count(), 1);
         QCOMPARE(tree.selected(), second);
         QCOMPARE(book->treeModel()->node(book->tvMain()->currentIndex()), second);
@@ -557,7 +532,7 @@ private slots:
             if (QWidget* editor = QApplication::activeModalWidget())
                 editor->close();
         });
-        book->action("mnuEditCap")->trigger();
+        book->actions().mnuEditCap->trigger();
         const QString stem = m_dir.filePath(QStringLiteral("data/task/My Batch Task"));
         QCOMPARE(readFile(stem + QStringLiteral(".edt")),
                  (m_dir.filePath("a.txt") + "\r\n" + m_dir.filePath("b.txt") + "\r\n").toUtf8());
@@ -586,11 +561,11 @@ private slots:
         QCOMPARE(panel2->width(), layout.toPixels(layout.toTwips(book->frameGeometry().width()) - 5500));
         QVERIFY(panel2->x() > book->sbMain()->panel(1)->geometry().right());
 
-        book->action("mnuTool")->trigger();
+        book->actions().mnuTool->trigger();
         QVERIFY(!book->tbMain()->isVisible());
         QCoreApplication::processEvents();
         QVERIFY(book->tvMain()->mapTo(book.get(), QPoint(0, 0)).y() < treeTop);
-        book->action("mnuStatus")->trigger();
+        book->actions().mnuStatus->trigger();
         QVERIFY(!book->sbMain()->isVisible());
         QCoreApplication::processEvents();
         const QWidget* central = book->centralWidget();
@@ -619,19 +594,23 @@ private slots:
     {
         ScriptedDialogs dialogs;
         auto book = start();
-        book->txtMain()->setPlainText(QStringLiteral("one\ntwo"));
-        book->action("mnuCopy")->trigger();
+        book->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(book.get()));
+        TextPane* txt = book->txtMain();
+        txt->setPlainText(QStringLiteral("one\ntwo"));
+        // Ctrl+C in the pane is the window's Copy, not the pane's own (which copies nothing
+        // without a selection).
+        QGuiApplication::clipboard()->clear();
+        txt->setFocus();
+        QTest::keySequence(txt, QKeySequence::Copy);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("one\ntwo"));
-        QTextCursor c = book->txtMain()->textCursor();
-        c.setPosition(4);
-        c.setPosition(7, QTextCursor::KeepAnchor);
-        book->txtMain()->setTextCursor(c);
-        book->action("mnuCopy")->trigger();
+        txt->selectSpan(4, 3);
+        book->actions().mnuCopy->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("two"));
 
-        book->action("mnuWrap")->trigger();
+        book->actions().mnuWrap->trigger();
         QCOMPARE(book->txtMain()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-        book->action("mnuWrapCancel")->trigger();
+        book->actions().mnuWrapCancel->trigger();
         QCOMPARE(book->txtMain()->lineWrapMode(), QPlainTextEdit::NoWrap);
     }
 };

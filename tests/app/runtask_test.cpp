@@ -1,9 +1,11 @@
 // Run Task from the window: the engine runs over the task's file list with the progress bar
 // counting files, the merge folder is shown once after the last merged file, and the run ends
 // with "Vell down!" followed by any problems.
+#include "app/actions.h"
 #include "app/frmbook.h"
 #include "app/runtaskcommand.h"
 #include "app/toolbar.h"
+#include "../support/bookfixture.h"
 #include "../support/scripteddialogs.h"
 #include "taskdef/tasksettings.h"
 #include "workspace/edittask.h"
@@ -13,43 +15,28 @@
 #include <QFile>
 #include <QProgressBar>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QSettings>
 #include <QTest>
 
 using namespace qm;
+using qm::test::readFile;
 using qm::test::ScriptedDialogs;
+using qm::test::writeFile;
 
 class RunTaskTest : public QObject {
     Q_OBJECT
 private:
+    test::ScratchSettings m_settings;
     QTemporaryDir m_dir;
 
     QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
-
-    static void writeFile(const QString& p, const QByteArray& bytes)
-    {
-        QFile f(p);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-
-    static QByteArray readFile(const QString& p)
-    {
-        QFile f(p);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
 
     // A window whose first task holds the given files, its file list written as Edit Task does,
     // and its settings saved as the editor's OK would.
     std::unique_ptr<frmBook> bookWithTask(const QStringList& files, const TaskSettings& settings,
                                           QStringList* opened)
     {
-        auto book = std::make_unique<frmBook>();
-        book->runTask().setDataFolder(path("data").toStdString());
-        book->runTask().setFolderOpener([opened](const QString& folder) { opened->append(folder); });
-        book->Form_Load({});
+        auto book = test::startBook(path("data"), {}, opened);
         TaskTree& tree = book->tree();
         TaskNode* task = tree.firstTopLevel();
         for (const QString& f : files)
@@ -64,17 +51,14 @@ private:
     }
 
 private slots:
-    void init() { QDir(m_dir.filePath(QStringLiteral("config"))).removeRecursively(); }
+    // Every test starts from the defaults.
+    void init() { m_settings.clear(); }
 
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_dir.isValid());
-        // Preferences go to a scratch store, never the user's own, and every test starts from
-        // the defaults.
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("config")));
-        writeFile(path("one.txt"), "a\r\nb\r\n");
-        writeFile(path("two.txt"), "c\r\n");
+        QVERIFY(writeFile(path("one.txt"), "a\r\nb\r\n"));
+        QVERIFY(writeFile(path("two.txt"), "c\r\n"));
     }
 
     void progressCountsFilesAndTheRunEndsWithVellDown()
@@ -113,7 +97,7 @@ private slots:
         QStringList opened;
         auto book = bookWithTask({path("one.txt"), path("missing.txt"), path("two.txt")}, s, &opened);
         QVERIFY(book);
-        book->action("RunTask")->trigger();
+        book->actions().RunTask->trigger();
 
         const QString merge = path("data/outcome/merge/merge-application-file.txt");
         QCOMPARE(readFile(merge), QByteArray("a\r\nb\r\nc\r\n"));
@@ -133,9 +117,9 @@ private slots:
         auto book = bookWithTask({path("one.txt")}, TaskSettings{}, &opened);
         QVERIFY(book);
         // The editor was cancelled: the settings file is empty.
-        writeFile(path("data/task/My Batch Task.ttp"), {});
+        QVERIFY(writeFile(path("data/task/My Batch Task.ttp"), {}));
         QFile::remove(path("one.txt.modify"));
-        book->action("RunTask")->trigger();
+        book->actions().RunTask->trigger();
         QVERIFY(!QFile::exists(path("one.txt.modify")));
         QCOMPARE(dialogs.messages.size(), 1);
         QVERIFY(dialogs.messages.first().text.startsWith(QStringLiteral("Vell down!\n\n")));

@@ -2,6 +2,7 @@
 // Edit Task, choose Find and Replace with one pair, OK, Run Task, and the modified copies.
 #include "../../support/scripteddialogs.h"
 
+#include "app/actions.h"
 #include "app/frmbook.h"
 #include "app/runtaskcommand.h"
 #include "base/fileio.h"
@@ -85,13 +86,13 @@ void EditTaskPathTest::findAndReplaceOverTwoFiles()
     // Import File into "My Batch Task".
     pressTask();
     script.fileLists = {{first, second}};
-    book.action("mnuAddfile")->trigger();
+    book.actions().mnuAddfile->trigger();
     QCOMPARE(tree->model()->rowCount(tree->model()->index(0, 0)), 2);
-    QVERIFY(!book.action("RunTask")->isEnabled());
+    QVERIFY(!book.actions().RunTask->isEnabled());
 
     // Edit Task: Find and Replace with one pair, then OK.
     pressTask();
-    QVERIFY(book.action("mnuEditCap")->isEnabled());
+    QVERIFY(book.actions().mnuEditCap->isEnabled());
     bool shown = false;
     bool clearedOnLoad = false;
     QTimer::singleShot(0, [&] {
@@ -107,18 +108,18 @@ void EditTaskPathTest::findAndReplaceOverTwoFiles()
         if (editor->isVisible())
             editor->close();  // OK refused: end the modal loop so the test can report it
     });
-    book.action("mnuEditCap")->trigger();
+    book.actions().mnuEditCap->trigger();
     QVERIFY(shown);
     QVERIFY(clearedOnLoad);
     QCOMPARE(script.texts(), QStringList());
     QVERIFY(!LoadedTaskEdit(&book));
     QVERIFY(book.TaskPagesSaved());
-    QVERIFY(book.action("RunTask")->isEnabled());
-    QVERIFY(book.action("mnuSplit8")->isEnabled());
+    QVERIFY(book.actions().RunTask->isEnabled());
+    QVERIFY(book.actions().mnuSplit8->isEnabled());
 
     // Run Task.
     script.messages.clear();
-    book.action("RunTask")->trigger();
+    book.actions().RunTask->trigger();
     QCOMPARE(script.texts(), QStringList{"Vell down!"});
     QCOMPARE(readAll(first + ".modify"), std::string("the dog sat\r\nno match here\r\ndog, dog\r\n"));
     QCOMPARE(readAll(second + ".modify"), std::string("condogenate\r\nlast dog\r\n"));
@@ -150,9 +151,9 @@ void EditTaskPathTest::cancelThenAnotherTaskGetsTheKeptValues()
     };
     script.fileLists = {{first}, {second}};
     pressTask(0);
-    book.action("mnuAddfile")->trigger();
+    book.actions().mnuAddfile->trigger();
     pressTask(1);
-    book.action("mnuAddfile")->trigger();
+    book.actions().mnuAddfile->trigger();
     QCOMPARE(tree->model()->rowCount(tree->model()->index(1, 0)), 1);
 
     // Edit Task on the first task, fill in a pair, Cancel.
@@ -167,10 +168,10 @@ void EditTaskPathTest::cancelThenAnotherTaskGetsTheKeptValues()
         kept->findChild<QLineEdit*>("Text2")->setText("dog");
         kept->findChild<QAbstractButton*>("cancel")->click();
     });
-    book.action("mnuEditCap")->trigger();
+    book.actions().mnuEditCap->trigger();
     QVERIFY(kept);
     QCOMPARE(LoadedTaskEdit(&book), kept);  // only hidden
-    QVERIFY(!book.action("RunTask")->isEnabled());
+    QVERIFY(!book.actions().RunTask->isEnabled());
     const QString firstSettings = data + "/task/My Batch Task.ttp";
     QVERIFY(QFileInfo::exists(firstSettings));
     QCOMPARE(QFileInfo(firstSettings).size(), 0);
@@ -187,11 +188,11 @@ void EditTaskPathTest::cancelThenAnotherTaskGetsTheKeptValues()
         if (editor->isVisible())
             editor->close();
     });
-    book.action("mnuEditCap")->trigger();
+    book.actions().mnuEditCap->trigger();
     QCOMPARE(shownFind, QString("cat"));
     QCOMPARE(script.texts(), QStringList());
     QVERIFY(!LoadedTaskEdit(&book));
-    QVERIFY(book.action("RunTask")->isEnabled());
+    QVERIFY(book.actions().RunTask->isEnabled());
     QCOMPARE(QFileInfo(firstSettings).size(), 0);
     TaskSettings saved;
     std::string error;
@@ -200,7 +201,7 @@ void EditTaskPathTest::cancelThenAnotherTaskGetsTheKeptValues()
     QCOMPARE(saved.find1, std::string("cat"));
     QCOMPARE(saved.replace1, std::string("dog"));
 
-    book.action("RunTask")->trigger();
+    book.actions().RunTask->trigger();
     QCOMPARE(script.texts(), QStringList{"Vell down!"});
     QCOMPARE(readAll(second + ".modify"), std::string("a dog\r\n"));
     QVERIFY(!QFileInfo::exists(first + ".modify"));
@@ -232,7 +233,7 @@ void EditTaskPathTest::taskTextThatIsNotUtf8()
     };
     script.fileLists = {{input}};
     pressTask();
-    book.action("mnuAddfile")->trigger();
+    book.actions().mnuAddfile->trigger();
     pressTask();
     QTimer::singleShot(0, [&] {
         TaskEdit* editor = LoadedTaskEdit(&book);
@@ -245,7 +246,7 @@ void EditTaskPathTest::taskTextThatIsNotUtf8()
         if (editor->isVisible())
             editor->close();
     });
-    book.action("mnuEditCap")->trigger();
+    book.actions().mnuEditCap->trigger();
     QCOMPARE(script.texts(), QStringList());
     const std::string settings = data.toStdString() + "/task/" + taskText + ".ttp";
     TaskSettings saved;
@@ -253,7 +254,7 @@ void EditTaskPathTest::taskTextThatIsNotUtf8()
     QVERIFY2(ReadTaskSettings(settings, saved, error), error.c_str());
     QCOMPARE(saved.find1, std::string("cat"));
 
-    book.action("RunTask")->trigger();
+    book.actions().RunTask->trigger();
     QCOMPARE(script.texts(), QStringList{"Vell down!"});
     QCOMPARE(readAll(input + ".modify"), std::string("dog\r\n"));
 }

@@ -1,12 +1,14 @@
-// The viewer's parts inside the main window: preferences at start-up and closing, the recent
-// files in the File menu, a node's file in the pane and the caret panel.
+// The viewer's side of the main window: preferences at start-up and closing, shown by the
+// option items; the recent files in the File menu; a node's file in the pane and the caret panel.
+#include "app/actions.h"
 #include "app/booklayout.h"
 #include "app/documentcommands.h"
 #include "app/frmbook.h"
-
+#include "app/options.h"
 #include "app/statusbar.h"
 #include "app/toolbar.h"
-#include "../../support/scripteddialogs.h"
+#include "../support/bookfixture.h"
+#include "../support/scripteddialogs.h"
 #include "viewer/find.h"
 #include "viewer/ui/settingsstore.h"
 #include "viewer/ui/textpane.h"
@@ -14,26 +16,19 @@
 #include <QAction>
 #include <QFile>
 #include <QScreen>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace qm;
 
-class ViewerWindowTest : public QObject {
+class ViewerHooksTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_config;
-    QString ini() const { return m_config.filePath(QStringLiteral("Zendaloft.ini")); }
+    test::ScratchSettings m_settings;
 
 private slots:
-    void initTestCase()
-    {
-        // The user's own store is never touched: the per-user INI files live in a scratch folder.
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
-    void init() { QFile::remove(ini()); }
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void init() { m_settings.clear(); }
 
     void aFirstStartShowsTheDefaultsAndClosingWritesThem()
     {
@@ -41,24 +36,27 @@ private slots:
         {
             frmBook book;
             book.Form_Load(QString());
-            QCOMPARE(SettingsStore().fileName(), ini());
-            auto* txt = static_cast<TextPane*>(book.txtMain());
-            QCOMPARE(txt->font().family(), QStringLiteral("宋体"));
-            QCOMPARE(txt->font().pointSizeF(), 12.0);
-            QVERIFY(book.action("mnuHtml")->isChecked());
-            QVERIFY(book.action("mnuAFSon")->isChecked());
-            QVERIFY(book.action("mnuSun")->isChecked());
-            QVERIFY(!book.action("mnuDrag")->isChecked());
+            QCOMPARE(SettingsStore().fileName(), m_settings.ini());
+            const BookActions& a = book.actions();
+            QCOMPARE(book.txtMain()->font().family(), QStringLiteral("宋体"));
+            QCOMPARE(book.txtMain()->font().pointSizeF(), 12.0);
+            QVERIFY(a.mnuHtml->isChecked());
+            QVERIFY(a.mnuAFSon->isChecked());
+            QVERIFY(a.mnuSun->isChecked());
+            QVERIFY(!a.mnuDrag->isChecked());
+            QVERIFY(!a.mnuUnixLines->isChecked());
             QVERIFY(book.tbMain()->button(18)->isChecked());
             QVERIFY(book.windowState() & Qt::WindowMaximized);
-            QAction* first = book.action("mLastFile0");
-            QCOMPARE(first->text(), QStringLiteral("no history"));
-            QVERIFY(first->isVisible() && !first->isEnabled());
-            QVERIFY(!book.action("mLastFile1")->isVisible());
+            QCOMPARE(a.mLastFile[0]->text(), QStringLiteral("no history"));
+            QVERIFY(a.mLastFile[0]->isVisible() && !a.mLastFile[0]->isEnabled());
+            QVERIFY(!a.mLastFile[1]->isVisible());
 
-            book.action("mnuAFSon")->setChecked(false);
-            book.action("mnuUnixLines")->setChecked(true);
-            book.DefBrowse = "/usr/bin/my viewer";
+            // Toggling an option item changes the preference the window acts on.
+            a.mnuAFSon->trigger();
+            a.mnuUnixLines->trigger();
+            QVERIFY(!book.options().value().addFileInSub);
+            QVERIFY(book.options().value().unixLines);
+            book.options().set(&Preferences::DefBrowse, std::string("/usr/bin/my viewer"));
             book.showNormal();
             book.close();
         }
@@ -71,9 +69,10 @@ private slots:
         // Read back at the next start.
         frmBook again;
         again.Form_Load(QString());
-        QVERIFY(!again.action("mnuAFSon")->isChecked());
-        QVERIFY(again.action("mnuUnixLines")->isChecked());
-        QCOMPARE(again.DefBrowse, std::string("/usr/bin/my viewer"));
+        QVERIFY(!again.actions().mnuAFSon->isChecked());
+        QVERIFY(again.actions().mnuUnixLines->isChecked());
+        QVERIFY(!again.options().value().addFileInSub);
+        QCOMPARE(again.options().value().DefBrowse, std::string("/usr/bin/my viewer"));
         QVERIFY(!(again.windowState() & Qt::WindowMaximized));
         again.close();
     }
@@ -109,13 +108,14 @@ private slots:
         book.tree().setTag(node, path.toStdString());
         book.tree().select(node);
         book.NodeSelection(node);
-        auto* txt = static_cast<TextPane*>(book.txtMain());
+        TextPane* txt = book.txtMain();
         QCOMPARE(txt->toPlainText(), QStringLiteral("hello\nworld\n"));
         QCOMPARE(book.ShownFile, path.toStdString());
 
         // Show Html off: the tags come back at once.
         book.tbMain()->button(18)->trigger();
-        QVERIFY(!book.action("mnuHtml")->isChecked());
+        QVERIFY(!book.options().value().showHtml);
+        QVERIFY(!book.actions().mnuHtml->isChecked());
         QCOMPARE(txt->toPlainText(), QStringLiteral("<p>hello</p>\nworld\n"));
 
         txt->setFocus();
@@ -134,13 +134,13 @@ private slots:
         dialogs.files = {doc};
         frmBook book;
         book.Form_Load(QString());
-        book.action("mnuSaveAs")->trigger();
+        book.actions().mnuSaveAs->trigger();
         QVERIFY(QFile::exists(doc));
-        QCOMPARE(book.action("mLastFile0")->text(), QStringLiteral("&1 ") + doc);
-        QVERIFY(book.action("mLastFile0")->isEnabled());
+        QCOMPARE(book.actions().mLastFile[0]->text(), QStringLiteral("&1 ") + doc);
+        QVERIFY(book.actions().mLastFile[0]->isEnabled());
 
         // Choosing the entry opens the document again.
-        book.action("mLastFile0")->trigger();
+        book.actions().mLastFile[0]->trigger();
         QCOMPARE(book.doc().DocumentPath, doc.toStdString());
         book.close();
     }
@@ -160,22 +160,22 @@ private slots:
         dialogs.files = {a, b};
         frmBook book;
         book.Form_Load(QString());
-        book.action("mnuOpen")->trigger();
-        book.action("mnuOpen")->trigger();
-        QCOMPARE(book.action("mLastFile1")->text(), QStringLiteral("&2 ") + a);
+        book.actions().mnuOpen->trigger();
+        book.actions().mnuOpen->trigger();
+        QCOMPARE(book.actions().mLastFile[1]->text(), QStringLiteral("&2 ") + a);
 
         // An untitled document with changes; choosing entry 2 (a) saves it first as c, which
         // enters c at the top and moves a down to the third place.
-        book.action("mnuNew")->trigger();
-        book.documents().markChanged();
+        book.actions().mnuNew->trigger();
+        book.doc().markChanged();
         dialogs.answers = {Dialogs::Answer::Yes};
         dialogs.files = {c};
-        book.action("mLastFile1")->trigger();
+        book.actions().mLastFile[1]->trigger();
         QVERIFY(QFile::exists(c));
         QCOMPARE(book.doc().DocumentPath, a.toStdString());
-        QCOMPARE(book.action("mLastFile0")->text(), QStringLiteral("&1 ") + a);
-        QCOMPARE(book.action("mLastFile1")->text(), QStringLiteral("&2 ") + c);
-        QCOMPARE(book.action("mLastFile2")->text(), QStringLiteral("&3 ") + b);
+        QCOMPARE(book.actions().mLastFile[0]->text(), QStringLiteral("&1 ") + a);
+        QCOMPARE(book.actions().mLastFile[1]->text(), QStringLiteral("&2 ") + c);
+        QCOMPARE(book.actions().mLastFile[2]->text(), QStringLiteral("&3 ") + b);
         book.close();
     }
 
@@ -233,5 +233,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ViewerWindowTest)
-#include "viewerwindow_test.moc"
+QTEST_MAIN(ViewerHooksTest)
+#include "viewerhooks_test.moc"

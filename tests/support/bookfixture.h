@@ -1,0 +1,67 @@
+// The main window in a GUI test: preferences in a scratch settings store (never the user's own),
+// the task and outcome folders under the test's own data folder, and merge folders recorded
+// instead of shown in the file browser.
+#pragma once
+
+#include "app/frmbook.h"
+#include "app/runtaskcommand.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace qm::test {
+
+// Points the per-user settings store at a folder of its own for as long as the test runs.
+class ScratchSettings {
+public:
+    ScratchSettings()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
+    }
+    // The store's file, as a window of the test writes it.
+    QString ini() const { return m_dir.filePath(QStringLiteral("Zendaloft.ini")); }
+    // Back to a first start: no stored preferences, no recent files.
+    void clear() const { QFile::remove(ini()); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// A window after start-up with `commandLine`, its data folder `dataFolder`. Merge folders the
+// run would show are appended to `openedFolders` when given.
+inline std::unique_ptr<frmBook> startBook(const QString& dataFolder, const QString& commandLine = {},
+                                          QStringList* openedFolders = nullptr)
+{
+    auto book = std::make_unique<frmBook>();
+    book->runTask().setDataFolder(dataFolder.toStdString());
+    book->runTask().setFolderOpener([openedFolders](const QString& folder) {
+        if (openedFolders != nullptr)
+            openedFolders->append(folder);
+    });
+    book->Form_Load(commandLine);
+    return book;
+}
+
+// The whole content of a file; empty when it cannot be read.
+inline QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Writes `bytes` as the whole file; false when it cannot be written.
+inline bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace qm::test
