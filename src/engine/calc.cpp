@@ -42,7 +42,8 @@ bool ApplyStep(const CalcStep& step, double x, double& result)
         result = std::pow(x, y); // NaN for a negative base and a fraction, infinity for 0^-1
         break;
     case '%': {
-        // Whole-number remainder of 32-bit operands, as the classic Mod does.
+        // Both operands rounded half to even to whole numbers of 32 bits; the sign of the
+        // remainder is that of x.
         const double a = RoundHalfEven(x);
         const double b = RoundHalfEven(y);
         if (!(a >= kLongMin && a <= kLongMax && b >= kLongMin && b <= kLongMax) || b == 0)
@@ -143,6 +144,9 @@ bool CalcSteps(const CalcPlan& plan, std::string_view text, std::string& out)
     return true;
 }
 
+namespace {
+
+// As CalcSteps, then padded to `width` characters.
 void CalcPadded(const CalcPlan& plan, std::string_view text, std::int64_t width, std::string& out)
 {
     const std::size_t before = out.size();
@@ -158,8 +162,6 @@ void CalcPadded(const CalcPlan& plan, std::string_view text, std::int64_t width,
     else
         out.insert(before, fill, ' ');
 }
-
-namespace {
 
 struct CalcTreatment {
     const CalcPlan& plan;

@@ -13,7 +13,7 @@ namespace qm {
 struct TaskSettings;
 
 // One calculation step: an operator character ('+', '-', '*', '/', '^', '%', or 0 for an item
-// that starts with none of them) and its operand, read by the leading-number rule.
+// that starts with none of them) and its operand, read by LeadingNumber.
 struct CalcStep {
     char op = 0;
     double operand = 0;
@@ -21,7 +21,7 @@ struct CalcStep {
 
 // calcSteps, decimalPlaces and alignment, read once per run.
 // - calcSteps is split at ","; the last item (after the final ",") is never applied.
-// - decimalPlaces is read by the leading-number rule and rounded half to even: 0 or less
+// - decimalPlaces is read by LeadingNumber and rounded half to even: 0 or less
 //   ("0", "00", "", any non-number) rounds to a whole number, halves to even; 1 to 14 writes
 //   that many decimals; 15 or more writes 14 decimals (a double holds no more).
 // - alignment "Left" pads after a short result; any other value pads before it.
@@ -48,12 +48,10 @@ private:
 // data is kept rather than replaced by "inf" or "nan".
 bool CalcSteps(const CalcPlan& plan, std::string_view text, std::string& out);
 
-// As CalcSteps, then padded with spaces to `width` characters (after the result for alignment
-// "Left", before it otherwise); a longer result is never cut. Text kept unchanged is not padded.
-void CalcPadded(const CalcPlan& plan, std::string_view text, std::int64_t width, std::string& out);
-
-// The line with each usable column range replaced by its calculated, padded result; CalcSteps of
-// the whole line, unpadded, when the selection is blank.
+// The line with each usable column range replaced by its calculated result, padded with spaces
+// to the range's width (after the result for alignment "Left", before it otherwise; a longer
+// result is never cut, text kept unchanged is not padded); CalcSteps of the whole line,
+// unpadded, when the selection is blank.
 void CalcInPlace(const CalcPlan& plan, const ColumnSelection& columns, std::string_view line,
                  std::string& out);
 

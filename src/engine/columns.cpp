@@ -36,12 +36,6 @@ ColumnSelection::ColumnSelection(std::string_view columnRanges)
     prepare();
 }
 
-ColumnSelection::ColumnSelection(const RangeList& columnRanges)
-    : m_list(columnRanges)
-{
-    prepare();
-}
-
 void ColumnSelection::prepare()
 {
     const std::vector<Range>& ranges = m_list.ranges();

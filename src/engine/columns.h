@@ -54,10 +54,8 @@ class ColumnSelection {
 public:
     ColumnSelection() = default; // blank: the whole line
     explicit ColumnSelection(std::string_view columnRanges);
-    explicit ColumnSelection(const RangeList& columnRanges);
 
     bool blank() const { return m_list.blank(); }
-    const RangeList& rangeList() const { return m_list; }
     std::size_t rangeCount() const { return m_list.ranges().size(); }
 
     // Width of range i (last - first + 1 with columns from 1; 0 for an insertion point or a

@@ -47,25 +47,15 @@ std::string PartNames::forNumber(std::int64_t number) const
 }
 
 // Part numbers stay far from overflow: every operand is clamped to 2^62 when read.
-std::string PartNames::byRow(std::int64_t k) const
+std::string PartNames::PartNameByRow(std::int64_t k) const
 {
     const std::int64_t perFile = m_rowsPerFile < 1 ? 1 : m_rowsPerFile;
     return forNumber((k - 1) / perFile + m_from);
 }
 
-std::string PartNames::byIndex(std::int64_t b) const
+std::string PartNames::PartNameByIndex(std::int64_t b) const
 {
     return forNumber(b + m_from);
-}
-
-std::string PartNameByRow(const TaskSettings& settings, std::int64_t k)
-{
-    return PartNames(settings).byRow(k);
-}
-
-std::string PartNameByIndex(const TaskSettings& settings, std::int64_t b)
-{
-    return PartNames(settings).byIndex(b);
 }
 
 std::string PartFolderOf(const std::string& inputPath)
@@ -266,7 +256,7 @@ bool writePartsSideBySide(const DivideContext& context, const std::string& input
         std::vector<std::unique_ptr<LineWriter>> writers;
         bool ok = true;
         for (std::int64_t i = 0; i < count && ok; ++i)
-            writers.push_back(startPart(context, input, folder, context.names->byIndex(first + i),
+            writers.push_back(startPart(context, input, folder, context.names->PartNameByIndex(first + i),
                                         64 * 1024, ok));
         if (!ok)
             return false;
@@ -310,23 +300,6 @@ inline std::size_t advanceCharacters(std::string_view line, std::size_t pos, std
 
 } // namespace
 
-bool LongestLineLength(const std::string& path, bool unixLines, std::int64_t& length,
-                       std::string& error)
-{
-    length = 0;
-    LineReader reader(unixLines);
-    if (!reader.open(path, error))
-        return false;
-    std::string_view line;
-    while (reader.next(line))
-        length = std::max(length, CharacterCount(line));
-    if (reader.failed()) {
-        error = reader.error();
-        return false;
-    }
-    return true;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The divides
 
@@ -352,7 +325,7 @@ bool DivideByRow(const DivideContext& context, const std::string& input, DivideR
         if (!commitPart(context, part))
             return false;
         bool ok = true;
-        part = startPart(context, input, folder, names.byRow(k + 1), LineWriter::kDefaultBufferSize, ok);
+        part = startPart(context, input, folder, names.PartNameByRow(k + 1), LineWriter::kDefaultBufferSize, ok);
         return ok;
     };
     if (rows == DivideRows::AllLines) {
@@ -407,7 +380,8 @@ bool DivideByColumn(const DivideContext& context, const std::string& input, Divi
     if (readFailed(context, source))
         return false;
     const std::int64_t width = names.columnsPerFile();
-    const std::int64_t lastBlock = (longest - 1) / width; // truncated toward zero, as the rule says
+    // Division truncates toward zero: a file of empty lines (or none) still gets one part.
+    const std::int64_t lastBlock = (longest - 1) / width;
     const bool numbered = names.numbered();
     return writePartsSideBySide(
         context, input, folder, source, lastBlock + 1, false,

@@ -1,10 +1,10 @@
 // Dividing an input into numbered part files (by rows, by blocks of columns, by row ranges, by
-// column ranges, or in place by selected row), and the part names. The run driver calls one of
-// these per input file; merging is the driver's own (it spans the whole run).
+// column ranges, or in place by selected row), and the part names. MakeDivide gives the run the
+// divide of its settings, applied to one listed file after another (merging spans the whole run:
+// merge.h).
 //
 // Parts go into the part folder beside the input (the input's path without its extension),
-// created when missing. Every part is written to a temporary file and renamed into place when
-// complete. Inputs are read as often as needed instead of being held: divide by column reads its
+// created when missing. Every part appears only when complete. Inputs are read as often as needed instead of being held: divide by column reads its
 // input once to find the longest line, and parts that are written side by side are opened at
 // most kMaxOpenParts at a time, the input being read once per group of parts.
 #pragma once
@@ -32,21 +32,22 @@ class PartNames {
 public:
     explicit PartNames(const TaskSettings& settings);
 
-    // The part for the k-th row divided (k from 1): number (k - 1) \ rowsPerFile + numberFrom.
-    // Needs rowsPerFile() >= 1.
-    std::string byRow(std::int64_t k) const;
+    // The part for the k-th row divided (k from 1): number (k - 1) / rowsPerFile + numberFrom,
+    // the division truncating toward zero.
+    std::string PartNameByRow(std::int64_t k) const;
     // The part of index b (b from 0): number b + numberFrom.
-    std::string byIndex(std::int64_t b) const;
-    std::string forNumber(std::int64_t number) const;
+    std::string PartNameByIndex(std::int64_t b) const;
 
     // Whether the template holds a "*": without one every part has the same name.
     bool numbered() const { return m_numbered; }
-    // rowsPerFile and columnsPerFile as whole numbers (leading-number rule, halves to even);
+    // rowsPerFile and columnsPerFile as whole numbers (LeadingNumber, halves to even);
     // values below 1 cannot divide anything.
     std::int64_t rowsPerFile() const { return m_rowsPerFile; }
     std::int64_t columnsPerFile() const { return m_columnsPerFile; }
 
 private:
+    std::string forNumber(std::int64_t number) const;
+
     std::string m_template;
     std::size_t m_width = 0;
     std::int64_t m_from = 0;
@@ -55,18 +56,10 @@ private:
     bool m_numbered = false;
 };
 
-std::string PartNameByRow(const TaskSettings& settings, std::int64_t k);
-std::string PartNameByIndex(const TaskSettings& settings, std::int64_t b);
-
 // The part folder of an input: its path without the extension of its file name (a.txt gives a).
 // Empty when the file name has no extension (".profile" has none), since the folder would then be
 // the input itself.
 std::string PartFolderOf(const std::string& inputPath);
-
-// The number of characters of the longest line of a file, 0 for an empty file. False, with a
-// message naming the file, when it cannot be read.
-bool LongestLineLength(const std::string& path, bool unixLines, std::int64_t& length,
-                       std::string& error);
 
 // What every divide of one run shares.
 struct DivideContext {

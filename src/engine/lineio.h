@@ -197,7 +197,7 @@ private:
     std::uint64_t m_ends = 0; // line ends among them not yet handed out
 };
 
-// Every line of a small file (a file to insert), read with the same line rule. On failure
+// Every line of a small file (a file to insert), split as LineReader splits lines. On failure
 // returns false and sets `error` to a message naming the file.
 bool ReadAllLines(const std::string& path, bool unixLines, std::vector<std::string>& lines,
                   std::string& error);

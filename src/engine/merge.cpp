@@ -84,7 +84,7 @@ private:
     std::uint64_t m_mark = 0;
 };
 
-// Creates the merge folder and the temporary merge file for the first merged file of the run.
+// Creates the merge folder and the unfinished merge file for the first merged file of the run.
 bool Merge::start()
 {
     const std::string file = MergeFilePath(m_dataFolder);
@@ -120,7 +120,7 @@ bool Merge::createFolder(const std::string& folder)
 }
 
 // The list is longer than the file count: later merges go on after the completed file, which is
-// copied into the new temporary file first.
+// copied into the new unfinished file first.
 bool Merge::copyCompleted(const std::string& file)
 {
     LineReader before(m_run.unixLines);
@@ -164,7 +164,7 @@ bool Merge::append(const std::string& path)
     }
     if (m_merge->failed()) {
         m_broken = true;
-        commit(false); // reports the write failure and removes the temporary file
+        commit(false); // reports the write failure and removes the unfinished file
         return false;
     }
     return true;

@@ -1,8 +1,8 @@
 // The merge: every listed file appended to the one merge file below the data folder, whole (every
 // line, whatever the branch selects, in place too) or, taken out, the TakeColumnsOut text of its
-// selected rows. The merge file is written as one temporary file through the whole run and put in
-// place when the merge completes, after the file whose merge ordinal equals the task's file count
-// (or at the end of the run), so it never looks complete before.
+// selected rows. The merge file is written as one unfinished file through the whole run and takes
+// its name when the merge completes, after the file whose merge ordinal equals the task's file
+// count (or at the end of the run), so it never looks complete before.
 #pragma once
 
 #include "engine/runcontext.h"

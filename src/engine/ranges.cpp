@@ -11,18 +11,18 @@ namespace {
 
 std::int64_t ReadRangeItem(std::string_view item)
 {
-    // Every "-" separates, so an item is never negative; fractions round half to even as the
-    // run's whole-number conversion does, and huge values are clamped so that arithmetic on
-    // positions can never overflow.
+    // Every "-" separates, so an item is never negative; ToWholeNumber rounds fractions half to
+    // even and clamps huge values, so that arithmetic on positions can never overflow.
     return std::max<std::int64_t>(0, ToWholeNumber(LeadingNumber(item)));
 }
 
-} // namespace
-
+// Empty, or only blanks and tabs.
 bool IsBlankRangeSpec(std::string_view text)
 {
     return text.find_first_not_of(" \t") == std::string_view::npos;
 }
+
+} // namespace
 
 RangeList ParseRangeSpec(std::string_view text)
 {
@@ -70,18 +70,6 @@ RangeList ParseRangeSpec(std::string_view text)
     return list;
 }
 
-bool RangeList::contains(std::int64_t row) const
-{
-    // The last span starting at or before the row.
-    auto it = std::upper_bound(m_spans.begin(), m_spans.end(), row,
-                               [](std::int64_t value, const Range& r) { return value < r.first; });
-    return it != m_spans.begin() && row <= std::prev(it)->last;
-}
-
-bool RangeList::insertionPointAt(std::int64_t row) const
-{
-    return std::binary_search(m_insertionPoints.begin(), m_insertionPoints.end(), row);
-}
 
 std::int64_t RangeList::lastSelectableRow() const
 {
@@ -92,12 +80,17 @@ std::int64_t RangeList::lastSelectableRow() const
 
 bool RowInRange(const RangeList& rowRanges, std::int64_t row)
 {
-    return rowRanges.contains(row);
+    // The last span starting at or before the row.
+    const std::vector<Range>& spans = rowRanges.m_spans;
+    auto it = std::upper_bound(spans.begin(), spans.end(), row,
+                               [](std::int64_t value, const Range& r) { return value < r.first; });
+    return it != spans.begin() && row <= std::prev(it)->last;
 }
 
 bool InsertionPointAt(const RangeList& rowRanges, std::int64_t row)
 {
-    return rowRanges.insertionPointAt(row);
+    const std::vector<std::int64_t>& points = rowRanges.m_insertionPoints;
+    return std::binary_search(points.begin(), points.end(), row);
 }
 
 std::int64_t SelectedRowCount(const RangeList& rowRanges, std::int64_t fileRows)

@@ -23,7 +23,7 @@ struct Range {
 // A RangeSpec read at run time. How hand-edited texts are read (see ParseRangeSpec):
 // - every "-" becomes ",", the text is split at ",", items pair up two by two; an odd last item
 //   has no partner and is dropped ("1-5," and "7" give (1,5) and nothing);
-// - each item is read by the leading-number rule, rounded half to even, and clamped to
+// - each item is read by LeadingNumber, rounded half to even, and clamped to
 //   [0, kWholeNumberLimit] (negative numbers cannot occur: every "-" separates; garbage reads 0;
 //   huge numbers are clamped);
 // - a descending range (first > last + 1) selects nothing, in rows and in columns.
@@ -37,10 +37,6 @@ public:
     // The ranges in the order written.
     const std::vector<Range>& ranges() const { return m_ranges; }
 
-    // Whether some range holds `row` (first <= row <= last). O(log n).
-    bool contains(std::int64_t row) const;
-    // Whether some range is the insertion point just before `row` (first == row, last == row - 1).
-    bool insertionPointAt(std::int64_t row) const;
     // The last row that any range can select: no row after it is selected, so reading rows can
     // stop there. 0 when no range selects a row; the largest row number for a blank list, which
     // selects every row.
@@ -48,10 +44,12 @@ public:
 
 private:
     friend RangeList ParseRangeSpec(std::string_view text);
+    friend bool RowInRange(const RangeList& rowRanges, std::int64_t row);
+    friend bool InsertionPointAt(const RangeList& rowRanges, std::int64_t row);
     bool m_blank = true;
     std::vector<Range> m_ranges;
     // Sorted, merged [first, last] spans of the selecting ranges, and sorted insertion points,
-    // for the per-row tests.
+    // for the per-row tests (O(log n) each).
     std::vector<Range> m_spans;
     std::vector<std::int64_t> m_insertionPoints;
 };
@@ -59,12 +57,9 @@ private:
 // Reads a RangeSpec text once per run. Never fails.
 RangeList ParseRangeSpec(std::string_view text);
 
-// True when the text is empty or holds only blanks and tabs.
-bool IsBlankRangeSpec(std::string_view text);
-
-// Some range holds `row`. False for a blank list: test blank() first.
+// Some range holds `row` (first <= row <= last). False for a blank list: test blank() first.
 bool RowInRange(const RangeList& rowRanges, std::int64_t row);
-// Some range is the insertion point before `row`.
+// Some range is the insertion point just before `row` (first == row, last == row - 1).
 bool InsertionPointAt(const RangeList& rowRanges, std::int64_t row);
 // The run's row test: a blank list selects every row.
 inline bool RowSelected(const RangeList& rowRanges, std::int64_t row)

@@ -34,9 +34,9 @@ struct RunSummary {
 
 // Runs the task. `fileCount` is the task's file count (the window: the task node's number of
 // children; the runner: the number of paths in the list); it decides when the merge is complete.
-// Inputs are never changed: every result goes to a temporary file that replaces its destination
-// only when complete, and a result whose destination is one of the listed inputs is reported and
-// not written.
+// Inputs are never changed: every result is written as an unfinished file that replaces its
+// destination only when complete, and a result whose destination is one of the listed inputs is
+// reported and not written.
 RunSummary RunTaskFiles(const TaskSettings& settings, const TaskFileList& files,
                         const std::string& dataFolder, int fileCount, const RunOptions& options,
                         const RunCallbacks& callbacks);

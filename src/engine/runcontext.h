@@ -1,5 +1,5 @@
 // What one run decides once from the task's settings and shares with every file and every part of
-// it: the branch and the operation of the dispatch tables, the row and column ranges read once,
+// it: the branch and the operation the settings select, the row and column ranges read once,
 // the report of problems and the test whether a destination is one of the run's inputs. Each
 // operation is a FileOperation, made once per run and handed the listed files one by one.
 #pragma once
@@ -21,7 +21,7 @@ namespace qm {
 enum class Branch { WholeFile, InPlace, TakeOut, None };
 
 enum class Operation {
-    None, // the tables list no operation for this branch, page and choice: nothing is written
+    None, // no operation for this branch, page and choice: nothing is written
     Calculate,
     Replace,
     InsertDate,

@@ -34,8 +34,9 @@ TEST(PartNames, FillTheNumberToTheWidthOfNumberFrom)
         s.fileNameTemplate = c.templ;
         s.numberFrom = c.from;
         s.rowsPerFile = c.rowsPerFile;
-        EXPECT_EQ(qm::PartNameByRow(s, c.k), c.byRow) << c.templ << " " << c.k;
-        EXPECT_EQ(qm::PartNameByIndex(s, c.b), c.byIndex) << c.templ << " " << c.b;
+        const qm::PartNames names(s);
+        EXPECT_EQ(names.PartNameByRow(c.k), c.byRow) << c.templ << " " << c.k;
+        EXPECT_EQ(names.PartNameByIndex(c.b), c.byIndex) << c.templ << " " << c.b;
     }
 }
 
@@ -47,20 +48,6 @@ TEST(PartFolder, IsThePathWithoutTheExtension)
     EXPECT_EQ(qm::PartFolderOf("/data/.profile"), "");
     EXPECT_EQ(qm::PartFolderOf("/data/..txt"), "");
     EXPECT_EQ(qm::PartFolderOf("a.txt"), "a");
-}
-
-TEST(LongestLine, CountsCharacters)
-{
-    TaskFolder folder;
-    folder.write("a.txt", "ab\r\n\xc3\xa9\xc3\xa9\xc3\xa9\r\n\xff\xfe\r\n");
-    std::int64_t length = -1;
-    std::string error;
-    ASSERT_TRUE(qm::LongestLineLength(folder.path("a.txt"), false, length, error));
-    EXPECT_EQ(length, 3);
-    folder.write("e.txt", "");
-    ASSERT_TRUE(qm::LongestLineLength(folder.path("e.txt"), false, length, error));
-    EXPECT_EQ(length, 0);
-    EXPECT_FALSE(qm::LongestLineLength(folder.path("none.txt"), false, length, error));
 }
 
 namespace {
@@ -128,6 +115,15 @@ TEST(Divide, ByColumnWithMorePartsThanAreOpenAtOnce)
     EXPECT_EQ(folder.read("a/p1.txt"), crlf({"ab", "xy"}));
     EXPECT_EQ(folder.read("a/p65.txt"), crlf({longLine.substr(128, 2), ""}));
     EXPECT_EQ(folder.read("a/p76.txt"), crlf({"\xc3\xa9", ""}));
+
+    // The longest line counts characters, not bytes; a file without any still gets one part.
+    folder.write("b.txt", crlf({"ab", "\xc3\xa9\xc3\xa9\xc3\xa9", "\xff\xfe"}));
+    folder.write("e.txt", crlf({"", ""}));
+    folder.run(s, {"b.txt", "e.txt"});
+    EXPECT_EQ(folder.read("b/p2.txt"), crlf({"", "\xc3\xa9", ""}));
+    EXPECT_FALSE(folder.exists("b/p3.txt"));
+    EXPECT_EQ(folder.read("e/p1.txt"), crlf({"", ""}));
+    EXPECT_FALSE(folder.exists("e/p2.txt"));
 }
 
 TEST(Divide, InPlaceByRowSharesAPartAmongRowsOfOneName)

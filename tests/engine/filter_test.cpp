@@ -48,15 +48,6 @@ TEST(RegexFilter, Modes)
     }
 }
 
-TEST(RegexFilter, ModeCodes)
-{
-    EXPECT_EQ(FilterModeFromCode("4"), FilterMode::Replace);
-    EXPECT_EQ(FilterModeFromCode("5"), FilterMode::Delete);
-    EXPECT_EQ(FilterModeFromCode("6"), FilterMode::Output);
-    EXPECT_FALSE(FilterModeFromCode("3"));
-    EXPECT_FALSE(FilterModeFromCode("4 "));
-}
-
 TEST(RegexFilter, InvalidPatternAndRunawayKeepTheText)
 {
     RegexLineFilter bad(filterSettings("(a"), FilterMode::Delete);

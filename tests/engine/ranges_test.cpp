@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace qm {
@@ -71,6 +72,26 @@ TEST(RangeSpec, RowTests)
     EXPECT_FALSE(RowInRange(blank, 1));
     EXPECT_TRUE(RowSelected(blank, 1));
     EXPECT_FALSE(RowSelected(rows, 2));
+}
+
+TEST(RangeSpec, LastSelectableRow)
+{
+    struct Case {
+        const char* rangeText;
+        std::int64_t last;
+    };
+    const Case cases[] = {
+        {"1-1,100-200", 200},
+        {"20-30,1-5,3-8", 30},   // unsorted: the highest last
+        {"1-5,40-39", 5},        // an insertion point selects nothing
+        {"1-5,9-3", 5},          // nor does a descending range
+        {"5-4", 0},
+        {"0-0", 0},              // there is no row 0
+        {"1-1e30", kWholeNumberLimit},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseRangeSpec(c.rangeText).lastSelectableRow(), c.last) << c.rangeText;
+    EXPECT_EQ(ParseRangeSpec("").lastSelectableRow(), std::numeric_limits<std::int64_t>::max());
 }
 
 TEST(RangeSpec, SelectedRowCount)

@@ -1,4 +1,4 @@
-// Every row of the run's dispatch tables, end to end on small files.
+// Every branch, page and choice of a run, end to end on small files: what is written, and where.
 #include "runfixture.h"
 
 #include "engine/calc.h"
@@ -66,6 +66,8 @@ std::vector<DispatchCase> dispatchCases()
          {{"a.txt", crlf({"a"})}, {"b.txt", "b1\r\nb2"}}, {{kMerge, crlf({"a", "b1", "b2"})}}},
         {"page 5 without a choice writes nothing", [](auto& s) { wholeFile(s); s.pageCode = "5"; s.insertFilterCode = "0"; },
          {{"a.txt", three}}, {}},
+        {"a choice is compared exactly", [](auto& s) { wholeFile(s); s.pageCode = "5"; s.insertFilterCode = "4 "; s.filterPattern = "a"; },
+         {{"a.txt", three}}, {}},
         {"no branch writes nothing", [](auto& s) { s.rangeMode = ""; s.pageCode = "4"; },
          {{"a.txt", three}}, {}},
 
@@ -74,6 +76,8 @@ std::vector<DispatchCase> dispatchCases()
          {{"a.txt", crlf({"ab12 cd"})}}, {{"a.txt.modify", crlf({"ab13 cd"})}}},
         {"in place replace on selected rows", [](auto& s) { inPlace(s, "2-2", "1-2"); s.pageCode = "4"; s.find1 = "x"; s.replace1 = "Y"; },
          {{"a.txt", crlf({"xxx", "xxx", "xxx"})}}, {{"a.txt.modify", crlf({"xxx", "YYx", "xxx"})}}},
+        {"in place replace without a find text copies every row", [](auto& s) { inPlace(s, "2-2", "1-2"); s.pageCode = "4"; s.replace1 = "Y"; },
+         {{"a.txt", three}}, {{"a.txt.modify", three}}},
         {"in place insertion point", [](auto& s) { inPlace(s, "3-2", ""); s.pageCode = "5"; s.insertFilterCode = "2"; s.insertString = "NEW"; },
          {{"a.txt", crlf({"1", "2", "3", "4"})}}, {{"a.txt.modify", crlf({"1", "2", "NEW", "3", "4"})}}},
         {"in place insert date", [](auto& s) { inPlace(s, "1-1", "1-2"); s.pageCode = "5"; s.insertFilterCode = "1"; s.dateTimeText = "D"; },
@@ -107,6 +111,10 @@ std::vector<DispatchCase> dispatchCases()
          {{"a.txt", crlf({"x4yz", "x10", "x7"})}}, {{"a.txt.modify", crlf({" 8", "20"})}}},
         {"take out replace", [](auto& s) { takeOut(s, "2-3", "1-2"); s.pageCode = "4"; s.find1 = "b"; s.replace1 = "B"; },
          {{"a.txt", crlf({"ab", "bbb", "cb"})}}, {{"a.txt.modify", crlf({"BB", "cB"})}}},
+        {"take out replace without a find text still drops partial ranges", [](auto& s) { takeOut(s, "", "2-3"); s.pageCode = "4"; },
+         {{"a.txt", crlf({"abcd", "ab", ""})}}, {{"a.txt.modify", crlf({"bc", "", ""})}}},
+        {"take out replace without a find text or columns copies the selected rows", [](auto& s) { takeOut(s, "2-3", ""); s.pageCode = "4"; },
+         {{"a.txt", three}}, {{"a.txt.modify", crlf({"b2", "c3"})}}},
         {"take out insert string", [](auto& s) { takeOut(s, "", "1-2"); s.pageCode = "5"; s.insertFilterCode = "2"; s.insertString = "S"; },
          {{"a.txt", crlf({"abc", "d"})}}, {{"a.txt.modify", crlf({"ab", "d", "S"})}}},
         {"take out selecting no row holds only the insert", [](auto& s) { takeOut(s, "9-9", ""); s.pageCode = "5"; s.insertFilterCode = "1"; s.dateTimeText = "T"; },
