@@ -573,15 +573,67 @@ double RoundToNumberText(double value)
 
 namespace {
 
-// AppendFixedDecimals for what the one-multiplication road cannot decide: near a tie, or too large.
+// Appends the decimal digits[0..count) x 10^(exp10 + 1 - count), that is d.ddd x 10^exp10,
+// rounded to `decimals` digits after the point, halves away from zero. `count` is at most 15.
+void AppendDigitsFixed(const char* digits, int count, int exp10, int decimals, bool negative,
+                       std::string& out)
+{
+    // The digits placed on a grid of integer and fraction positions, one spare slot in front
+    // for a carry. Whole digits beyond the given ones are zeros; so are the missing decimals.
+    const int wholeDigits = exp10 >= 0 ? exp10 + 1 : 0;
+    const int leadingFractionZeros = exp10 >= 0 ? 0 : -exp10 - 1;
+    char work[400];
+    char* grid = work + 1;
+    const int gridLength = (wholeDigits > 0 ? wholeDigits : 1) + decimals;
+    const int wholeSlots = wholeDigits > 0 ? wholeDigits : 1;
+    std::memset(grid, '0', std::size_t(gridLength));
+    bool roundUp = false;
+    for (int i = 0; i < count; ++i) {
+        // Position of digit i on the grid: whole slots first, then the fraction.
+        const int at = wholeDigits > 0 ? i : wholeSlots + leadingFractionZeros + i;
+        if (at < gridLength)
+            grid[at] = digits[i];
+        else if (at == gridLength)
+            roundUp = digits[i] >= '5'; // the first digit dropped decides: halves go up
+    }
+    char* first = grid;
+    int length = gridLength;
+    if (roundUp) {
+        int k = gridLength;
+        while (k > 0) {
+            --k;
+            if (grid[k] == '9') {
+                grid[k] = '0';
+                if (k == 0) {
+                    *--first = '1';
+                    ++length;
+                }
+            } else {
+                ++grid[k];
+                break;
+            }
+        }
+    }
+    bool allZero = true;
+    for (int k = 0; k < length && allZero; ++k)
+        allZero = first[k] == '0';
+    if (negative && !allZero)
+        out += '-';
+    out.append(first, std::size_t(length - decimals));
+    out += '.';
+    out.append(first + length - decimals, std::size_t(decimals));
+}
+
+// AppendFixedDecimals for what the one-multiplication road cannot decide: near a tie, large
+// numbers, very small or very large magnitudes. Works on the same 15 significant digits as the
+// text form between calculation steps.
 [[gnu::noinline]] void AppendFixedDecimalsExactly(double value, int decimals, std::string& out)
 {
     const double magnitude = std::fabs(value);
     std::uint64_t m;
     int k;
-    if (SplitFifteenDigits(magnitude, m, k) && double(m) / kPowersOfTen[k] == magnitude) {
-        // The value is the double of the decimal m / 10^k, so that is its shortest text (two
-        // decimals of 15 digits never share a double): round it in integers.
+    if (SplitFifteenDigits(magnitude, m, k)) {
+        // The 15 digits as m / 10^k: rounded in integers.
         std::uint64_t whole, frac;
         int fracDigits = decimals;
         if (k <= decimals) {
@@ -605,55 +657,20 @@ namespace {
         out.append(std::size_t(decimals - fracDigits), '0');
         return;
     }
-    // The shortest decimal text that reads back as the value: rounding is done on it, so the
-    // decimal 0.25 rounds up although its double lies a hair below.
-    char buf[400];
-    const char* end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed).ptr;
+    // d.dddddddddddddde+XX: the 15 significant digits, correctly rounded from the double.
+    char buf[40];
+    const char* end = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, 14).ptr;
+    char digits[15];
+    int count = 0;
     const char* p = buf;
-    const bool negative = *p == '-';
-    if (negative)
-        ++p;
-    const char* point = static_cast<const char*>(std::memchr(p, '.', std::size_t(end - p)));
-    const char* intEnd = point ? point : end;
-    const char* frac = point ? point + 1 : end;
-    const std::size_t fracLen = std::size_t(end - frac);
-
-    // digits = integer digits followed by exactly `decimals` fraction digits, one spare slot in
-    // front for a carry.
-    const std::size_t intLen = std::size_t(intEnd - p);
-    const std::size_t total = intLen + std::size_t(decimals);
-    char work[400 + 64];
-    char* digits = work + 1;
-    std::memcpy(digits, p, intLen);
-    for (std::size_t k = 0; k < std::size_t(decimals); ++k)
-        digits[intLen + k] = k < fracLen ? frac[k] : '0';
-    char* first = digits;
-    std::size_t len = total;
-    if (fracLen > std::size_t(decimals) && frac[decimals] >= '5') {
-        std::size_t k = total;
-        while (k > 0) {
-            --k;
-            if (digits[k] == '9') {
-                digits[k] = '0';
-            } else {
-                ++digits[k];
-                break;
-            }
-            if (k == 0) {
-                *--first = '1';
-                ++len;
-            }
-        }
-    }
-    bool allZero = true;
-    for (std::size_t k = 0; k < len && allZero; ++k)
-        allZero = first[k] == '0';
-    if (negative && !allZero)
-        out += '-';
-    const std::size_t wholeLen = len - std::size_t(decimals);
-    out.append(first, wholeLen);
-    out += '.';
-    out.append(first + wholeLen, std::size_t(decimals));
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.')
+            digits[count++] = *p;
+    int exp10 = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), end, exp10);
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
+    AppendDigitsFixed(digits, count, exp10, decimals, value < 0, out);
 }
 
 } // namespace
@@ -663,15 +680,17 @@ void AppendFixedDecimals(double value, int decimals, std::string& out)
     if (decimals < 1)
         decimals = 1;
     if (std::endian::native == std::endian::little && decimals <= 15) {
-        // The common case, in one multiplication. The shortest text S of the double lies within
-        // half an ulp of it, and the product within half an ulp of the exact one, so S * 10^n and
-        // `scaled` differ by at most 2^-52 * scaled. Unless `scaled` is closer than four times
-        // that to a half, both round to the same whole number, and there is no tie to decide.
+        // The common case, in one multiplication. The result has at most 15 significant digits
+        // when `scaled` is below 1E+15; it then equals the rounding of the value's 15-digit
+        // decimal unless a half lies between the two. That decimal is within half a unit of its
+        // 15th digit of the value, at most 5E-15 * scaled here, and the product within 2^-53 *
+        // scaled of the exact one: a `scaled` farther than their sum from a half rounds alike
+        // both ways, and there is no tie to decide.
         const double scaled = std::fabs(value) * kPowersOfTen[decimals];
-        if (scaled < 0x1p52) {
+        if (scaled < 1e15) {
             const std::int64_t whole = std::int64_t(scaled); // toward zero is floor here
             const double frac = scaled - double(whole);       // exact
-            if (std::fabs(frac - 0.5) > scaled * 0x1p-50) {
+            if (std::fabs(frac - 0.5) > scaled * 6e-15) {
                 const auto q = std::uint64_t(std::int64_t(scaled + 0.5)); // exact sum, and not a tie
                 AppendWithPoint(q, decimals, value < 0 && q != 0, out);
                 return;

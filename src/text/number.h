@@ -36,9 +36,10 @@ void AppendNumberText(double value, std::string& out);
 double RoundToNumberText(double value);
 
 // Appends `value` with exactly `decimals` (>= 1) digits after ".", at least one digit before
-// it, rounded half away from zero on the shortest decimal text of the double (so 0.25 with one
-// decimal gives 0.3). A result that rounds to zero is written without a minus sign.
-// `value` must be finite.
+// it. The value is taken as its 15 significant digits (the digits of AppendNumberText), which
+// are then rounded to `decimals` half away from zero: 0.25 with one decimal gives 0.3, and
+// 4.00000000000001E+16 with two gives 40000000000000100.00, not the double's own digits. A
+// result that rounds to zero is written without a minus sign. `value` must be finite.
 void AppendFixedDecimals(double value, int decimals, std::string& out);
 
 } // namespace qm

@@ -64,6 +64,9 @@ TEST(CalcSteps, StepsAndFormatting)
         {"", "abc", "3.5", "4"},
         {"", "2.6", "1", "1.000"},
         {"", "0", "-0.4", "0"},
+        // fixed decimals of large numbers show the 15 digits of the text, not the double's
+        {"+100,", "2", "40000000000000000", "40000000000000100.00"},
+        {"", "2", "1e23", "100000000000000000000000.00"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Calc(c.steps, c.decimals, c.text), c.result)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace qm {
 namespace {
@@ -149,6 +151,45 @@ TEST(FixedDecimals, RoundsHalfAwayFromZeroOnTheDecimalValue)
     }
 }
 
+TEST(FixedDecimals, FifteenSignificantDigitsAcrossTheSixteenAndSeventeenDigitBoundary)
+{
+    struct Case {
+        double value;
+        int decimals;
+        const char* text;
+    };
+    const Case cases[] = {
+        // 15 digits: written as they are
+        {999999999999999, 2, "999999999999999.00"},
+        {123456789012345, 1, "123456789012345.0"},
+        {0.123456789012345, 14, "0.12345678901235"},
+        // 16 digits: the 16th is rounded away, also where the double holds it exactly
+        {1234567890123456, 1, "1234567890123460.0"},
+        {9999999999999998, 2, "10000000000000000.00"},
+        {1000000000000015, 2, "1000000000000020.00"}, // a tie at the 16th digit: to even
+        {1000000000000005, 2, "1000000000000000.00"},
+        {1e15, 2, "1000000000000000.00"},
+        {9007199254740993.0, 2, "9007199254740990.00"},
+        {0.1 + 0.2, 14, "0.30000000000000"},
+        // 17 digits, and the binary expansions of large doubles
+        {12345678901234567.0, 2, "12345678901234600.00"},
+        {40000000000000100.0, 2, "40000000000000100.00"},
+        {-40000000000000100.0, 2, "-40000000000000100.00"},
+        {1e23, 2, "100000000000000000000000.00"},
+        {123456789012345.67, 2, "123456789012346.00"},
+        {12345678901234.567, 2, "12345678901234.60"},
+        {1.0000000000000002, 14, "1.00000000000000"},
+        // the 15-digit value is rounded, not the double: ...3449 is ...345 first, then ...35
+        {0.1234567890123449, 14, "0.12345678901235"},
+        {2.0000000000000004e-5, 14, "0.00002000000000"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        AppendFixedDecimals(c.value, c.decimals, out);
+        EXPECT_EQ(out, c.text) << c.value << " with " << c.decimals;
+    }
+}
+
 // The leading-number rule written the plain way: the characters it takes, cleaned of blanks, read
 // by from_chars.
 double ReferenceLeadingNumber(std::string_view text)
@@ -260,29 +301,77 @@ double Reference15(double v)
     return back;
 }
 
-std::string ReferenceFixed(double v, int n)
+// The exact decimal expansion of a double, as digits with the point after `wholeDigits` of
+// them: printf with enough decimals writes every digit of a binary fraction.
+struct ExactDecimal {
+    bool negative = false;
+    std::string digits; // no leading zeros, except a lone one for values below 1
+    int wholeDigits = 0;
+};
+
+ExactDecimal Exact(double v)
 {
-    char buf[400];
-    std::string s(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed).ptr);
-    const bool negative = s[0] == '-';
-    if (negative)
+    // A double with binary exponent e has at most 53 - e binary, so as many decimal, fraction
+    // digits.
+    int e2 = 0;
+    std::frexp(v, &e2);
+    const int decimals = std::max(1, 54 - e2);
+    std::vector<char> buf(std::size_t(decimals) + 400);
+    std::snprintf(buf.data(), buf.size(), "%.*f", decimals, v);
+    std::string s(buf.data());
+    ExactDecimal d;
+    d.negative = s[0] == '-';
+    if (d.negative)
         s.erase(0, 1);
     const std::size_t dot = s.find('.');
-    const std::string whole = s.substr(0, dot);
-    const std::string frac = dot == std::string::npos ? "" : s.substr(dot + 1);
-    std::string digits = whole + (frac + std::string(std::size_t(n), '0')).substr(0, std::size_t(n));
-    if (frac.size() > std::size_t(n) && frac[std::size_t(n)] >= '5') {
-        std::size_t i = digits.size();
-        while (i > 0 && digits[i - 1] == '9')
-            digits[--i] = '0';
-        if (i == 0)
-            digits.insert(0, "1");
-        else
-            ++digits[i - 1];
+    d.wholeDigits = int(dot);
+    d.digits = s.substr(0, dot) + s.substr(dot + 1);
+    return d;
+}
+
+// Adds one unit at digit position `at` (0 = the first digit), carrying to the left; a carry out of
+// the first digit adds a digit in front.
+void CarryAt(ExactDecimal& d, std::size_t at)
+{
+    std::size_t i = at + 1;
+    while (i > 0 && d.digits[i - 1] == '9')
+        d.digits[--i] = '0';
+    if (i == 0) {
+        d.digits.insert(0, "1");
+        ++d.wholeDigits;
+    } else {
+        ++d.digits[i - 1];
     }
-    const bool zero = digits.find_first_not_of('0') == std::string::npos;
-    return (negative && !zero ? "-" : "") + digits.substr(0, digits.size() - std::size_t(n)) + "." +
-           digits.substr(digits.size() - std::size_t(n));
+}
+
+// The fixed form worked out on decimal digits alone: the exact value rounded to 15 significant
+// digits (ties to even, as the text form between steps rounds), then to n decimals, halves away
+// from zero.
+std::string ReferenceFixed(double v, int n)
+{
+    ExactDecimal d = Exact(v);
+    const std::size_t first = d.digits.find_first_not_of('0');
+    if (first != std::string::npos && first + 15 < d.digits.size()) {
+        const std::size_t cut = first + 15; // the first digit beyond the fifteenth
+        const std::string rest = d.digits.substr(cut);
+        const bool above = rest[0] > '5' || (rest[0] == '5' && rest.find_first_not_of('0', 1) != std::string::npos);
+        const bool tie = rest[0] == '5' && !above;
+        std::fill(d.digits.begin() + std::ptrdiff_t(cut), d.digits.end(), '0');
+        if (above || (tie && (d.digits[cut - 1] - '0') % 2 == 1))
+            CarryAt(d, cut - 1);
+    }
+    // Now n decimals, halves away from zero.
+    d.digits += std::string(std::size_t(n) + 1, '0');
+    const std::size_t keep = std::size_t(d.wholeDigits + n);
+    const bool up = d.digits[keep] >= '5';
+    d.digits.resize(keep);
+    if (up)
+        CarryAt(d, keep - 1);
+    std::string whole = d.digits.substr(0, std::size_t(d.wholeDigits));
+    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size() - 1));
+    const std::string fraction = d.digits.substr(std::size_t(d.wholeDigits));
+    const bool zero = (whole + fraction).find_first_not_of('0') == std::string::npos;
+    return (d.negative && !zero ? "-" : "") + whole + "." + fraction;
 }
 
 TEST(NumberText, FastPathsAgreeWithTheExactConversion)
@@ -341,6 +430,28 @@ TEST(FixedDecimals, AgreesWithTheExactConversionNearHalvesAndDigitCounts)
             std::string fixed = "x";
             AppendFixedDecimals(v, n, fixed);
             ASSERT_EQ(fixed, "x" + ReferenceFixed(v, n)) << v << " with " << n;
+        }
+    }
+}
+
+TEST(FixedDecimals, AgreesWithTheExactDecimalReferenceForLargeNumbers)
+{
+    // Whole numbers of 15 to 25 digits and the doubles next to them, numbers with a fraction
+    // beside 15 to 17 significant digits, and halves at the 15th and 16th digit.
+    std::mt19937_64 rng(29);
+    for (int i = 0; i < 30000; ++i) {
+        const int digits = 15 + int(rng() % 11);
+        const double whole = std::round(double(rng() % 1000000000000000000ull) * std::pow(10.0, double(digits - 18)));
+        const double fraction = double(rng() % 1000) / 1000.0 * std::pow(10.0, double(digits - 16));
+        const double candidates[] = {whole, std::nextafter(whole, 0.0), std::nextafter(whole, 1e300),
+                                     whole + fraction, (double(rng() % 100000000000000ull) + 0.5) * 10.0,
+                                     (double(rng() % 1000000000000000ull) + 0.5) / std::pow(10.0, double(rng() % 16))};
+        for (double v : candidates) {
+            for (int n : {1, 2, int(rng() % 14) + 1}) {
+                std::string out;
+                AppendFixedDecimals(i % 2 ? -v : v, n, out);
+                ASSERT_EQ(out, ReferenceFixed(i % 2 ? -v : v, n)) << v << " with " << n;
+            }
         }
     }
 }
