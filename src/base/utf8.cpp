@@ -21,4 +21,21 @@ std::int64_t CharacterCount(std::string_view text)
     return chars;
 }
 
+std::size_t ValidUtf8Prefix(std::string_view text)
+{
+    const std::size_t n = text.size();
+    std::size_t pos = AsciiPrefix(text.data(), n);
+    while (pos < n) {
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            pos += AsciiPrefix(text.data() + pos, n - pos);
+            continue;
+        }
+        const std::size_t len = CharacterLength(text, pos);
+        if (len == 1)
+            return pos;
+        pos += len;
+    }
+    return n;
+}
+
 } // namespace qm

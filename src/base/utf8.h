@@ -62,6 +62,9 @@ inline std::size_t CharacterLength(std::string_view text, std::size_t pos)
     return 1;
 }
 
+// The length of the longest start of `text` that is valid UTF-8: text.size() for a valid text.
+std::size_t ValidUtf8Prefix(std::string_view text);
+
 // The number of characters in `text`.
 std::int64_t CharacterCount(std::string_view text);
 

@@ -5,6 +5,9 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace qm {
@@ -19,29 +22,189 @@ constexpr uint32_t kHeapLimitKiB = 8 * 1024;
 constexpr size_t kJitStackStart = 32 * 1024;
 constexpr size_t kJitStackMax = 1024 * 1024;
 
-// ECMAScript's \v is the vertical tab alone; PCRE2's is a class of vertical white space. Every
-// other escape means the same in both for the patterns this program sees. `inserted` records
-// where the rewrite lengthened the pattern so that error offsets can be mapped back.
-std::string toPcrePattern(std::string_view pattern, std::vector<size_t>& inserted)
+// A byte that is not part of a valid UTF-8 character is matched as a character of its own: the
+// subject PCRE2 sees has it as one of the code points U+10FF80..U+10FFFF (the last 128 of the
+// last private-use plane), one per byte value 0x80..0xFF, and the pattern's own stray bytes are
+// written the same way, so `.`, `[^ ]` and a stray byte in the pattern match it.
+constexpr std::uint32_t kStrayBase = 0x10FF00;
+
+inline void AppendStray(unsigned char byte, std::string& out)
+{
+    const std::uint32_t cp = kStrayBase + byte;
+    const char utf8[4] = {char(0xF0 | (cp >> 18)), char(0x80 | ((cp >> 12) & 0x3F)),
+                          char(0x80 | ((cp >> 6) & 0x3F)), char(0x80 | (cp & 0x3F))};
+    out.append(utf8, 4);
+}
+
+inline bool IsHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+inline bool IsAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Whether the pattern defines a named group, which is when ECMAScript reads \k<name> as a
+// reference to it (without one, \k is the letter k). Lookbehinds (?<= and (?<! are not groups.
+bool HasNamedGroup(std::string_view pattern)
+{
+    for (std::size_t i = 0; i + 3 < pattern.size(); ++i) {
+        if (pattern[i] == '\\') {
+            ++i;
+            continue;
+        }
+        if (pattern[i] == '(' && pattern[i + 1] == '?' && pattern[i + 2] == '<' && pattern[i + 3] != '='
+            && pattern[i + 3] != '!')
+            return true;
+    }
+    return false;
+}
+
+// Rewrites an ECMAScript-style pattern into PCRE2's syntax. Escapes follow ECMAScript: \d \D \s
+// \S \w \W \b \B \f \n \r \t \v \cX \xhh \uhhhh \u{...} and back references keep their meaning
+// (\v as the vertical tab alone, [\B] as B); every other escaped letter is the letter itself, so
+// PCRE2's own escapes (\h \A \Z \z \G \K \Q \E \N \X \C \e \a \R \p \g ...) never take their
+// library meaning. \c not followed by a letter is a backslash and a c. Stray bytes become their
+// code points (above). `origin[k]` is the pattern offset that output byte k came from, to map
+// PCRE2's error offsets back.
+std::string toPcrePattern(std::string_view pattern, std::vector<std::uint32_t>& origin)
 {
     std::string out;
     out.reserve(pattern.size() + 8);
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '\\' && i + 1 < pattern.size()) {
-            if (pattern[i + 1] == 'v') {
-                inserted.push_back(out.size());
-                out += "\\x0b";
+    origin.clear();
+    const bool named = HasNamedGroup(pattern);
+    bool inClass = false;
+    const auto emit = [&](std::string_view text, std::size_t from) {
+        out.append(text);
+        origin.insert(origin.end(), text.size(), std::uint32_t(from));
+    };
+    const std::size_t n = pattern.size();
+    for (std::size_t i = 0; i < n;) {
+        const char c = pattern[i];
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            const std::size_t len = CharacterLength(pattern, i);
+            if (len == 1) {
+                const std::size_t at = out.size();
+                AppendStray(byte, out);
+                origin.insert(origin.end(), out.size() - at, std::uint32_t(i));
             } else {
-                out += pattern[i];
-                out += pattern[i + 1];
+                emit(pattern.substr(i, len), i);
             }
+            i += len;
+            continue;
+        }
+        if (c == '[' && !inClass) {
+            inClass = true;
+            const std::size_t len = i + 1 < n && pattern[i + 1] == '^' ? 2 : 1;
+            emit(pattern.substr(i, len), i);
+            i += len;
+            continue;
+        }
+        if (c == ']' && inClass) {
+            inClass = false;
+            emit("]", i);
             ++i;
-        } else {
-            out += pattern[i];
+            continue;
+        }
+        if (c != '\\' || i + 1 >= n) {
+            emit(pattern.substr(i, 1), i);
+            ++i;
+            continue;
+        }
+        const char e = pattern[i + 1];
+        if (!IsAsciiLetter(e)) {
+            if (static_cast<unsigned char>(e) >= 0x80) {
+                // An escaped non-ASCII character or stray byte is that character.
+                emit("", i);
+                ++i;
+            } else {
+                emit(pattern.substr(i, 2), i);
+                i += 2;
+            }
+            continue;
+        }
+        switch (e) {
+        case 'd': case 'D': case 's': case 'S': case 'w': case 'W':
+        case 'f': case 'n': case 'r': case 't':
+            emit(pattern.substr(i, 2), i);
+            i += 2;
+            break;
+        case 'b':
+            emit(inClass ? "\\x08" : "\\b", i);
+            i += 2;
+            break;
+        case 'B':
+            emit(inClass ? "B" : "\\B", i);
+            i += 2;
+            break;
+        case 'v':
+            emit("\\x0b", i);
+            i += 2;
+            break;
+        case 'c':
+            if (i + 2 < n && IsAsciiLetter(pattern[i + 2])) {
+                emit(pattern.substr(i, 3), i);
+                i += 3;
+            } else if (inClass && i + 2 < n && ((pattern[i + 2] >= '0' && pattern[i + 2] <= '9') || pattern[i + 2] == '_')) {
+                // Inside a class a digit or _ also names a control character.
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(pattern[i + 2]) % 32);
+                emit(hex, i);
+                i += 3;
+            } else {
+                emit("\\\\c", i);
+                i += 2;
+            }
+            break;
+        case 'x':
+            if (i + 3 < n && IsHex(pattern[i + 2]) && IsHex(pattern[i + 3])) {
+                emit(pattern.substr(i, 4), i);
+                i += 4;
+            } else {
+                emit("x", i);
+                i += 2;
+            }
+            break;
+        case 'u':
+            if (i + 5 < n && IsHex(pattern[i + 2]) && IsHex(pattern[i + 3]) && IsHex(pattern[i + 4])
+                && IsHex(pattern[i + 5])) {
+                emit(pattern.substr(i, 6), i);
+                i += 6;
+            } else if (i + 2 < n && pattern[i + 2] == '{') {
+                emit(pattern.substr(i, 2), i); // \u{...}: the library reads it, or refuses it
+                i += 2;
+            } else {
+                emit("u", i);
+                i += 2;
+            }
+            break;
+        case 'k':
+            if (named && !inClass && i + 2 < n && pattern[i + 2] == '<') {
+                emit(pattern.substr(i, 2), i);
+            } else {
+                emit("k", i);
+            }
+            i += 2;
+            break;
+        default:
+            emit(pattern.substr(i + 1, 1), i); // an identity escape: the letter
+            i += 2;
+            break;
         }
     }
+    origin.push_back(std::uint32_t(n));
     return out;
 }
+
+// Where the subject PCRE2 searched differs from the text given: after each stray byte, the
+// offset reached in both. Between two marks the two advance alike.
+struct OffsetMark {
+    std::size_t searched;
+    std::size_t given;
+};
 
 } // namespace
 
@@ -65,29 +228,82 @@ struct Regex::Impl {
         pcre2_code_free(code);
     }
 
-    // Returns PCRE2's result for one search from `start`; >0 is a match in ovector()[0..1].
-    int match(std::string_view s, size_t start)
+    // The subject as PCRE2 searches it: the given text itself when it is valid UTF-8, else a
+    // copy in `escaped` with each stray byte written as its code point, and `marks` to map
+    // offsets back. Both buffers are kept from line to line.
+    std::string_view searched;
+    std::string escaped;
+    std::vector<OffsetMark> marks;
+
+    void prepare(std::string_view text)
     {
-        const auto* subject = reinterpret_cast<PCRE2_SPTR>(s.data());
+        marks.clear();
+        const size_t n = text.size();
+        size_t i = ValidUtf8Prefix(text);
+        if (i == n) {
+            searched = text;
+            return;
+        }
+        escaped.assign(text.data(), i);
+        while (i < n) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c < 0x80) {
+                const size_t run = AsciiPrefix(text.data() + i, n - i);
+                escaped.append(text.data() + i, run);
+                i += run;
+                continue;
+            }
+            const size_t len = CharacterLength(text, i);
+            if (len == 1) {
+                AppendStray(c, escaped);
+                marks.push_back({escaped.size(), i + 1});
+            } else {
+                escaped.append(text.data() + i, len);
+            }
+            i += len;
+        }
+        searched = escaped;
+    }
+
+    // The offset in the given text of a character boundary of the searched one.
+    size_t given(size_t at) const
+    {
+        if (marks.empty())
+            return at;
+        auto it = std::upper_bound(marks.begin(), marks.end(), at,
+                                   [](size_t v, const OffsetMark& m) { return v < m.searched; });
+        if (it == marks.begin())
+            return at;
+        --it;
+        return it->given + (at - it->searched);
+    }
+
+    // Returns PCRE2's result for one search of the prepared subject from `start`; >0 is a match
+    // in ovector()[0..1], in offsets of the searched text.
+    int match(size_t start)
+    {
+        const auto* subject = reinterpret_cast<PCRE2_SPTR>(searched.data());
         if (jit)
-            return pcre2_jit_match(code, subject, s.size(), start, 0, matchData, matchContext);
-        return pcre2_match(code, subject, s.size(), start, 0, matchData, matchContext);
+            return pcre2_jit_match(code, subject, searched.size(), start, 0, matchData, matchContext);
+        return pcre2_match(code, subject, searched.size(), start, PCRE2_NO_UTF_CHECK, matchData, matchContext);
     }
 
     // The match data never moves, so its offsets are fetched once.
     const PCRE2_SIZE* ovector() const { return offsets; }
     const PCRE2_SIZE* offsets = nullptr;
 
-    // Walks every match left to right, ECMAScript-style: after an empty match the search resumes
-    // one character further on. Calls fn(rc, matchStart, matchEnd) for each; returns false when
-    // a search failed with an error (limit) rather than ending normally.
+    // Walks every match of `s` left to right, ECMAScript-style: after an empty match the search
+    // resumes one character further on. Calls fn(rc, matchStart, matchEnd) for each, with
+    // offsets into `s`; returns false when a search failed with an error (limit) rather than
+    // ending normally.
     template <typename Fn>
     bool forEachMatch(std::string_view s, Fn&& fn)
     {
+        prepare(s);
         size_t start = 0;
-        const size_t n = s.size();
+        const size_t n = searched.size();
         while (start <= n) {
-            const int rc = match(s, start);
+            const int rc = match(start);
             if (rc == PCRE2_ERROR_NOMATCH)
                 return true;
             if (rc < 0)
@@ -99,13 +315,12 @@ struct Regex::Impl {
                 ms = start;
             if (me < ms)
                 me = ms;
-            fn(rc, ms, me);
+            fn(rc, given(ms), given(me));
             if (me == ms) {
                 if (me >= n)
                     return true;
-                // CharacterLength follows PCRE2's rule for invalid UTF (a whole valid sequence, or one
-                // byte), so a step never lands inside a character it matched.
-                start = me + CharacterLength(s, me);
+                // The searched text is valid UTF-8: the step is one whole character.
+                start = me + CharacterLength(searched, me);
             } else {
                 start = me;
             }
@@ -120,7 +335,8 @@ struct Regex::Impl {
         const PCRE2_SIZE* ov = ovector();
         if (ov[2 * k] == PCRE2_UNSET || ov[2 * k + 1] < ov[2 * k])
             return;
-        out.append(s.data() + ov[2 * k], ov[2 * k + 1] - ov[2 * k]);
+        const size_t from = given(ov[2 * k]);
+        out.append(s.data() + from, given(ov[2 * k + 1]) - from);
     }
 
     void appendReplacement(std::string& out, std::string_view r, std::string_view s, int rc,
@@ -198,8 +414,8 @@ Regex::Regex(std::string_view pattern, bool multiLine) : m_impl(std::make_unique
     d.pattern.assign(pattern);
     d.multiLine = multiLine;
 
-    std::vector<size_t> inserted;
-    const std::string pcrePattern = toPcrePattern(pattern, inserted);
+    std::vector<std::uint32_t> origin;
+    const std::string pcrePattern = toPcrePattern(pattern, origin);
 
     pcre2_compile_context* cctx = pcre2_compile_context_create(nullptr);
     if (!cctx) {
@@ -208,7 +424,9 @@ Regex::Regex(std::string_view pattern, bool multiLine) : m_impl(std::make_unique
     }
     pcre2_set_compile_extra_options(cctx, PCRE2_EXTRA_ALT_BSUX);
     pcre2_set_newline(cctx, PCRE2_NEWLINE_ANYCRLF);
-    uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_BSUX |
+    // Subjects are made valid UTF-8 before every search (stray bytes as their code points), so
+    // PCRE2 need not handle invalid UTF itself.
+    uint32_t options = PCRE2_UTF | PCRE2_ALT_BSUX |
                        PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF;
     options |= multiLine ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;
 
@@ -223,17 +441,8 @@ Regex::Regex(std::string_view pattern, bool multiLine) : m_impl(std::make_unique
             d.error = "unknown error " + std::to_string(errorCode);
         else
             d.error = reinterpret_cast<const char*>(buffer);
-        // Each rewritten \v grew the pattern by two bytes; an offset inside one maps to its start.
-        size_t shift = 0;
-        for (size_t at : inserted) {
-            if (errorOffset >= at + 4)
-                shift += 2;
-            else if (errorOffset > at)
-                errorOffset = at;
-        }
-        d.errorOffset = errorOffset - shift;
-        if (d.errorOffset > pattern.size())
-            d.errorOffset = pattern.size();
+        // The offset in the rewritten pattern, mapped back to the text the user wrote.
+        d.errorOffset = origin[errorOffset < origin.size() ? errorOffset : origin.size() - 1];
         if (d.error.empty())
             d.error = "invalid regular expression";
         return;
@@ -316,7 +525,8 @@ bool Regex::Test(std::string_view subject, RegexStatus* status)
     if (!d.code) {
         st = RegexStatus::Invalid;
     } else {
-        const int rc = d.match(subject, 0);
+        d.prepare(subject);
+        const int rc = d.match(0);
         if (rc >= 0)
             found = true;
         else if (rc != PCRE2_ERROR_NOMATCH)

@@ -1,9 +1,15 @@
 // The regular-expression service: ECMAScript-style patterns matched by PCRE2 over raw bytes.
 //
 // Patterns and subjects are byte strings. UTF-8 sequences are matched as characters; a byte
-// that is not part of one is never an error: no pattern item matches it (PCRE2's rule for
-// invalid UTF), the search goes on around it, and it is kept in the text byte for byte. Matching is case-sensitive and always global (every match, left to right, not
-// overlapping). `^` and `$` refer to the whole subject unless the object is multi-line.
+// that is not part of one is never an error: it is a character of its own, which `.`, a
+// negated class such as [^ ] or \S, and the same stray byte in the pattern match (as one of the
+// private-use code points U+10FF80..U+10FFFF, which such a byte stands for while matching), and
+// it is kept in the text byte for byte. Matching is case-sensitive and always global (every
+// match, left to right, not overlapping). `^` and `$` refer to the whole subject unless the
+// object is multi-line.
+//
+// The syntax is ECMAScript's: an escaped letter without a meaning there (\q, and the library's
+// own \h \A \Z \z \G \K \Q \E \N \X \C \e \a \R \p ...) is the letter itself.
 //
 // Errors are values: a pattern that does not compile still gives an object; ok() is false and
 // error()/errorOffset() say why. Operations on such an object report RegexStatus::Invalid and

@@ -47,10 +47,10 @@ TEST(Regex, ReplaceTable)
         {".", false, "a\nb", "_", "_\n_"},
         {"(a)|b", false, "ab", "[$1]", "[a][]"},
         {"\\1(a)", false, "aa", "x", "xx"},
-        // characters, not bytes; a stray byte is stepped over alone and never matched
+        // characters, not bytes; a stray byte is a character of its own
         {"", false, "\xC3\xA9", "-", "-\xC3\xA9-"},
         {"", false, "\xFF" "a", "-", "-\xFF-a-"},
-        {".", false, "\xC3\xA9\xFF", "x", "x\xFF"},
+        {".", false, "\xC3\xA9\xFF", "x", "xx"},
         {"\xC3\xA9", false, "a\xC3\xA9\xC3", "e", "ae\xC3"},
         // the range tidy's fixed patterns
         {"-{2,}", true, "1--5,,,7", "-", "1-5,,,7"},
@@ -65,6 +65,115 @@ TEST(Regex, ReplaceTable)
         std::string out = "keep:";
         EXPECT_EQ(re.Replace(c.text, c.replacement, out), RegexStatus::Ok) << c.pattern;
         EXPECT_EQ(out, std::string("keep:") + c.result) << "pattern " << c.pattern << " on " << c.text;
+    }
+}
+
+TEST(Regex, StrayBytesAreCharactersOfTheirOwn)
+{
+    struct Case {
+        const char* pattern;
+        const char* text;
+        const char* result; // with "<$&>" for every match
+    };
+    const Case cases[] = {
+        // a Windows-1252 name in a UTF-8 file stays one word
+        {"[^ ]+", "J\xF6rg M\xFCller", "<J\xF6rg> <M\xFCller>"},
+        {"\\S+", "a\xA9" "b c", "<a\xA9" "b> <c>"},
+        {".", "\xC3\xA9\xFF\xC3", "<\xC3\xA9><\xFF><\xC3>"},
+        {"r.g", "J\xF6rg r\xF6g", "J\xF6rg <r\xF6g>"},
+        // a stray byte of the pattern matches that byte alone, never part of a character
+        {"\xA9", "caf\xC3\xA9 \xA9", "caf\xC3\xA9 <\xA9>"},
+        {"\xC3", "\xC3\xA9\xC3", "\xC3\xA9<\xC3>"},
+        {"[\xE9\xF6]", "\xE9t\xC3\xA9 \xF6", "<\xE9>t\xC3\xA9 <\xF6>"},
+        {"\xE9+", "\xE9\xE9x", "<\xE9\xE9>x"},
+        // not a word character, and a truncated or overlong sequence is stray bytes one by one
+        {"\\w+", "ab\xFF" "cd", "<ab>\xFF<cd>"},
+        {".", "\xE2\x82", "<\xE2><\x82>"},
+        {".", "\xC0\xAF", "<\xC0><\xAF>"},
+        // the code points that stand for stray bytes do not turn a real character into a byte
+        {"\xF4\x8F\xBE\xA9", "\xF4\x8F\xBE\xA9", "<\xF4\x8F\xBE\xA9>"},
+    };
+    for (const auto& c : cases) {
+        Regex re(c.pattern);
+        ASSERT_TRUE(re.ok()) << c.pattern << ": " << re.error();
+        EXPECT_EQ(re.Replace(c.text, "<$&>"), c.result) << "pattern " << c.pattern << " on " << c.text;
+    }
+    // Groups, $` and $', and Execute's offsets are those of the text as given.
+    Regex group("(\\S)(\\S)$");
+    EXPECT_EQ(group.Replace("x \xFF\xFE", "[$2$1|$`|$']"), "x [\xFE\xFF|x |]");
+    Regex dot(".");
+    std::vector<RegexMatch> m;
+    ASSERT_EQ(dot.Execute("a\xFF\xC3\xA9" "b", m), RegexStatus::Ok);
+    ASSERT_EQ(m.size(), 4u);
+    EXPECT_EQ(m[1].FirstIndex, 1u);
+    EXPECT_EQ(m[1].Value, "\xFF");
+    EXPECT_EQ(m[2].FirstIndex, 2u);
+    EXPECT_EQ(m[3].FirstIndex, 4u);
+    EXPECT_TRUE(Regex("^\xF6$").Test("\xF6"));
+    EXPECT_FALSE(Regex("^.$").Test("\xC3\xB6\xF6"));
+}
+
+TEST(Regex, EscapedLettersFollowEcmaScript)
+{
+    // Each of the 52 letters escaped: the 17 with a meaning in ECMAScript-style patterns, and
+    // every other one matching the letter itself, PCRE2's own escapes among them.
+    struct Case {
+        const char* pattern;
+        const char* text;
+        const char* result; // with "<$&>" for every match
+    };
+    const Case meaningful[] = {
+        {"\\b", "ab cd", "<>ab<> <>cd<>"},
+        {"\\B", "abc", "a<>b<>c"},
+        {"\\cJ", "a\nb", "a<\n>b"},
+        {"\\d", "a1", "a<1>"},
+        {"\\D", "a1", "<a>1"},
+        {"\\f", "a\fb", "a<\f>b"},
+        {"\\k", "k", "<k>"},
+        {"\\n", "a\nb", "a<\n>b"},
+        {"\\r", "a\rb", "a<\r>b"},
+        {"\\s", "a b", "a< >b"},
+        {"\\S", " a ", " <a> "},
+        {"\\t", "a\tb", "a<\t>b"},
+        {"\\u0041", "AB", "<A>B"},
+        {"\\v", "\x0b\n\f", "<\x0b>\n\f"},
+        {"\\w", "-a", "-<a>"},
+        {"\\W", "-a", "<->a"},
+        {"\\x41", "AB", "<A>B"},
+    };
+    for (const auto& c : meaningful) {
+        Regex re(c.pattern);
+        ASSERT_TRUE(re.ok()) << c.pattern << ": " << re.error();
+        EXPECT_EQ(re.Replace(c.text, "<$&>"), c.result) << c.pattern;
+    }
+    const std::string letters = "aeghijlmopqyzACEFGHIJKLMNOPQRTUVXYZ";
+    ASSERT_EQ(letters.size() + std::size(meaningful), 52u);
+    for (char letter : letters) {
+        const std::string pattern = std::string("\\") + letter;
+        Regex re(pattern);
+        ASSERT_TRUE(re.ok()) << pattern << ": " << re.error();
+        // A text with what the library's meanings would match: blanks, line ends, controls,
+        // digits, other letters, and both ends of the text.
+        const std::string text = std::string("-") + letter + " \t\x0b\f\r\n9_\x1b\x07\xC3\xA9" + letter;
+        const std::string want = std::string("-<") + letter + "> \t\x0b\f\r\n9_\x1b\x07\xC3\xA9<" + letter + ">";
+        EXPECT_EQ(re.Replace(text, "<$&>"), want) << pattern;
+    }
+    // The forms that take more than the letter.
+    const Case forms[] = {
+        {"\\Q.\\E", "Q.E QxE", "<Q.E> <QxE>"},
+        {"\\c1", "\\c1 c1", "<\\c1> c1"},
+        {"\\xg", "xg", "<xg>"},
+        {"\\u00", "u00", "<u00>"},
+        {"(?<n>a)\\k<n>", "aab", "<aa>b"},
+        {"[\\b]", "a\bb", "a<\b>b"},
+        {"[\\B\\q]", "Bq\\", "<B><q>\\"},
+        {"[\\c1]", "\x11" "1", "<\x11>1"},
+        {"a\\z", "a az", "a <az>"},
+    };
+    for (const auto& c : forms) {
+        Regex re(c.pattern);
+        ASSERT_TRUE(re.ok()) << c.pattern << ": " << re.error();
+        EXPECT_EQ(re.Replace(c.text, "<$&>"), c.result) << c.pattern;
     }
 }
 
