@@ -205,5 +205,29 @@ int main(int argc, char** argv)
             filter.RegexFilter(line, out);
         });
     }
+
+    // A UTF-8 file with a Windows-1252 name or two: every tenth line holds stray bytes (each "e"
+    // of it written as the single byte E9), which the filter searches as characters of their own.
+    std::string stray = text;
+    std::vector<std::string_view> strayLines;
+    {
+        size_t start = 0, index = 0;
+        for (std::string_view line : lines) {
+            if (index++ % 10 == 0)
+                for (size_t i = start; i < start + line.size(); ++i)
+                    if (stray[i] == 'e')
+                        stray[i] = '\xE9';
+            strayLines.push_back(std::string_view(stray).substr(start, line.size()));
+            start += line.size() + 2;
+        }
+    }
+    qm::TaskSettings words;
+    words.filterPattern = "[^ ]+";
+    qm::RegexLineFilter wordFilter(words, qm::FilterMode::Output);
+    measure("RegexFilter output [^ ]+", lines, text.size(), [&](std::string_view line, std::string& out) {
+        wordFilter.RegexFilter(line, out);
+    });
+    measure("RegexFilter output [^ ]+, strays", strayLines, stray.size(),
+            [&](std::string_view line, std::string& out) { wordFilter.RegexFilter(line, out); });
     return 0;
 }

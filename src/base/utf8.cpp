@@ -1,5 +1,6 @@
 #include "base/utf8.h"
 
+
 namespace qm {
 
 std::int64_t CharacterCount(std::string_view text)
@@ -21,7 +22,7 @@ std::int64_t CharacterCount(std::string_view text)
     return chars;
 }
 
-std::size_t ValidUtf8Prefix(std::string_view text)
+std::size_t ValidUtf8PrefixSlow(std::string_view text)
 {
     const std::size_t n = text.size();
     std::size_t pos = AsciiPrefix(text.data(), n);

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace qm {
 
 // The number of leading bytes of [p, p + n) below 0x80, eight at a time.
@@ -27,6 +31,40 @@ inline std::size_t AsciiPrefix(const char* p, std::size_t n)
     while (i < n && static_cast<unsigned char>(p[i]) < 0x80)
         ++i;
     return i;
+}
+
+// Whether every byte of [p, p + n) is below 0x80. The bytes are OR-ed together without a
+// branch per step, the last step overlapping the one before instead of a loop over the last
+// few bytes: most lines are ASCII through and through, and short.
+inline bool AllAscii(const char* p, std::size_t n)
+{
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    const auto word = [p](std::size_t at) {
+        std::uint64_t w;
+        std::memcpy(&w, p + at, 8);
+        return w;
+    };
+#ifdef __SSE2__
+    if (n >= 16) {
+        __m128i acc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+        for (std::size_t i = 0; i + 16 <= n; i += 16)
+            acc = _mm_or_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+        return _mm_movemask_epi8(acc) == 0;
+    }
+#else
+    if (n >= 16) {
+        std::uint64_t acc = word(n - 8);
+        for (std::size_t i = 0; i + 8 <= n; i += 8)
+            acc |= word(i);
+        return (acc & kHigh) == 0;
+    }
+#endif
+    if (n >= 8)
+        return ((word(0) | word(n - 8)) & kHigh) == 0;
+    unsigned acc = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        acc |= static_cast<unsigned char>(p[i]);
+    return acc < 0x80;
 }
 
 inline bool IsContinuation(unsigned char c)
@@ -63,7 +101,11 @@ inline std::size_t CharacterLength(std::string_view text, std::size_t pos)
 }
 
 // The length of the longest start of `text` that is valid UTF-8: text.size() for a valid text.
-std::size_t ValidUtf8Prefix(std::string_view text);
+std::size_t ValidUtf8PrefixSlow(std::string_view text);
+inline std::size_t ValidUtf8Prefix(std::string_view text)
+{
+    return AllAscii(text.data(), text.size()) ? text.size() : ValidUtf8PrefixSlow(text);
+}
 
 // The number of characters in `text`.
 std::int64_t CharacterCount(std::string_view text);

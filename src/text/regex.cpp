@@ -237,9 +237,19 @@ struct Regex::Impl {
 
     void prepare(std::string_view text)
     {
+        if (AllAscii(text.data(), text.size())) { // the common case, kept short
+            marks.clear();
+            searched = text;
+            return;
+        }
+        prepareOther(text);
+    }
+
+    [[gnu::noinline]] void prepareOther(std::string_view text)
+    {
         marks.clear();
         const size_t n = text.size();
-        size_t i = ValidUtf8Prefix(text);
+        size_t i = ValidUtf8PrefixSlow(text);
         if (i == n) {
             searched = text;
             return;
