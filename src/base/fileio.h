@@ -19,11 +19,13 @@ bool ReadWholeFile(const std::string& path, std::string& data, std::string& erro
 bool WriteFileAtomically(const std::string& path, std::string_view data, std::string& error);
 
 // Splits text into lines ending at CR LF, a lone CR or a lone LF (the rule for the program's own
-// files). A last line without a line end still counts; nothing after the last line end does.
+// files). A last line without a line end still counts; nothing after the last line end does. A
+// UTF-8 byte-order mark that opens the text (an editor on Windows may add one) is not part of
+// the first line.
 template <typename Fn>
 void ForEachOwnFileLine(std::string_view text, Fn&& fn)
 {
-    std::size_t start = 0;
+    std::size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
     const std::size_t n = text.size();
     while (start < n) {
         std::size_t i = start;

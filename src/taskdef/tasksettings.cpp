@@ -88,6 +88,10 @@ std::string FormatTaskSettings(const TaskSettings& settings)
         out += EncodeSettingsValue(*field);
         out += "\r\n";
     }
+    if (!settings.encoding.empty()) {
+        out += EncodeSettingsValue(settings.encoding);
+        out += "\r\n";
+    }
     return out;
 }
 
@@ -100,6 +104,8 @@ bool ParseTaskSettings(std::string_view text, TaskSettings& settings, const std:
     ForEachOwnFileLine(text, [&](std::string_view line) {
         if (count < TaskSettings::kFieldCount)
             *fields[count] = DecodeSettingsValue(line);
+        else if (count == TaskSettings::kFieldCount)
+            read.encoding = DecodeSettingsValue(line);
         ++count;
     });
     if (count < TaskSettings::kFieldCount) {

@@ -34,28 +34,34 @@ struct TaskSettings {
     std::string fileNameTemplate = "divided file(*).txt";
     std::string numberFrom = "00001";
     std::string numberTo = "99999";
+    // The added line 32: the encoding the task's files are read in ("Windows-1252", "GBK", ...).
+    // Empty, as a file of 31 lines gives, means UTF-8.
+    std::string encoding;
 
     static constexpr int kFieldCount = 31;
 
-    // The fields in file order (line 1 first).
+    // The 31 fields in file order (line 1 first); `encoding` follows them.
     std::array<std::string*, kFieldCount> fields();
     std::array<const std::string*, kFieldCount> fields() const;
 
     bool operator==(const TaskSettings&) const = default;
 };
 
-// The ".ttp" text of the record: 31 lines, each followed by CR LF.
+// The ".ttp" text of the record: 31 lines, each followed by CR LF, and a 32nd with the encoding
+// when the task chose one (a task read as UTF-8 keeps the plain 31-line file).
 std::string FormatTaskSettings(const TaskSettings& settings);
 
 // Parses a ".ttp" text. Fails, naming `path`, when it holds fewer than 31 lines (an empty file
-// included); lines after the 31st are ignored.
+// included); a 32nd line is the encoding, lines after it are ignored. A UTF-8 byte-order mark
+// at the start is not part of the first line.
 bool ParseTaskSettings(std::string_view text, TaskSettings& settings, const std::string& path,
                        std::string& error);
 
 bool WriteTaskSettings(const std::string& path, const TaskSettings& settings, std::string& error);
 bool ReadTaskSettings(const std::string& path, TaskSettings& settings, std::string& error);
 
-// The ".edt" file list: one path per line, each followed by CR LF.
+// The ".edt" file list: one path per line, each followed by CR LF. A UTF-8 byte-order mark at
+// its start is not part of the first path.
 using TaskFileList = std::vector<std::string>;
 std::string FormatTaskFileList(const TaskFileList& files);
 TaskFileList ParseTaskFileList(std::string_view text);

@@ -58,6 +58,41 @@ TEST(TaskFileList, LinesEndWithCrLfAndReadBack)
     EXPECT_EQ(ParseTaskFileList("a\nb\rc"), (TaskFileList{"a", "b", "c"}));
 }
 
+TEST(TaskSettings, TheEncodingIsTheLineAfterTheThirtyOne)
+{
+    TaskSettings s;
+    s.pageCode = "4";
+    const std::string plain = FormatTaskSettings(s);
+    TaskSettings back;
+    std::string error;
+    ASSERT_TRUE(ParseTaskSettings(plain, back, "x.ttp", error)) << error;
+    EXPECT_EQ(back.encoding, ""); // 31 lines: UTF-8
+
+    s.encoding = "Windows-1252";
+    const std::string chosen = FormatTaskSettings(s);
+    EXPECT_EQ(chosen, plain + "Windows-1252\r\n");
+    ASSERT_TRUE(ParseTaskSettings(chosen, back, "x.ttp", error)) << error;
+    EXPECT_EQ(back, s);
+    ASSERT_TRUE(ParseTaskSettings(chosen + "later\r\nlines\r\n", back, "x.ttp", error)) << error;
+    EXPECT_EQ(back.encoding, "Windows-1252");
+}
+
+TEST(TaskFiles, AByteOrderMarkAtTheStartIsNotText)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    TaskSettings s;
+    s.rangeMode = "2";
+    s.pageCode = "4";
+    TaskSettings back;
+    std::string error;
+    ASSERT_TRUE(ParseTaskSettings(bom + FormatTaskSettings(s), back, "x.ttp", error)) << error;
+    EXPECT_EQ(back, s);
+    EXPECT_EQ(ParseTaskFileList(bom + "/data/a.txt\r\n/data/b.txt\r\n"), (TaskFileList{"/data/a.txt", "/data/b.txt"}));
+    // Only at the start: one further on is part of its line, and a file of a mark alone is empty.
+    EXPECT_EQ(ParseTaskFileList("a\r\n" + bom + "b\r\n"), (TaskFileList{"a", bom + "b"}));
+    EXPECT_EQ(ParseTaskFileList(bom), TaskFileList{});
+}
+
 TEST(SafeFileName, NeverLeavesTheFolder)
 {
     EXPECT_EQ(SafeFileName("My Batch Task"), "My Batch Task");
