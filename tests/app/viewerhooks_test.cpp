@@ -77,6 +77,72 @@ private slots:
         again.close();
     }
 
+    // Stored options reach the items that show them: Show Html off shows on its menu item and its
+    // button, and the button turns it on again; Strict Drag starts pressed whatever its option
+    // holds, and the option stays as stored.
+    void storedOptionsShowOnTheirItems()
+    {
+        {
+            SettingsStore store;
+            store.setValue(QStringLiteral("DealHtml"), QStringLiteral("False"));
+            store.setValue(QStringLiteral("AddSon"), QStringLiteral("0"));
+            store.sync();
+        }
+        test::ScriptedDialogs dialogs;
+        frmBook book;
+        book.Form_Load(QString());
+        const BookActions& a = book.actions();
+        QVERIFY(!book.options().value().showHtml);
+        QVERIFY(!a.mnuHtml->isChecked());
+        QVERIFY(!book.tbMain()->button(18)->isChecked());
+        QVERIFY(!book.options().value().dragSameLevel);
+        QVERIFY(!a.mnuSun->isChecked());
+        QVERIFY(book.tbMain()->button(17)->isChecked());
+
+        book.tbMain()->button(18)->trigger();
+        QVERIFY(book.options().value().showHtml);
+        QVERIFY(a.mnuHtml->isChecked());
+        // Released and pressed again, Strict Drag sets its option.
+        book.tbMain()->button(17)->trigger();
+        QVERIFY(!book.options().value().dragSameLevel);
+        book.tbMain()->button(17)->trigger();
+        QVERIFY(book.options().value().dragSameLevel);
+        QVERIFY(a.mnuSun->isChecked());
+        book.close();
+        QCOMPARE(SettingsStore().value(QStringLiteral("DealHtml")), std::optional<QString>(QStringLiteral("True")));
+    }
+
+    // A font chosen in the dialog goes to the pane whole and is stored at closing, all but its
+    // strikethrough.
+    void aChosenFontIsStoredWithoutItsStrikethrough()
+    {
+        QFont chosen(QStringLiteral("DejaVu Sans Mono"));
+        chosen.setPointSizeF(15);
+        chosen.setBold(true);
+        chosen.setUnderline(true);
+        chosen.setStrikeOut(true);
+        test::ScriptedDialogs dialogs;
+        dialogs.fonts = {chosen};
+        {
+            frmBook book;
+            book.Form_Load(QString());
+            book.actions().mnuXFont->trigger();
+            QVERIFY(book.txtMain()->font().strikeOut());
+            QCOMPARE(book.txtMain()->font().pointSizeF(), 15.0);
+            book.actions().mnuFont->trigger();   // cancelled: the font stays
+            QCOMPARE(book.txtMain()->font().family(), chosen.family());
+            book.close();
+        }
+        frmBook again;
+        again.Form_Load(QString());
+        const QFont font = again.txtMain()->font();
+        QCOMPARE(font.family(), chosen.family());
+        QCOMPARE(font.pointSizeF(), 15.0);
+        QVERIFY(font.bold() && font.underline() && !font.italic());
+        QVERIFY(!font.strikeOut());
+        again.close();
+    }
+
     void aMinimizedWindowDoesNotReopenMinimized()
     {
         {

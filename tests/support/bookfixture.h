@@ -5,8 +5,8 @@
 
 #include "app/frmbook.h"
 #include "app/runtaskcommand.h"
+#include "qtfiles.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
@@ -48,20 +48,6 @@ inline std::unique_ptr<frmBook> startBook(const QString& dataFolder, const QStri
     });
     book->Form_Load(commandLine);
     return book;
-}
-
-// The whole content of a file; empty when it cannot be read.
-inline QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Writes `bytes` as the whole file; false when it cannot be written.
-inline bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 } // namespace qm::test

@@ -4,6 +4,7 @@
 
 #include "ui/dialogs.h"
 
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,7 @@ public:
     QStringList prompts;            // what the input boxes asked
     QStringList files;              // answers to openFile / saveFile; a dry script cancels
     QList<QStringList> fileLists;   // answers to openFiles; a dry script cancels
+    QList<QFont> fonts;             // answers to chooseFont; a dry script cancels
     QStringList fileCaptions, fileFolders, fileFilters; // what each file chooser was given
 
     // The texts and titles of the messages, in the order they were shown.
@@ -77,7 +79,13 @@ public:
         record(caption, folder, filter);
         return files.isEmpty() ? QString() : files.takeFirst();
     }
-    bool chooseFont(QWidget*, QFont&) override { return false; }
+    bool chooseFont(QWidget*, QFont& font) override
+    {
+        if (fonts.isEmpty())
+            return false;
+        font = fonts.takeFirst();
+        return true;
+    }
 
 private:
     void record(const QString& caption, const QString& folder, const QString& filter)

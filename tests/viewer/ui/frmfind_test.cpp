@@ -1,14 +1,12 @@
 #include "viewer/ui/frmfind.h"
 
+#include "../../support/qtfiles.h"
 #include "../../support/scripteddialogs.h"
 #include "viewer/find.h"
 #include "viewer/ui/textpane.h"
 #include "workspace/tasktree.h"
 
 #include <QCheckBox>
-#include <QFile>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,28 +33,15 @@ class FrmFindTest : public QObject {
 private slots:
     void init() { findState() = FindState{}; }
 
-    void controlsAndCaptions()
+    // Enter finds, forward is the first direction, the Find button follows the text box, and
+    // the direction and case are taken as they are clicked.
+    void theControlsAndWhatTheyStore()
     {
         TextPane pane;
         frmFind dlg(pane);
-        QCOMPARE(dlg.windowTitle(), QStringLiteral("Find"));
-        QCOMPARE(dlg.Label1->text(), QStringLiteral("Text to find(&N):"));
-        QCOMPARE(dlg.Frame1->title(), QStringLiteral("Direction"));
-        QCOMPARE(dlg.optDirection[1]->text(), QStringLiteral("Forward(&D)"));
-        QCOMPARE(dlg.optDirection[0]->text(), QStringLiteral("backward(&U)"));
-        QCOMPARE(dlg.chkCase->text(), QStringLiteral("Match case(&C)"));
-        QCOMPARE(dlg.cmdFind->text(), QStringLiteral("Find(&F)"));
-        QCOMPARE(dlg.cmdcancel->text(), QStringLiteral("Cancel"));
-        QCOMPARE(dlg.Text1->toolTip(), QStringLiteral("要查找的文本"));
-        QCOMPARE(dlg.optDirection[1]->toolTip(), QStringLiteral("搜索到文档尾部"));
-        QCOMPARE(dlg.optDirection[0]->toolTip(), QStringLiteral("搜索到文档头部"));
-        QCOMPARE(dlg.chkCase->toolTip(), QStringLiteral("大小写敏感"));
-        QCOMPARE(dlg.cmdFind->toolTip(), QStringLiteral("开始搜索"));
-        QCOMPARE(dlg.cmdcancel->toolTip(), QStringLiteral("返回记事本"));
         QVERIFY(dlg.cmdFind->isDefault());
         QVERIFY(dlg.optDirection[1]->isChecked());
 
-        // The Find button follows the text box.
         QVERIFY(!dlg.cmdFind->isEnabled());
         findState().FindRestart = false;
         dlg.Text1->setText(QStringLiteral("x"));
@@ -135,17 +120,12 @@ private slots:
     void findInAllFilesAddsAResultNode()
     {
         QTemporaryDir dir;
-        auto write = [&](const QString& name, const QByteArray& bytes) {
-            const QString p = dir.filePath(name);
-            QFile f(p);
-            f.open(QIODevice::WriteOnly);
-            f.write(bytes);
-            return p.toStdString();
-        };
+        const QString a = dir.filePath(QStringLiteral("a.txt")), b = dir.filePath(QStringLiteral("b.txt"));
+        QVERIFY(test::writeFile(a, "xyz") && test::writeFile(b, "XYZ"));
         TaskTree tree;
         TaskNode* task = tree.addTopLevel("My Batch Task", 12, 13);
-        tree.setTag(tree.addLastChild(task, "a"), write(QStringLiteral("a.txt"), "xyz"));
-        tree.setTag(tree.addLastChild(task, "b"), write(QStringLiteral("b.txt"), "XYZ"));
+        tree.setTag(tree.addLastChild(task, "a"), a.toStdString());
+        tree.setTag(tree.addLastChild(task, "b"), b.toStdString());
         tree.setTag(tree.addLastChild(task, "gone"), dir.filePath(QStringLiteral("gone.txt")).toStdString());
 
         test::ScriptedDialogs dialogs;

@@ -1,11 +1,12 @@
 #include "viewer/ui/loadtext.h"
 
+#include "../../support/qtfiles.h"
 #include "../../support/scripteddialogs.h"
 #include "viewer/find.h"
 #include "viewer/ui/frmfind.h"
 #include "viewer/ui/textpane.h"
 
-#include <QFile>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -20,10 +21,7 @@ class LoadTextTest : public QObject {
     QString write(const QString& name, const QByteArray& bytes)
     {
         const QString path = m_dir.filePath(name);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-        return path;
+        return test::writeFile(path, bytes) ? path : QString();
     }
 
 private slots:

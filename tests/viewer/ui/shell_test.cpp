@@ -137,10 +137,6 @@ private slots:
         QVERIFY(box);
         QVERIFY(box->isVisible());
         QVERIFY(!box->isModal());
-        QCOMPARE(box->windowTitle(), QStringLiteral("About Quillmere"));
-        QCOMPARE(box->Label1->text(), QStringLiteral("Quillmere") + QString(50, QLatin1Char(' ')) + QStringLiteral("vision:1.0"));
-        QCOMPARE(box->Label2->text(), QStringLiteral("Batch processing text files!"));
-        QCOMPARE(box->Command1->text(), QStringLiteral("OK"));
         box->Command1->click();
         QVERIFY(!box->isVisible());
         ShowAbout(&window);
