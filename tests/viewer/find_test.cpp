@@ -1,9 +1,8 @@
 #include "viewer/find.h"
 
-#include <gtest/gtest.h>
+#include "../support/tempdir.h"
 
-#include <filesystem>
-#include <fstream>
+#include <gtest/gtest.h>
 
 namespace qm {
 namespace {
@@ -117,20 +116,15 @@ TEST(FindStep, NeedleLongerThanTheRestIsNotFound)
 
 TEST(SearchFile, ExactCaseAcrossBlocksAndMissingFiles)
 {
-    const auto dir = std::filesystem::temp_directory_path() / "qm_search_test";
-    std::filesystem::create_directories(dir);
-    const auto path = (dir / "big.txt").string();
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << std::string((1 << 16) - 2, 'a') << "xyz" << std::string(100, 'a') << "Upper";
-    }
+    const test::TempDir dir;
+    dir.write("big.txt", std::string((1 << 16) - 2, 'a') + "xyz" + std::string(100, 'a') + "Upper");
+    const std::string path = dir.path("big.txt");
     EXPECT_TRUE(SearchFile(path, "xyz"));     // straddles the first block boundary
     EXPECT_TRUE(SearchFile(path, "Upper"));
     EXPECT_FALSE(SearchFile(path, "upper"));
     EXPECT_FALSE(SearchFile(path, "xyzz"));
-    EXPECT_FALSE(SearchFile((dir / "missing.txt").string(), "a"));
-    EXPECT_FALSE(SearchFile(dir.string(), "a"));   // a folder is no file
-    std::filesystem::remove_all(dir);
+    EXPECT_FALSE(SearchFile(dir.path("missing.txt"), "a"));
+    EXPECT_FALSE(SearchFile(dir.folder(), "a"));   // a folder is no file
 }
 
 } // namespace

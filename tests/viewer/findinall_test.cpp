@@ -1,12 +1,11 @@
 #include "viewer/findinall.h"
 
+#include "../support/tempdir.h"
 #include "workspace/tasktree.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <unistd.h>
 
 namespace qm {
 namespace {
@@ -15,20 +14,13 @@ namespace fs = std::filesystem;
 
 class FindInAll : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() / ("qm_findinall_" + std::to_string(::getpid()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
     std::string file(const std::string& name, const std::string& content)
     {
-        const std::string p = (m_dir / name).string();
-        std::ofstream(p, std::ios::binary) << content;
-        return p;
+        m_temp.write(name, content);
+        return m_temp.path(name);
     }
-    fs::path m_dir;
+    test::TempDir m_temp;
+    const fs::path m_dir = fs::path(m_temp.folder()).parent_path();
 };
 
 TEST_F(FindInAll, ListsTheFilesThatHoldTheTextWithExactCase)

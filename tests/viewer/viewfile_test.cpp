@@ -1,5 +1,6 @@
 #include "viewer/viewfile.h"
 
+#include "../support/tempdir.h"
 #include "base/fileio.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace qm {
 namespace {
@@ -65,14 +65,8 @@ TEST(HtmlStripper, TagsAcrossLinesAndLineEnds)
 
 class ScratchFolder : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() / ("qm_viewfile_" + std::to_string(::getpid()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-    fs::path m_dir;
+    test::TempDir m_temp;
+    const fs::path m_dir = fs::path(m_temp.folder()).parent_path();
 };
 
 TEST_F(ScratchFolder, HtmlToTextWritesTheStrippedCopy)
