@@ -88,6 +88,14 @@ public:
           m_lastRow(mode == SourceMode::AllLines ? std::numeric_limits<std::int64_t>::max()
                                                  : context.rows->lastSelectableRow())
     {
+        m_reader.setWatch(context.watch);
+    }
+
+    // The input will be read `passes` times over, for the run's progress.
+    void expectPasses(std::int64_t passes)
+    {
+        if (m_context.watch)
+            m_context.watch->expectPasses(passes);
     }
 
     bool open(const std::string& path, std::string& error)
@@ -251,6 +259,8 @@ bool writePartsSideBySide(const DivideContext& context, const std::string& input
 {
     const bool numbered = context.names->numbered();
     const std::int64_t files = numbered ? partCount : (partCount > 0 ? 1 : 0);
+    // A pass per group, and the one that measured the input when it is no longer open.
+    source.expectPasses((files + kMaxOpenParts - 1) / kMaxOpenParts + (opened ? 0 : 1));
     for (std::int64_t first = 0; first < files; first += kMaxOpenParts) {
         const std::int64_t count = std::min(kMaxOpenParts, files - first);
         std::vector<std::unique_ptr<LineWriter>> writers;
@@ -372,6 +382,7 @@ bool DivideByColumn(const DivideContext& context, const std::string& input, Divi
         return false;
 
     // First reading: the longest line decides how many parts there are.
+    source.expectPasses(2);
     std::int64_t longest = 0;
     std::string_view row;
     std::int64_t rowNumber = 0;
@@ -461,6 +472,7 @@ bool DivideInPlaceByRow(const DivideContext& context, const std::string& input)
     if (!positiveCount(context, input, names.rowsPerFile(), "rows per file", context.settings->rowsPerFile))
         return false;
 
+    source.expectPasses(2);
     std::int64_t fileRows = 0;
     std::string_view line;
     std::int64_t number = 0;
@@ -523,11 +535,27 @@ public:
         m_context.columns = &run.columns;
         m_context.names = &m_names;
         m_context.unixLines = run.unixLines;
+        m_context.watch = &run;
         m_context.isInput = [&run](const std::string& path) { return run.isInput(path); };
         m_context.problem = [&run](const std::string& message) { run.problem(message); };
     }
 
     void process(const std::string& input) override
+    {
+        // A part folder this file made stays only with a part in it when the run stops.
+        const std::string folder = PartFolderOf(input);
+        struct stat st {};
+        const bool folderExisted = folder.empty() || ::lstat(folder.c_str(), &st) == 0;
+        divide(input);
+        if (!folderExisted && m_run.stoppedReading())
+            ::rmdir(folder.c_str());
+    }
+
+    // A part not yet complete is dropped by its writer; parts already complete stay.
+    void outOfMemory(const std::string& input) override { m_run.problem(OutOfMemoryMessage(input)); }
+
+private:
+    void divide(const std::string& input)
     {
         const DivideRows rows = m_run.branch == Branch::TakeOut ? DivideRows::TakenOut : DivideRows::AllLines;
         switch (m_run.operation) {
@@ -551,10 +579,6 @@ public:
         }
     }
 
-    // A part not yet complete is dropped by its writer; parts already complete stay.
-    void outOfMemory(const std::string& input) override { m_run.problem(OutOfMemoryMessage(input)); }
-
-private:
     RunContext& m_run;
     const PartNames m_names;
     DivideContext m_context;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "engine/columns.h"
+#include "engine/lineio.h"
 #include "engine/ranges.h"
 #include "engine/runcontext.h"
 #include "taskdef/tasksettings.h"
@@ -68,6 +69,7 @@ struct DivideContext {
     const ColumnSelection* columns = nullptr; // columnRanges
     const PartNames* names = nullptr;
     bool unixLines = false;
+    ReadWatch* watch = nullptr; // given to the readers of the input
     // True when a destination path names one of the run's inputs: that part is not written.
     std::function<bool(const std::string& path)> isInput;
     std::function<void(const std::string& message)> problem;

@@ -45,6 +45,7 @@ bool LineReader::open(const std::string& path, std::string& error)
     }
     m_path = path;
     m_error.clear();
+    m_stopped = false;
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) {
         error = m_error = "cannot open " + Quoted(path) + ": " + ErrnoText(errno);
@@ -75,6 +76,7 @@ bool LineReader::rewind(std::string& error)
     m_eof = false;
     m_lfValid = false;
     m_error.clear();
+    m_stopped = false;
     return true;
 }
 
@@ -106,10 +108,18 @@ bool LineReader::fill()
         m_buffer = std::move(grown);
         m_capacity *= 2;
     }
+    if (m_watch && !m_watch->goOn()) {
+        m_error = "reading " + Quoted(m_path) + " was stopped";
+        m_stopped = true;
+        m_eof = true;
+        return false;
+    }
     for (;;) {
         ssize_t got = ::read(m_fd, m_buffer.get() + m_end, m_capacity - m_end);
         if (got > 0) {
             m_end += static_cast<std::size_t>(got);
+            if (m_watch)
+                m_watch->read(static_cast<std::size_t>(got));
             return true;
         }
         if (got == 0) {

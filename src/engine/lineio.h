@@ -29,6 +29,19 @@
 
 namespace qm {
 
+// Looks on while a run reads its inputs: asked before every read whether to go on, and told how
+// many bytes each read brought. A reader whose watch says stop fails as on a read error (with
+// stopped() true), so the treatment in hand drops its unfinished output as it would then.
+class ReadWatch {
+public:
+    virtual ~ReadWatch() = default;
+    virtual bool goOn() = 0;
+    virtual void read(std::size_t bytes) = 0;
+    // The input in hand will be read `passes` times over (a divide that reads it once to measure
+    // it, or once per group of parts), so that a share of it can be told from the bytes read.
+    virtual void expectPasses(std::int64_t passes) {}
+};
+
 class LineReader {
 public:
     static constexpr std::size_t kDefaultBufferSize = 256 * 1024;
@@ -87,6 +100,12 @@ public:
 
     bool failed() const { return !m_error.empty(); }
     const std::string& error() const { return m_error; }
+    // Reading failed because the watch said stop.
+    bool stopped() const { return m_stopped; }
+
+    // The watch of every later read (null: none); it must outlive the reader's reading.
+    void setWatch(ReadWatch* watch) { m_watch = watch; }
+    ReadWatch* watch() const { return m_watch; }
 
 private:
     bool nextSlow(std::string_view& line);
@@ -107,6 +126,8 @@ private:
     bool m_lfValid = false;
     std::size_t m_lfFrom = 0, m_lfAt = 0, m_lfTo = 0;
     int m_fd = -1;
+    bool m_stopped = false;
+    ReadWatch* m_watch = nullptr;
     std::string m_path;
     std::string m_error;
 };
@@ -264,6 +285,9 @@ public:
     std::uint64_t size() const { return m_flushedBytes + m_used; }
     // Drops everything written after `offset` (an earlier size()).
     bool truncate(std::uint64_t offset);
+
+    // The destination given to create().
+    const std::string& path() const { return m_path; }
 
     // Flushes, closes and gives the finished file the destination's name. False, with a
     // message naming the destination, when any write, the close or the naming failed; the

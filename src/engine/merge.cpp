@@ -20,6 +20,7 @@ public:
         : m_run(run), m_dataFolder(dataFolder), m_fileCount(fileCount), m_completed(std::move(completed)),
           m_reader(run.unixLines)
     {
+        m_reader.setWatch(&run);
     }
 
     void process(const std::string& path) override
@@ -54,10 +55,14 @@ public:
             commit(true);
     }
 
-    void finish() override
+    void finish(bool stopped) override
     {
-        if (m_merge)
+        if (m_merge && stopped) {
+            m_merge->abandon();
+            m_merge.reset();
+        } else if (m_merge) {
             commit(false);
+        }
     }
 
 private:
@@ -124,6 +129,7 @@ bool Merge::createFolder(const std::string& folder)
 bool Merge::copyCompleted(const std::string& file)
 {
     LineReader before(m_run.unixLines);
+    before.setWatch(&m_run.stopOnly());
     std::string error;
     bool read = before.open(file, error);
     if (read) {

@@ -18,7 +18,7 @@ namespace {
 
 // The input and the modified copy of the file in hand, and the steps every page takes with them.
 struct CopyFile {
-    explicit CopyFile(RunContext& r) : run(r), reader(r.unixLines), writer(r.unixLines) {}
+    explicit CopyFile(RunContext& r) : run(r), reader(r.unixLines), writer(r.unixLines) { reader.setWatch(&r); }
 
     // Opens the input; false after reporting.
     bool openInput(const std::string& path)
@@ -391,6 +391,7 @@ private:
                 m_text += l;
         } else {
             insertFile.emplace(m_run.unixLines, 64 * 1024);
+            insertFile->setWatch(&m_run.stopOnly());
             ok = insertFile->open(insertPath, error);
         }
         if (!ok)

@@ -62,18 +62,31 @@ RunSummary RunTaskFiles(const TaskSettings& settings, const TaskFileList& files,
     const std::unique_ptr<FileOperation> operation = makeOperation(run, dataFolder, fileCount, callbacks);
     const int total = std::max(fileCount, 0);
     int counter = 0;
+    bool stopped = false;
     for (const std::string& path : files) {
+        if (run.stopRequested()) {
+            stopped = true;
+            break;
+        }
+        run.beginFile(counter);
         if (operation)
             processFile(*operation, path);
+        run.endFile();
+        if (run.stoppedReading()) {
+            stopped = true;
+            break;
+        }
         ++counter;
         if (callbacks.progress)
             callbacks.progress(std::min(counter, total), total);
     }
     if (operation)
-        operation->finish();
+        operation->finish(stopped);
     if (callbacks.progress)
         callbacks.progress(0, total);
-    return RunSummary{counter, run.problems()};
+    RunSummary summary{counter, run.problems()};
+    summary.stopped = stopped;
+    return summary;
 }
 
 } // namespace qm

@@ -6,6 +6,8 @@
 
 #include "taskdef/tasksettings.h"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -13,12 +15,28 @@ namespace qm {
 
 struct RunOptions {
     bool unixLines = false; // LF ends input lines too, and results are written with LF
+    // Set (from any thread) to stop the run. It is looked at before every block of input is
+    // read and before every file: the file in hand then leaves no unfinished result (parts and
+    // files already complete stay), nothing more is read, and the run returns stopped.
+    const std::atomic<bool>* stop = nullptr;
+};
+
+// How far a run has read, by bytes of its listed inputs.
+struct RunProgress {
+    std::uint64_t doneBytes = 0;  // never more than totalBytes, never less than before
+    std::uint64_t totalBytes = 0; // the sizes of the listed inputs when the run began
+    int file = 0;                 // the list position of the file in hand, from 0
+    int files = 0;                // paths in the list
+    const std::string* path = nullptr; // the file in hand
 };
 
 struct RunCallbacks {
     // After each listed file: the file counter and the task's file count. `done` is kept within
     // 0..total, also when the list holds more paths than the count.
     std::function<void(int done, int total)> progress;
+    // As a file is read: after every block read from it (up to 256 KiB at a time, so the caller
+    // decides how often to show it) and once it is done.
+    std::function<void(const RunProgress& progress)> bytes;
     // The file whose merge ordinal equals the file count has been merged and the merge file is
     // complete: the merge folder, to be shown.
     std::function<void(const std::string& mergeFolder)> mergeCompleted;
@@ -27,9 +45,13 @@ struct RunCallbacks {
     std::function<void(const std::string& message)> problem;
 };
 
+// The callbacks are called on the thread that runs RunTaskFiles, one at a time.
+
 struct RunSummary {
-    int files = 0;    // paths of the list taken (the file counter at the end)
+    int files = 0;    // paths of the list taken (the file counter at the end); when stopped,
+                      // the files finished before the stop
     int problems = 0; // problems reported
+    bool stopped = false; // RunOptions::stop was set before the list was done
 };
 
 // Runs the task. `fileCount` is the task's file count (the window: the task node's number of

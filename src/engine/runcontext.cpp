@@ -2,6 +2,7 @@
 
 #include "base/message.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace qm {
@@ -63,12 +64,80 @@ RunContext::RunContext(const TaskSettings& s, const TaskFileList& files, const R
                        const RunCallbacks& callbacks)
     : settings(s), branch(ChooseBranch(s)), operation(ChooseOperation(branch, s)),
       rows(ParseRangeSpec(s.rowRanges)), columns(s.columnRanges), unixLines(options.unixLines),
-      m_files(files), m_callbacks(callbacks)
+      m_files(files), m_callbacks(callbacks), m_stop(options.stop)
 {
+    if (!callbacks.bytes)
+        return;
+    m_sizes.reserve(files.size());
+    for (const std::string& path : files) {
+        struct stat st {};
+        const std::uint64_t size =
+            ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+        m_sizes.push_back(size);
+        m_totalBytes += size;
+    }
+}
+
+void RunContext::beginFile(int index)
+{
+    m_file = index;
+    m_fileRead = 0;
+    m_passes = 1;
+}
+
+void RunContext::endFile()
+{
+    if (m_file < 0)
+        return;
+    if (!m_sizes.empty() && !m_stoppedReading) {
+        m_doneBefore += m_sizes[static_cast<std::size_t>(m_file)];
+        m_fileRead = 0;
+        reportBytes();
+    }
+    m_file = -1;
+}
+
+bool RunContext::goOn()
+{
+    if (!stopRequested())
+        return true;
+    m_stoppedReading = true;
+    return false;
+}
+
+void RunContext::read(std::size_t bytes)
+{
+    m_fileRead += bytes;
+    if (!m_sizes.empty())
+        reportBytes();
+}
+
+void RunContext::expectPasses(std::int64_t passes)
+{
+    m_passes = passes < 1 ? 1 : static_cast<std::uint64_t>(passes);
+}
+
+void RunContext::reportBytes()
+{
+    if (m_file < 0 || static_cast<std::size_t>(m_file) >= m_sizes.size())
+        return;
+    // A file read more than once counts its bytes once, and one that grew while it was read
+    // counts no more than its size when the run began.
+    const std::uint64_t inFile = std::min(m_fileRead / m_passes, m_sizes[static_cast<std::size_t>(m_file)]);
+    m_lastDone = std::max(m_lastDone, std::min(m_doneBefore + inFile, m_totalBytes));
+    RunProgress progress;
+    progress.doneBytes = m_lastDone;
+    progress.totalBytes = m_totalBytes;
+    progress.file = m_file;
+    progress.files = static_cast<int>(m_files.size());
+    progress.path = &m_files[static_cast<std::size_t>(m_file)];
+    m_callbacks.bytes(progress);
 }
 
 void RunContext::problem(const std::string& message)
 {
+    if (m_stoppedReading)
+        return;
     ++m_problems;
     if (m_callbacks.problem)
         m_callbacks.problem(message);

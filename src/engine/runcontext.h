@@ -5,12 +5,16 @@
 #pragma once
 
 #include "engine/columns.h"
+#include "engine/lineio.h"
 #include "engine/ranges.h"
 #include "engine/run.h"
 #include "taskdef/tasksettings.h"
 
+#include <atomic>
+#include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 #include <utility>
 
@@ -39,7 +43,9 @@ Branch ChooseBranch(const TaskSettings& settings);
 // The operation of pageCode and, for pages "5" and "6", insertFilterCode or divideMergeCode.
 Operation ChooseOperation(Branch branch, const TaskSettings& settings);
 
-class RunContext {
+// The run's watch over its readers: the readers of the listed inputs count towards the run's
+// progress, and every reader of the run stops when the run is asked to stop.
+class RunContext : public ReadWatch {
 public:
     RunContext(const TaskSettings& settings, const TaskFileList& files, const RunOptions& options,
                const RunCallbacks& callbacks);
@@ -59,9 +65,49 @@ public:
     // nothing the run writes can land on an input.
     bool isInput(const std::string& path);
 
+    // The listed file at `index` is taken, and done.
+    void beginFile(int index);
+    void endFile();
+    // Whether the run was asked to stop; once a reader has stopped for it, the problems of the
+    // unfinished file are not reported (the stop is what happened to it).
+    bool stopRequested() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
+    bool stoppedReading() const { return m_stoppedReading; }
+
+    // ReadWatch, for the readers of the listed inputs.
+    bool goOn() override;
+    void read(std::size_t bytes) override;
+    void expectPasses(std::int64_t passes) override;
+    // For the other readers of the run (the file to insert, a merge file read again): they stop
+    // with the run but do not count as progress.
+    ReadWatch& stopOnly() { return m_stopOnly; }
+
 private:
+    class StopOnly : public ReadWatch {
+    public:
+        explicit StopOnly(RunContext& run) : m_run(run) {}
+        bool goOn() override { return m_run.goOn(); }
+        void read(std::size_t) override {}
+
+    private:
+        RunContext& m_run;
+    };
+
+    void reportBytes();
+
     const TaskFileList& m_files;
     const RunCallbacks& m_callbacks;
+    const std::atomic<bool>* m_stop;
+    StopOnly m_stopOnly{*this};
+    bool m_stoppedReading = false;
+    // Progress: the sizes of the inputs, taken once; bytes of the finished files; the file in
+    // hand, its bytes read so far and how many times it is read over.
+    std::vector<std::uint64_t> m_sizes;
+    std::uint64_t m_totalBytes = 0;
+    std::uint64_t m_doneBefore = 0;
+    std::uint64_t m_lastDone = 0;
+    int m_file = -1;
+    std::uint64_t m_fileRead = 0;
+    std::uint64_t m_passes = 1;
     int m_problems = 0;
     std::set<std::pair<dev_t, ino_t>> m_inputs;
     bool m_inputsKnown = false;
@@ -76,8 +122,9 @@ public:
     // process() ran out of memory (a line longer than memory can hold): reports it, drops the
     // file's unfinished output and gives back what it can.
     virtual void outOfMemory(const std::string& path) = 0;
-    // After the last listed file.
-    virtual void finish() {}
+    // After the last listed file, or after the file in hand when the run was stopped: a result
+    // that spans the run is then dropped, unfinished.
+    virtual void finish(bool stopped) {}
 };
 
 // "<path> not processed: there is not enough memory to hold one of its lines".

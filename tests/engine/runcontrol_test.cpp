@@ -1,0 +1,187 @@
+// A run its caller controls: stopped between blocks it leaves only finished results, and its
+// progress counts the bytes of its inputs.
+#include "runfixture.h"
+
+#include "base/atomicfile.h"
+
+#include <atomic>
+
+using qmtest::crlf;
+using qmtest::TaskFolder;
+
+namespace {
+
+// Lines of about 40 bytes up to `bytes`, numbered so that every file is different.
+std::string numberedLines(std::size_t bytes, int file)
+{
+    std::string text;
+    for (int i = 0; text.size() < bytes; ++i)
+        text += std::to_string(file) + " line " + std::to_string(i) + " lorem ipsum dolor sit amet\r\n";
+    return text;
+}
+
+struct Controlled {
+    qm::RunSummary summary;
+    std::vector<std::string> problems;
+    std::vector<qm::RunProgress> progress;
+    std::string lastPath; // of the last progress
+    std::vector<std::string> mergeShown;
+};
+
+// Runs over the inputs and sets the stop flag once `stopAt` bytes are read (never when 0).
+Controlled runControlled(const TaskFolder& folder, const qm::TaskSettings& settings,
+                         const std::vector<std::string>& inputs, std::uint64_t stopAt)
+{
+    qm::TaskFileList list;
+    for (const std::string& input : inputs)
+        list.push_back(folder.path(input));
+    Controlled result;
+    std::atomic<bool> stop{false};
+    qm::RunCallbacks callbacks;
+    callbacks.problem = [&](const std::string& m) { result.problems.push_back(m); };
+    callbacks.mergeCompleted = [&](const std::string& f) { result.mergeShown.push_back(f); };
+    callbacks.bytes = [&](const qm::RunProgress& p) {
+        result.progress.push_back(p);
+        result.lastPath = *p.path;
+        if (stopAt > 0 && p.doneBytes >= stopAt)
+            stop = true;
+    };
+    qm::RunOptions options;
+    options.stop = &stop;
+    result.summary = qm::RunTaskFiles(settings, list, folder.dataFolder(), static_cast<int>(list.size()),
+                                      options, callbacks);
+    return result;
+}
+
+struct StopCase {
+    const char* name;
+    void (*set)(qm::TaskSettings&);
+    // What the first file leaves when it is finished, relative to the root.
+    std::vector<std::string> firstResults;
+    std::vector<std::string> laterResults; // results of the second (but parts it finished) and third files
+};
+
+void replaceTask(qm::TaskSettings& s) { s.rangeMode = "1"; s.takeRangesOut = "0"; s.pageCode = "4"; s.find1 = "lorem"; s.replace1 = "L"; }
+void divideByRow(qm::TaskSettings& s) { s.rangeMode = "1"; s.takeRangesOut = "0"; s.pageCode = "6"; s.divideMergeCode = "1"; s.rowsPerFile = "10000"; }
+void divideByColumn(qm::TaskSettings& s) { s.rangeMode = "1"; s.takeRangesOut = "0"; s.pageCode = "6"; s.divideMergeCode = "2"; s.columnsPerFile = "20"; }
+void mergeTask(qm::TaskSettings& s) { s.rangeMode = "1"; s.takeRangesOut = "0"; s.pageCode = "6"; s.divideMergeCode = "5"; }
+
+TEST(RunControl, AStopLeavesOnlyFinishedResultsAndNoTemporaryFile)
+{
+    constexpr std::size_t kSize = 2 << 20; // eight blocks of the reader
+    const std::vector<StopCase> cases = {
+        {"modified copy", replaceTask, {"f0.txt.modify"}, {"f1.txt.modify", "f2.txt.modify"}},
+        {"divide by row", divideByRow, {"f0/divided file(00001).txt"}, {"f2"}},
+        {"divide by column", divideByColumn, {"f0/divided file(00001).txt"}, {"f1", "f2"}},
+        {"merge", mergeTask, {}, {"data/outcome/merge/merge-application-file.txt"}},
+    };
+    for (const auto creation : {qm::AtomicFile::Creation::Best, qm::AtomicFile::Creation::Named}) {
+        qm::AtomicFile::setCreationForTesting(creation);
+        for (const StopCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            TaskFolder folder;
+            std::map<std::string, std::string> inputs;
+            for (int i = 0; i < 3; ++i) {
+                const std::string name = "f" + std::to_string(i) + ".txt";
+                inputs[name] = numberedLines(kSize, i);
+                folder.write(name, inputs[name]);
+            }
+            qm::TaskSettings settings;
+            c.set(settings);
+            // Stopped halfway through the second file.
+            const std::uint64_t total = 3 * inputs["f0.txt"].size();
+            const Controlled stopped = runControlled(folder, settings, {"f0.txt", "f1.txt", "f2.txt"}, total / 2);
+            EXPECT_TRUE(stopped.summary.stopped);
+            EXPECT_EQ(stopped.summary.files, 1);
+            EXPECT_TRUE(stopped.problems.empty()) << testing::PrintToString(stopped.problems);
+            EXPECT_TRUE(stopped.mergeShown.empty());
+            // The reading stopped within a block or two of the request.
+            EXPECT_LT(stopped.progress.back().doneBytes, total / 2 + (600 << 10));
+
+            // The inputs are as they were, and every other file is whole: as a run that was not
+            // stopped gives it (the parts of the second file finished before the stop stay).
+            const std::map<std::string, std::string> left = folder.files();
+            TaskFolder unstopped;
+            for (const auto& [name, bytes] : inputs)
+                unstopped.write(name, bytes);
+            unstopped.run(settings, {"f0.txt", "f1.txt", "f2.txt"});
+            const std::map<std::string, std::string> whole = unstopped.files();
+            for (const auto& [name, bytes] : left) {
+                ASSERT_TRUE(whole.count(name)) << name << " was left behind";
+                EXPECT_EQ(bytes, whole.at(name)) << name;
+            }
+            for (const std::string& name : c.firstResults)
+                EXPECT_TRUE(left.count(name)) << name;
+            for (const std::string& name : c.laterResults)
+                EXPECT_FALSE(folder.exists(name)) << name;
+        }
+    }
+    qm::AtomicFile::setCreationForTesting(qm::AtomicFile::Creation::Best);
+}
+
+TEST(RunControl, AStopKeepsAnEarlierMergeFileAsItWas)
+{
+    TaskFolder folder;
+    const std::string earlier = crlf({"the merge of an earlier run"});
+    folder.write("data/outcome/merge/merge-application-file.txt", earlier);
+    for (int i = 0; i < 2; ++i)
+        folder.write("f" + std::to_string(i) + ".txt", numberedLines(1 << 20, i));
+    qm::TaskSettings settings;
+    mergeTask(settings);
+    const Controlled stopped = runControlled(folder, settings, {"f0.txt", "f1.txt"}, 1 << 20);
+    EXPECT_TRUE(stopped.summary.stopped);
+    EXPECT_EQ(folder.read("data/outcome/merge/merge-application-file.txt"), earlier);
+}
+
+TEST(RunControl, AStopBeforeTheRunReadsNothing)
+{
+    TaskFolder folder;
+    folder.write("a.txt", crlf({"lorem"}));
+    qm::TaskSettings settings;
+    replaceTask(settings);
+    std::atomic<bool> stop{true};
+    qm::RunOptions options;
+    options.stop = &stop;
+    const qm::RunSummary summary =
+        qm::RunTaskFiles(settings, {folder.path("a.txt")}, folder.dataFolder(), 1, options, {});
+    EXPECT_TRUE(summary.stopped);
+    EXPECT_EQ(summary.files, 0);
+    EXPECT_FALSE(folder.exists("a.txt.modify"));
+}
+
+TEST(RunControl, ProgressCountsEveryInputByteOnceAndNeverGoesBack)
+{
+    for (const auto set : {replaceTask, divideByColumn, mergeTask}) {
+        TaskFolder folder;
+        folder.write("a.txt", numberedLines(1 << 20, 0));
+        folder.write("b.txt", numberedLines(700 << 10, 1));
+        const std::uint64_t first = folder.read("a.txt").size();
+        const std::uint64_t total = first + folder.read("b.txt").size();
+        qm::TaskSettings settings;
+        set(settings);
+        // A missing file counts nothing and is passed over.
+        const Controlled run = runControlled(folder, settings, {"a.txt", "missing.txt", "b.txt"}, 0);
+        ASSERT_FALSE(run.progress.empty());
+        std::uint64_t before = 0;
+        int file = 0;
+        for (const qm::RunProgress& p : run.progress) {
+            EXPECT_EQ(p.totalBytes, total);
+            EXPECT_EQ(p.files, 3);
+            EXPECT_GE(p.doneBytes, before);
+            EXPECT_LE(p.doneBytes, total);
+            EXPECT_GE(p.file, file);
+            before = p.doneBytes;
+            file = p.file;
+        }
+        // Within the first file it advances more than once, and a file is not done before its end.
+        EXPECT_GT(std::count_if(run.progress.begin(), run.progress.end(),
+                                [](const qm::RunProgress& p) { return p.file == 0 && p.doneBytes > 0; }),
+                  2);
+        for (const qm::RunProgress& p : run.progress)
+            EXPECT_TRUE(p.file > 0 || p.doneBytes <= first) << p.doneBytes;
+        EXPECT_EQ(run.progress.back().doneBytes, total);
+        EXPECT_EQ(run.lastPath, folder.path("b.txt"));
+    }
+}
+
+} // namespace
