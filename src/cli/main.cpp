@@ -18,8 +18,9 @@ constexpr int kExitProblems = 1;
 constexpr int kExitUsage = 2;
 
 const char kUsage[] =
-    "usage: quillmere-run [--data-folder DIR] [--unix-lines] TASK\n"
-    "       quillmere-run [--data-folder DIR] [--unix-lines] --settings FILE.ttp --files FILE.edt\n"
+    "usage: quillmere-run [--data-folder DIR] [--unix-lines] [--shard=I/N] TASK\n"
+    "       quillmere-run [--data-folder DIR] [--unix-lines] [--shard=I/N] --settings FILE.ttp --files FILE.edt\n"
+    "       quillmere-run [--data-folder DIR] --join-shards=N TASK | --settings FILE.ttp --files FILE.edt\n"
     "       quillmere-run --list DOCUMENT.tsk\n"
     "       quillmere-run --help | --version\n"
     "\n"
@@ -30,6 +31,9 @@ const char kUsage[] =
     "  --data-folder DIR  the data folder (default: $QUILLMERE_DATA_FOLDER, else the program's\n"
     "                     folder when writable, else ~/.local/share/quillmere)\n"
     "  --unix-lines       LF ends input lines too; results are written with LF\n"
+    "  --shard=I/N        run only the I-th of N slices of the file list (0 <= I < N); the N\n"
+    "                     shards together do what one run does, a merge writing one piece each\n"
+    "  --join-shards=N    put the N pieces of a sharded merge together into the merge file\n"
     "  --list DOCUMENT    print the nodes of a task document, one per line\n"
     "\n"
     "Exit status: 0 every file was processed, 1 some file had a problem, 2 usage error or\n"
@@ -43,6 +47,9 @@ struct Arguments {
     std::string listPath;
     std::string task;
     bool haveTask = false;
+    int shardIndex = 0;
+    int shardCount = 0; // 0: not a shard
+    int joinShards = 0; // 0: no join
     bool help = false;
     bool version = false;
 };
@@ -51,6 +58,20 @@ int usageError(const std::string& message)
 {
     std::fprintf(stderr, "quillmere-run: %s\n%s", message.c_str(), kUsage);
     return kExitUsage;
+}
+
+// A whole number from 0 to 1,000,000 written in digits only; false for anything else.
+bool parseCount(std::string_view text, int& value)
+{
+    if (text.empty() || text.size() > 7)
+        return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    return value <= 1000000;
 }
 
 // Returns an empty text when the arguments are well formed, else what is wrong.
@@ -95,6 +116,19 @@ std::string parseArguments(int argc, char** argv, Arguments& args)
                                                             : args.listPath;
                 if (!takeValue(into) || into.empty())
                     return std::string(name) + " needs a value";
+            } else if (name == "--shard") {
+                std::string shard;
+                const bool given = takeValue(shard);
+                const std::size_t slash = shard.find('/');
+                const std::string_view text = shard;
+                if (!given || slash == std::string::npos || !parseCount(text.substr(0, slash), args.shardIndex)
+                    || !parseCount(text.substr(slash + 1), args.shardCount) || args.shardCount < 1
+                    || args.shardIndex >= args.shardCount)
+                    return "--shard needs I/N with 0 <= I < N";
+            } else if (name == "--join-shards") {
+                std::string count;
+                if (!takeValue(count) || !parseCount(count, args.joinShards) || args.joinShards < 1)
+                    return "--join-shards needs a number of shards N >= 1";
             } else {
                 return "unknown option " + std::string(arg);
             }
@@ -114,6 +148,8 @@ std::string parseArguments(int argc, char** argv, Arguments& args)
             return "--list cannot be combined with a task";
         return {};
     }
+    if (args.joinShards > 0 && args.shardCount > 0)
+        return "--shard and --join-shards cannot be combined";
     if (args.haveTask && (!args.settingsPath.empty() || !args.filesPath.empty()))
         return "give either TASK or --settings and --files, not both";
     if (!args.haveTask && (args.settingsPath.empty() != args.filesPath.empty()))
@@ -187,6 +223,19 @@ int main(int argc, char** argv)
         return kExitUsage;
     }
 
+    if (args.joinShards > 0) {
+        qm::RunCallbacks callbacks;
+        callbacks.problem = [](const std::string& message) {
+            std::fprintf(stderr, "quillmere-run: %s\n", message.c_str());
+        };
+        callbacks.mergeCompleted = [](const std::string& folder) { std::printf("%s\n", folder.c_str()); };
+        const qm::RunSummary summary = qm::JoinMergeShards(settings, files, dataFolder, args.joinShards, callbacks);
+        std::puts("Vell down!");
+        if (std::fflush(stdout) != 0)
+            return kExitProblems;
+        return summary.problems > 0 ? kExitProblems : kExitDone;
+    }
+
     ProgressLine progress;
     qm::RunCallbacks callbacks;
     callbacks.progress = [&](int done, int total) { progress.show(done, total); };
@@ -202,6 +251,8 @@ int main(int argc, char** argv)
 
     qm::RunOptions options;
     options.unixLines = args.unixLines;
+    options.shardIndex = args.shardIndex;
+    options.shardCount = args.shardCount;
     const qm::RunSummary summary = qm::RunTaskFiles(settings, files, dataFolder,
                                                     static_cast<int>(files.size()), options, callbacks);
     progress.clear();

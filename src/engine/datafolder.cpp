@@ -61,4 +61,9 @@ std::string MergeFilePath(const std::string& dataFolder)
     return MergeFolderPath(dataFolder) + "/merge-application-file.txt";
 }
 
+std::string MergeShardPath(const std::string& dataFolder, int index, int count)
+{
+    return MergeFilePath(dataFolder) + ".shard-" + std::to_string(index) + "-of-" + std::to_string(count);
+}
+
 } // namespace qm

@@ -18,5 +18,7 @@ std::string ExecutableFolder();
 // DATA/outcome/merge, and the merge file in it.
 std::string MergeFolderPath(const std::string& dataFolder);
 std::string MergeFilePath(const std::string& dataFolder);
+// The piece of the merge file that shard `index` of `count` writes, beside the merge file.
+std::string MergeShardPath(const std::string& dataFolder, int index, int count);
 
 } // namespace qm

@@ -7,7 +7,9 @@
 #include "engine/rowwalk.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace qm {
 
@@ -18,9 +20,15 @@ public:
     Merge(RunContext& run, const std::string& dataFolder, int fileCount,
           std::function<void(const std::string&)> completed)
         : m_run(run), m_dataFolder(dataFolder), m_fileCount(fileCount), m_completed(std::move(completed)),
-          m_reader(run.unixLines)
+          m_reader(run.unixLines), m_sharded(run.options.shardCount >= 1)
     {
         m_reader.setWatch(&run);
+        if (m_sharded) {
+            // Every shard of a merge leaves a piece, empty when it merges nothing, and never an
+            // earlier run's: a shard that stops short leaves none, which the join then reports.
+            ::unlink(piecePath().c_str());
+            m_broken = !start();
+        }
     }
 
     void process(const std::string& path) override
@@ -36,7 +44,7 @@ public:
         }
         const bool written = append(path);
         m_reader.close();
-        if (written && ordinal == m_fileCount)
+        if (written && completes(ordinal))
             commit(true);
     }
 
@@ -51,7 +59,7 @@ public:
         if (m_appending)
             m_merge->truncate(m_mark);
         m_appending = false;
-        if (m_ordinal == m_fileCount)
+        if (completes(m_ordinal))
             commit(true);
     }
 
@@ -66,6 +74,13 @@ public:
     }
 
 private:
+    // A shard's piece is complete only at the shard's end; the join completes the merge.
+    bool completes(int ordinal) const { return !m_sharded && ordinal == m_fileCount; }
+    std::string piecePath() const
+    {
+        return m_sharded ? MergeShardPath(m_dataFolder, m_run.options.shardIndex, m_run.options.shardCount)
+                         : MergeFilePath(m_dataFolder);
+    }
     bool start();
     bool createFolder(const std::string& folder);
     bool copyCompleted(const std::string& file);
@@ -78,6 +93,7 @@ private:
     const int m_fileCount;
     const std::function<void(const std::string&)> m_completed;
     LineReader m_reader;
+    const bool m_sharded;
     std::string m_out; // reused for every line taken out
 
     std::unique_ptr<LineWriter> m_merge;
@@ -93,15 +109,18 @@ private:
 bool Merge::start()
 {
     const std::string file = MergeFilePath(m_dataFolder);
+    const std::string piece = piecePath();
     if (!createFolder(MergeFolderPath(m_dataFolder)))
         return false;
-    if (m_run.isInput(file)) {
-        m_run.problem("nothing merged: the merge file " + Quoted(file) + " is one of the task's inputs");
-        return false;
+    for (const std::string& destination : {file, piece}) {
+        if (m_run.isInput(destination)) {
+            m_run.problem("nothing merged: the merge file " + Quoted(destination) + " is one of the task's inputs");
+            return false;
+        }
     }
     m_merge = std::make_unique<LineWriter>(m_run.unixLines);
     std::string error;
-    if (!m_merge->create(file, error)) {
+    if (!m_merge->create(piece, error)) {
         m_merge.reset();
         m_run.problem(error);
         return false;
@@ -211,6 +230,79 @@ std::unique_ptr<FileOperation> MakeMerge(RunContext& run, const std::string& dat
                                          std::function<void(const std::string&)> completed)
 {
     return std::make_unique<Merge>(run, dataFolder, fileCount, std::move(completed));
+}
+
+RunSummary JoinMergeShards(const TaskSettings& settings, const TaskFileList& files,
+                           const std::string& dataFolder, int shardCount, const RunCallbacks& callbacks)
+{
+    RunSummary summary;
+    const auto problem = [&](const std::string& message) {
+        ++summary.problems;
+        if (callbacks.problem)
+            callbacks.problem(message);
+    };
+    if (ChooseOperation(ChooseBranch(settings), settings) != Operation::Merge || shardCount < 1)
+        return summary;
+    const auto removePieces = [&] {
+        for (int i = 0; i < shardCount; ++i)
+            ::unlink(MergeShardPath(dataFolder, i, shardCount).c_str());
+    };
+    if (files.empty()) {
+        removePieces(); // one run merges nothing and leaves the merge file as it is
+        return summary;
+    }
+
+    const std::string file = MergeFilePath(dataFolder);
+    std::vector<int> pieces;
+    struct ClosePieces {
+        std::vector<int>& fds;
+        ~ClosePieces()
+        {
+            for (int fd : fds)
+                ::close(fd);
+        }
+    } closePieces{pieces};
+    for (int i = 0; i < shardCount; ++i) {
+        const std::string piece = MergeShardPath(dataFolder, i, shardCount);
+        const int fd = ::open(piece.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            problem("nothing joined: shard " + std::to_string(i) + " of " + std::to_string(shardCount)
+                    + " left no piece of the merge file (" + Quoted(piece) + ": " + ErrnoText(errno) + ")");
+            return summary;
+        }
+        pieces.push_back(fd);
+    }
+
+    LineWriter merged;
+    std::string error;
+    if (!merged.create(file, error)) {
+        problem(error);
+        return summary;
+    }
+    std::unique_ptr<char[]> buffer(new char[1 << 20]);
+    for (int i = 0; i < shardCount; ++i) {
+        for (;;) {
+            const ssize_t got = ::read(pieces[static_cast<std::size_t>(i)], buffer.get(), 1 << 20);
+            if (got == 0)
+                break;
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                problem("nothing joined: cannot read " + Quoted(MergeShardPath(dataFolder, i, shardCount)) + ": "
+                        + ErrnoText(errno));
+                return summary; // the writer removes its temporary file
+            }
+            merged.writeBlock(std::string_view(buffer.get(), static_cast<std::size_t>(got)));
+        }
+    }
+    if (!merged.commit(error)) {
+        problem(error);
+        return summary;
+    }
+    removePieces();
+    if (callbacks.mergeCompleted)
+        callbacks.mergeCompleted(MergeFolderPath(dataFolder));
+    return summary;
 }
 
 } // namespace qm

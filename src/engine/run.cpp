@@ -4,6 +4,7 @@
 #include "engine/merge.h"
 #include "engine/modifiedcopy.h"
 #include "engine/runcontext.h"
+#include "engine/schedule.h"
 
 #include <algorithm>
 #include <memory>
@@ -60,17 +61,29 @@ RunSummary RunTaskFiles(const TaskSettings& settings, const TaskFileList& files,
 {
     RunContext run(settings, files, options, callbacks);
     const std::unique_ptr<FileOperation> operation = makeOperation(run, dataFolder, fileCount, callbacks);
-    const int total = std::max(fileCount, 0);
+    const bool sharded = options.shardCount >= 1;
+    std::vector<std::size_t> entries;
+    if (sharded) {
+        const RunOrder order = PlanRunOrder(files, EntryOutputOf(run.operation),
+                                            run.operation == Operation::InsertFile ? settings.insertFilePath : "");
+        entries = ShardEntries(order, options.shardIndex, options.shardCount);
+    } else {
+        entries.resize(files.size());
+        for (std::size_t i = 0; i < files.size(); ++i)
+            entries[i] = i;
+    }
+    // A shard counts its own entries.
+    const int total = sharded ? static_cast<int>(entries.size()) : std::max(fileCount, 0);
     int counter = 0;
     bool stopped = false;
-    for (const std::string& path : files) {
+    for (const std::size_t entry : entries) {
         if (run.stopRequested()) {
             stopped = true;
             break;
         }
-        run.beginFile(counter);
+        run.beginFile(static_cast<int>(entry));
         if (operation)
-            processFile(*operation, path);
+            processFile(*operation, files[entry]);
         run.endFile();
         if (run.stoppedReading()) {
             stopped = true;

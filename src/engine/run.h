@@ -19,6 +19,12 @@ struct RunOptions {
     // read and before every file: the file in hand then leaves no unfinished result (parts and
     // files already complete stay), nothing more is read, and the run returns stopped.
     const std::atomic<bool>* stop = nullptr;
+    // With shardCount >= 1 the run is shard `shardIndex` (0 <= shardIndex < shardCount) of a run
+    // cut into shardCount pieces (ShardEntries tells which entries it takes): together the
+    // shards do what one run does. A merge then writes the shard's piece of the merge file
+    // (MergeShardPath), for JoinMergeShards to put together, and never reports completion.
+    int shardIndex = 0;
+    int shardCount = 0;
 };
 
 // How far a run has read, by bytes of its listed inputs.
@@ -62,6 +68,13 @@ struct RunSummary {
 RunSummary RunTaskFiles(const TaskSettings& settings, const TaskFileList& files,
                         const std::string& dataFolder, int fileCount, const RunOptions& options,
                         const RunCallbacks& callbacks);
+
+// Puts the pieces that the `shardCount` shards of a merge run wrote together, in shard order,
+// into the merge file, removes them and reports the completed merge. Nothing is written, and
+// the problem is reported, when a piece is missing (its shard did not finish); nothing is done
+// when the task does not merge or its list is empty (then no shard merged anything).
+RunSummary JoinMergeShards(const TaskSettings& settings, const TaskFileList& files,
+                           const std::string& dataFolder, int shardCount, const RunCallbacks& callbacks);
 
 // Reads a task's settings file and file list. False, with a message naming the file, when either
 // cannot be read or the settings file holds fewer than 31 lines (such as the empty file a

@@ -60,11 +60,27 @@ Operation ChooseOperation(Branch branch, const TaskSettings& s)
     return Operation::None;
 }
 
+EntryOutput EntryOutputOf(Operation operation)
+{
+    switch (operation) {
+    case Operation::None:
+    case Operation::Merge:
+        return EntryOutput::None;
+    case Operation::DivideByRow:
+    case Operation::DivideByColumn:
+    case Operation::DivideByRangeRow:
+    case Operation::DivideByRangeColumn:
+        return EntryOutput::PartFolder;
+    default:
+        return EntryOutput::ModifiedCopy;
+    }
+}
+
 RunContext::RunContext(const TaskSettings& s, const TaskFileList& files, const RunOptions& options,
                        const RunCallbacks& callbacks)
     : settings(s), branch(ChooseBranch(s)), operation(ChooseOperation(branch, s)),
       rows(ParseRangeSpec(s.rowRanges)), columns(s.columnRanges), unixLines(options.unixLines),
-      m_files(files), m_callbacks(callbacks), m_stop(options.stop)
+      options(options), m_files(files), m_callbacks(callbacks), m_stop(options.stop)
 {
     if (!callbacks.bytes)
         return;

@@ -8,6 +8,7 @@
 #include "engine/lineio.h"
 #include "engine/ranges.h"
 #include "engine/run.h"
+#include "engine/schedule.h"
 #include "taskdef/tasksettings.h"
 
 #include <atomic>
@@ -42,6 +43,8 @@ enum class Operation {
 Branch ChooseBranch(const TaskSettings& settings);
 // The operation of pageCode and, for pages "5" and "6", insertFilterCode or divideMergeCode.
 Operation ChooseOperation(Branch branch, const TaskSettings& settings);
+// What the operation writes for each file besides the merge file.
+EntryOutput EntryOutputOf(Operation operation);
 
 // The run's watch over its readers: the readers of the listed inputs count towards the run's
 // progress, and every reader of the run stops when the run is asked to stop.
@@ -56,6 +59,7 @@ public:
     const RangeList rows;          // rowRanges
     const ColumnSelection columns; // columnRanges: every treatment of the run selects with it
     const bool unixLines;
+    const RunOptions& options;
 
     // Reports one problem of one file and counts it.
     void problem(const std::string& message);

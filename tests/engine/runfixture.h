@@ -86,6 +86,14 @@ public:
     Result run(const qm::TaskSettings& settings, const std::vector<std::string>& inputs, int fileCount = -1,
                bool unixLines = false) const
     {
+        qm::RunOptions options;
+        options.unixLines = unixLines;
+        return run(settings, inputs, options, fileCount);
+    }
+
+    Result run(const qm::TaskSettings& settings, const std::vector<std::string>& inputs,
+               const qm::RunOptions& options, int fileCount = -1) const
+    {
         qm::TaskFileList list;
         for (const std::string& input : inputs)
             list.push_back(path(input));
@@ -94,8 +102,6 @@ public:
         callbacks.problem = [&](const std::string& m) { result.problems.push_back(m); };
         callbacks.mergeCompleted = [&](const std::string& f) { result.mergeShown.push_back(f); };
         callbacks.progress = [&](int done, int total) { result.progress.emplace_back(done, total); };
-        qm::RunOptions options;
-        options.unixLines = unixLines;
         result.summary = qm::RunTaskFiles(settings, list, dataFolder(),
                                           fileCount < 0 ? static_cast<int>(list.size()) : fileCount, options, callbacks);
         return result;

@@ -1,0 +1,199 @@
+#include "engine/schedule.h"
+
+#include "engine/divide.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <numeric>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace qm {
+
+namespace {
+
+// The real path of `path`, or "" when it cannot be had (it does not exist).
+std::string realPath(const std::string& path)
+{
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return {};
+    std::string out = real;
+    std::free(real);
+    return out;
+}
+
+// One name for every spelling of a path: the real path of its folder and its own name, or the
+// real path of the whole when `follow` and it is a symbolic link or a name such as "..".
+class PathKeys {
+public:
+    std::string key(const std::string& path, bool follow, int depth = 0)
+    {
+        const std::size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (name.empty() || name == "." || name == "..") {
+            const std::string real = realPath(path);
+            return real.empty() ? lexical(path) : real;
+        }
+        if (follow) {
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+                const std::string real = realPath(path);
+                if (!real.empty())
+                    return real;
+                // A link to a file not made yet (perhaps by an earlier entry): its target's key.
+                char target[4096];
+                const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+                if (length > 0 && static_cast<std::size_t>(length) < sizeof target && depth < 8) {
+                    std::string to(target, static_cast<std::size_t>(length));
+                    if (to.front() != '/')
+                        to = folder + "/" + to;
+                    return key(to, true, depth + 1);
+                }
+            }
+        }
+        const std::string& base = folderKey(folder);
+        return base == "/" ? "/" + name : base + "/" + name;
+    }
+
+private:
+    const std::string& folderKey(const std::string& folder)
+    {
+        auto it = m_folders.find(folder);
+        if (it == m_folders.end()) {
+            std::string real = realPath(folder);
+            it = m_folders.emplace(folder, real.empty() ? lexical(folder) : std::move(real)).first;
+        }
+        return it->second;
+    }
+
+    static std::string lexical(const std::string& path)
+    {
+        std::error_code ec;
+        std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+        std::string out = (ec ? std::filesystem::path(path) : absolute).lexically_normal().string();
+        while (out.size() > 1 && out.back() == '/')
+            out.pop_back();
+        return out;
+    }
+
+    std::unordered_map<std::string, std::string> m_folders;
+};
+
+class Groups {
+public:
+    explicit Groups(std::size_t n) : m_parent(n) { std::iota(m_parent.begin(), m_parent.end(), std::size_t{0}); }
+    std::size_t find(std::size_t i)
+    {
+        while (m_parent[i] != i)
+            i = m_parent[i] = m_parent[m_parent[i]];
+        return i;
+    }
+    void join(std::size_t a, std::size_t b)
+    {
+        a = find(a);
+        b = find(b);
+        if (a != b)
+            m_parent[std::max(a, b)] = std::min(a, b);
+    }
+
+private:
+    std::vector<std::size_t> m_parent;
+};
+
+struct Use {
+    std::size_t entry;
+    bool writes;
+    bool folder; // a folder written: everything below it is touched too
+};
+
+} // namespace
+
+RunOrder PlanRunOrder(const TaskFileList& files, EntryOutput output, const std::string& sharedInput)
+{
+    const std::size_t n = files.size();
+    RunOrder order;
+    order.after.assign(n, RunOrder::kNone);
+    order.groupLast.resize(n);
+    std::iota(order.groupLast.begin(), order.groupLast.end(), std::size_t{0});
+    if (output == EntryOutput::None || n < 2)
+        return order; // nothing is written per entry, so nothing collides
+
+    PathKeys keys;
+    std::map<std::string, std::vector<Use>> uses;
+    const std::string shared = sharedInput.empty() ? std::string() : keys.key(sharedInput, true);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string& input = files[i];
+        uses[keys.key(input, true)].push_back({i, false, false});
+        if (!shared.empty())
+            uses[shared].push_back({i, false, false});
+        if (output == EntryOutput::ModifiedCopy) {
+            // The copy replaces a link at its place instead of writing through it.
+            uses[keys.key(input + ".modify", false)].push_back({i, true, false});
+        } else {
+            const std::string folder = PartFolderOf(input);
+            if (!folder.empty())
+                uses[keys.key(folder, true)].push_back({i, true, true});
+        }
+    }
+
+    Groups groups(n);
+    for (auto it = uses.begin(); it != uses.end(); ++it) {
+        const std::vector<Use>& list = it->second;
+        bool written = false, folder = false;
+        for (const Use& use : list) {
+            written = written || use.writes;
+            folder = folder || use.folder;
+        }
+        if (!written)
+            continue;
+        for (const Use& use : list)
+            groups.join(list.front().entry, use.entry);
+        if (!folder)
+            continue;
+        // Paths below a written folder: they sort right after it, behind its "/".
+        const std::string below = it->first + "/";
+        for (auto inner = uses.lower_bound(below);
+             inner != uses.end() && inner->first.compare(0, below.size(), below) == 0; ++inner)
+            for (const Use& use : inner->second)
+                groups.join(list.front().entry, use.entry);
+    }
+
+    std::vector<std::size_t> lastSeen(n, RunOrder::kNone);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t root = groups.find(i);
+        order.after[i] = lastSeen[root];
+        lastSeen[root] = i;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        order.groupLast[i] = lastSeen[groups.find(i)];
+    return order;
+}
+
+std::size_t ShardSliceBegin(std::size_t size, int index, int count)
+{
+    const auto c = static_cast<std::size_t>(count);
+    const auto s = static_cast<std::size_t>(index);
+    return s * (size / c) + std::min(s, size % c);
+}
+
+std::vector<std::size_t> ShardEntries(const RunOrder& order, int index, int count)
+{
+    const std::size_t n = order.groupLast.size();
+    std::vector<std::size_t> entries;
+    if (count < 1 || index < 0 || index >= count)
+        return entries;
+    const std::size_t begin = ShardSliceBegin(n, index, count);
+    const std::size_t end = ShardSliceBegin(n, index + 1, count);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t last = order.groupLast[i];
+        if (last >= begin && last < end)
+            entries.push_back(i);
+    }
+    return entries;
+}
+
+} // namespace qm
