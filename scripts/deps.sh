@@ -8,6 +8,9 @@ packages=(cmake g++ make ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-d
 if [ "${QUILLMERE_WITH_CLANG:-0}" = 1 ]; then
   packages+=(clang libclang-rt-14-dev)
 fi
+if [ "${QUILLMERE_WITH_SLURM:-0}" = 1 ]; then
+  packages+=(slurm-wlm munge) # the cluster test of CI
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -136,6 +136,38 @@ TEST_F(Runner, PrintsTheMergeFolderAndTheDataFolderComesFromTheEnvironment)
     EXPECT_EQ(readFile(path("data/outcome/merge/merge-application-file.txt")), "a\r\nb\r\n");
 }
 
+TEST_F(Runner, ShardsOfAMergeAndTheirJoin)
+{
+    qm::TaskSettings s;
+    s.pageCode = "6";
+    s.divideMergeCode = "5";
+    std::vector<std::string> inputs;
+    std::string all;
+    for (char c = 'a'; c <= 'e'; ++c) {
+        inputs.push_back(std::string("in/") + c + ".txt");
+        writeFile(path(inputs.back()), std::string(1, c) + "\r\n");
+        all += std::string(1, c) + "\r\n";
+    }
+    saveTask("merge", s, inputs);
+    const std::string data = "--data-folder " + shellQuote(path("data"));
+    for (int i = 0; i < 3; ++i) {
+        const Outcome o = run(data + " --shard=" + std::to_string(i) + "/3 merge");
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.out, "Vell down!\n"); // no shard completes the merge
+    }
+    EXPECT_EQ(readFile(path("data/outcome/merge/merge-application-file.txt.shard-1-of-3")), "c\r\nd\r\n");
+    Outcome o = run(data + " --join-shards=3 merge");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, path("data/outcome/merge") + "\nVell down!\n");
+    EXPECT_EQ(readFile(path("data/outcome/merge/merge-application-file.txt")), all);
+
+    // The pieces went with the join: a second join has none.
+    o = run(data + " --join-shards=3 merge");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("shard 0 of 3"), std::string::npos) << o.err;
+    EXPECT_EQ(readFile(path("data/outcome/merge/merge-application-file.txt")), all);
+}
+
 TEST_F(Runner, AProblemFileIsNamedOnStandardErrorAndTheExitIsOne)
 {
     writeFile(path("in/a.txt"), "a\r\n");
@@ -229,6 +261,12 @@ TEST_F(Runner, UsageHelpAndVersion)
         {"--help", 0, "usage:", ""},
         {"--version", 0, "quillmere-run " QUILLMERE_VERSION, ""},
         {"--list /nonexistent/doc.tsk", 2, "", ""},
+        {"--shard=2/2 t", 2, "", "--shard needs I/N"},
+        {"--shard=1 t", 2, "", "--shard needs I/N"},
+        {"--shard=-1/2 t", 2, "", "--shard needs I/N"},
+        {"--shard=0/x t", 2, "", "--shard needs I/N"},
+        {"--join-shards=0 t", 2, "", "--join-shards needs"},
+        {"--shard=0/2 --join-shards=2 t", 2, "", "cannot be combined"},
     };
     for (const Case& c : cases) {
         const Outcome o = run(c.args);
