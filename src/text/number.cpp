@@ -22,8 +22,8 @@ inline bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Significant digits kept for the conversion; more cannot change a correctly rounded double
-// except in contrived halfway cases, and it bounds the work per number.
+// Significant digits kept for the conversion (the halfway point between two doubles has at most
+// 767); it bounds the work per number, and the digits beyond it are summed up in one.
 constexpr int kMaxDigits = 800;
 // Exponents beyond this are far outside the double range either way.
 constexpr std::int64_t kExponentCap = 1000000000;
@@ -34,7 +34,14 @@ constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
 
 double ReadWholeInBase(std::string_view text, std::size_t i, int base)
 {
-    double value = 0;
+    // The digits are exact in 64 bits until the value reaches 2^60. Digits after that only scale
+    // it and decide its rounding: they lie below the lowest of its 61 or more bits, far below the
+    // 53 a double keeps, so a single bit that says whether any of them was not zero rounds it
+    // exactly as the whole number would round.
+    const int bitsPerDigit = base == 16 ? 4 : 3;
+    std::uint64_t value = 0;
+    int shift = 0;
+    bool sticky = false;
     const std::size_t n = text.size();
     for (;;) {
         while (i < n && IsNumberBlank(text[i]))
@@ -53,10 +60,16 @@ double ReadWholeInBase(std::string_view text, std::size_t i, int base)
             break;
         if (digit >= base)
             break;
-        value = value * base + digit;
+        if (value < (std::uint64_t(1) << 60)) {
+            value = value << bitsPerDigit | std::uint64_t(digit);
+        } else {
+            sticky = sticky || digit != 0;
+            if (shift < 4096) // far beyond the double range already
+                shift += bitsPerDigit;
+        }
         ++i;
     }
-    return value;
+    return std::ldexp(double(value | (sticky ? 1 : 0)), shift);
 }
 
 // The value of digits[0..count) times ten to the power exp10, correctly rounded.
@@ -234,12 +247,13 @@ double ExactLeadingNumber(std::string_view text)
         ++i;
     }
 
-    char digits[kMaxDigits];
+    char digits[kMaxDigits + 1];
     int count = 0;               // significant digits kept (leading zeros are not kept)
     std::uint64_t mantissa = 0;  // their value while count <= 19
     std::int64_t exp10 = 0;      // value = digits * 10^exp10
     bool anyDigit = false;
     bool point = false;
+    bool dropped = false;        // a digit beyond those kept was not zero
     for (;;) {
         while (i < n && IsNumberBlank(text[i]))
             ++i;
@@ -257,8 +271,10 @@ double ExactLeadingNumber(std::string_view text)
                     mantissa = mantissa * 10 + std::uint64_t(c - '0');
                 if (point)
                     --exp10;
-            } else if (!point) {
-                ++exp10; // an integer digit beyond those kept still scales the value
+            } else {
+                dropped = dropped || c != '0';
+                if (!point)
+                    ++exp10; // an integer digit beyond those kept still scales the value
             }
             ++i;
         } else if (c == '.' && !point) {
@@ -281,6 +297,13 @@ double ExactLeadingNumber(std::string_view text)
 
     if (count == 0)
         return negative ? -0.0 : 0.0;
+    if (dropped) {
+        // The value lies above the digits kept, and below the next value they can write. A final
+        // 1 puts it there: no halfway point between two doubles has that many digits, so only a
+        // tie the kept digits write exactly can change, and it changes as the whole number would.
+        digits[count++] = '1';
+        --exp10;
+    }
     const double value = DigitsValue(digits, count, mantissa, exp10);
     return negative ? -value : value;
 }

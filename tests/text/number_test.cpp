@@ -74,6 +74,35 @@ TEST(LeadingNumber, OutOfRangeIsInfiniteNeverNan)
     EXPECT_TRUE(std::signbit(LeadingNumber("-0")));
 }
 
+// Numbers longer than the digits the reader keeps: the digits beyond still decide the rounding.
+TEST(LeadingNumber, LongNumbersRoundAsTheirWholeValue)
+{
+    // 2^57 + 17 lies nearer to 2^57 + 32 than to 2^57; so does its octal form.
+    EXPECT_EQ(LeadingNumber("&H200000000000011"), 0x1p57 + 32);
+    EXPECT_EQ(LeadingNumber("&O10000000000000000021"), 0x1p57 + 32);
+    EXPECT_EQ(LeadingNumber("&H20000000000001000"), 0x1p65);          // 2^65 + 2^12: a tie, to even
+    EXPECT_EQ(LeadingNumber("&H20000000000001001"), 0x1p65 + 0x1p13); // just above the tie
+    EXPECT_EQ(LeadingNumber("&H1" + std::string(300, '0')), std::numeric_limits<double>::infinity());
+
+    // 2^-1075 lies halfway between 0 and the smallest double, and a tie goes to the even 0; a
+    // digit 1 after 900 more zeros puts the number above the tie, so it rounds up.
+    std::string five = "1"; // 5^1075, digit by digit
+    for (int k = 0; k < 1075; ++k) {
+        int carry = 0;
+        for (auto d = five.rbegin(); d != five.rend(); ++d) {
+            const int v = (*d - '0') * 5 + carry;
+            *d = char('0' + v % 10);
+            carry = v / 10;
+        }
+        for (; carry; carry /= 10)
+            five.insert(five.begin(), char('0' + carry % 10));
+    }
+    const std::string halfway = "0." + std::string(1075 - five.size(), '0') + five;
+    EXPECT_EQ(LeadingNumber(halfway), 0.0);
+    EXPECT_EQ(LeadingNumber(halfway + std::string(900, '0') + "1"), std::numeric_limits<double>::denorm_min());
+    EXPECT_EQ(LeadingNumber(halfway + std::string(900, '0')), 0.0);
+}
+
 TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour)
 {
     const double cases[][2] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {0.5, 0}, {1.5, 2}, {2.4, 2}, {2.6, 3}, {-3.5, -4}};
