@@ -30,13 +30,16 @@ std::array<const std::string*, TaskSettings::kFieldCount> TaskSettings::fields()
 // begins with the marker, is written as the marker followed by the value with "%", CR and LF
 // written as "%25", "%0D" and "%0A". Escaping "%" inside marked values (and marking any value
 // that starts with the marker) is what makes every text, the marker and "%0A" included, read
-// back exactly as it was written.
+// back exactly as it was written. A value that starts with a UTF-8 byte-order mark is marked
+// too: as the first line of a file the mark would be taken for the file's own and skipped.
 static constexpr std::string_view kEscapeMarker = "%QM-ESC%";
+static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string EncodeSettingsValue(std::string_view value)
 {
     const bool needs = value.find_first_of("\r\n") != std::string_view::npos
-        || value.substr(0, kEscapeMarker.size()) == kEscapeMarker;
+        || value.substr(0, kEscapeMarker.size()) == kEscapeMarker
+        || value.substr(0, kByteOrderMark.size()) == kByteOrderMark;
     if (!needs)
         return std::string(value);
     std::string out(kEscapeMarker);

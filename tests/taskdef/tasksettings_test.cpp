@@ -40,6 +40,18 @@ TEST(TaskSettings, AnyValueRoundTrips)
     }
 }
 
+TEST(TaskSettings, AFirstValueThatStartsWithAByteOrderMarkIsNotTakenForTheFilesOwn)
+{
+    TaskSettings s;
+    s.rangeMode = "\xEF\xBB\xBF" "1";
+    const std::string text = FormatTaskSettings(s);
+    EXPECT_NE(text.substr(0, 3), "\xEF\xBB\xBF");
+    TaskSettings back;
+    std::string error;
+    ASSERT_TRUE(ParseTaskSettings(text, back, "x.ttp", error)) << error;
+    EXPECT_EQ(back, s);
+}
+
 TEST(TaskSettings, ShortFilesAreRefused)
 {
     for (const std::string text : {"", "1\r\n", "1\r\n2\r\n3"}) {
