@@ -21,6 +21,22 @@
 
 namespace qm {
 
+namespace {
+
+ssize_t systemRead(int fd, void* data, std::size_t size)
+{
+    return ::read(fd, data, size);
+}
+
+std::atomic<LineReader::ReadFunction> g_read{&systemRead};
+
+} // namespace
+
+void LineReader::setReadFunctionForTesting(ReadFunction fn)
+{
+    g_read = fn ? fn : &systemRead;
+}
+
 // ---------------------------------------------------------------------------------------------
 // LineReader
 
@@ -114,8 +130,9 @@ bool LineReader::fill()
         m_eof = true;
         return false;
     }
+    const ReadFunction read = g_read.load(std::memory_order_relaxed);
     for (;;) {
-        ssize_t got = ::read(m_fd, m_buffer.get() + m_end, m_capacity - m_end);
+        ssize_t got = read(m_fd, m_buffer.get() + m_end, m_capacity - m_end);
         if (got > 0) {
             m_end += static_cast<std::size_t>(got);
             if (m_watch)

@@ -107,6 +107,10 @@ public:
     void setWatch(ReadWatch* watch) { m_watch = watch; }
     ReadWatch* watch() const { return m_watch; }
 
+    // Tests replace the system's read to hand a file over in pieces of their choosing.
+    using ReadFunction = ssize_t (*)(int fd, void* data, std::size_t size);
+    static void setReadFunctionForTesting(ReadFunction fn);
+
 private:
     bool nextSlow(std::string_view& line);
     bool fill();
