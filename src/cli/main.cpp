@@ -1,4 +1,5 @@
 // quillmere-run: runs a saved task from the shell, with the results Run Task gives.
+#include "base/simd.h"
 #include "cli/listcommand.h"
 #include "engine/datafolder.h"
 #include "engine/run.h"
@@ -37,7 +38,10 @@ const char kUsage[] =
     "  --list DOCUMENT    print the nodes of a task document, one per line\n"
     "\n"
     "Exit status: 0 every file was processed, 1 some file had a problem, 2 usage error or\n"
-    "unreadable settings or file list.\n";
+    "unreadable settings or file list.\n"
+    "\n"
+    "QUILLMERE_SIMD=scalar|sse2|avx2 makes the engine take that processor path when the processor\n"
+    "has it (default: the best it has); --version names the path in use.\n";
 
 struct Arguments {
     std::string dataFolder;
@@ -199,8 +203,11 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stdout);
         return kExitDone;
     }
+    // A processor path asked for and not granted is said once, whatever the command.
+    if (const std::string& note = qm::SimdPathNote(); !note.empty())
+        std::fprintf(stderr, "quillmere-run: %s\n", note.c_str());
     if (args.version) {
-        std::printf("quillmere-run %s\n", QUILLMERE_VERSION);
+        std::printf("quillmere-run %s\nprocessor path: %s\n", QUILLMERE_VERSION, qm::SimdPathName(qm::ActiveSimdPath()));
         return kExitDone;
     }
     if (!args.listPath.empty())

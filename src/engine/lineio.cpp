@@ -237,8 +237,9 @@ inline std::size_t crLfSteps16(const char* data, std::size_t p, std::size_t end,
 }
 #endif
 
+[[maybe_unused]] const SimdPath g_path = ActiveSimdPath();
+
 #ifdef QM_LINES_AVX2
-const bool g_avx2 = __builtin_cpu_supports("avx2");
 
 __attribute__((target("avx2"))) inline std::uint32_t bytesEqual32(const char* p, __m256i byte)
 {
@@ -280,11 +281,12 @@ std::size_t crLfLinesEnd(const char* data, std::size_t from, std::size_t end, st
     std::size_t p = from;
     std::size_t last = from;
 #ifdef QM_LINES_AVX2
-    if (g_avx2)
+    if (g_path == SimdPath::Avx2)
         p = crLfSteps64(data, p, end, maxLines, lines, last);
 #endif
 #ifdef __SSE2__
-    p = crLfSteps16(data, p, end, maxLines, lines, last);
+    if (g_path != SimdPath::Scalar)
+        p = crLfSteps16(data, p, end, maxLines, lines, last);
 #endif
     for (; p + 1 < end; ++p) {
         if (data[p] != '\r')

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "base/atomicfile.h"
+#include "base/simd.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -163,7 +164,7 @@ class BlockLines {
 public:
     BlockLines(std::string_view block, bool unixLines)
         : m_data(block.data()), m_size(block.size()), m_endChar(unixLines ? '\n' : '\r'),
-          m_endLength(unixLines ? 1 : 2)
+          m_endLength(unixLines ? 1 : 2), m_wide(ActiveSimdPath() != SimdPath::Scalar)
     {
     }
 
@@ -198,24 +199,26 @@ private:
     std::uint64_t endsIn64(const char* p) const
     {
 #ifdef __SSE2__
-        const __m128i c = _mm_set1_epi8(m_endChar);
-        const auto mask = [&](int at) {
-            return static_cast<std::uint64_t>(static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), c))));
-        };
-        return mask(0) | mask(16) << 16 | mask(32) << 32 | mask(48) << 48;
-#else
+        if (m_wide) {
+            const __m128i c = _mm_set1_epi8(m_endChar);
+            const auto mask = [&](int at) {
+                return static_cast<std::uint64_t>(static_cast<unsigned>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), c))));
+            };
+            return mask(0) | mask(16) << 16 | mask(32) << 32 | mask(48) << 48;
+        }
+#endif
         std::uint64_t ends = 0;
         for (int i = 0; i < 64; ++i)
             ends |= std::uint64_t(p[i] == m_endChar) << i;
         return ends;
-#endif
     }
 
     const char* m_data;
     std::size_t m_size;
     char m_endChar;
     std::size_t m_endLength;
+    bool m_wide; // 16 bytes a compare (SSE2), or the portable loop
     std::size_t m_begin = 0; // start of the next line
     std::size_t m_next = 0;  // the next 64 bytes to look at
     std::size_t m_base = 0;  // where the 64 bytes of m_ends start

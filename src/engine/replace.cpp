@@ -1,5 +1,6 @@
 #include "engine/replace.h"
 
+#include "base/simd.h"
 #include "engine/columns.h"
 #include "taskdef/tasksettings.h"
 
@@ -46,7 +47,7 @@ constexpr std::array<unsigned char, 256> kByteRank = makeByteRank();
 
 // A literal find text prepared once. Candidates are positions where the needle's two least
 // common bytes both sit at their offsets, found 32 positions at a time with AVX2 or 16 with
-// SSE2 (memchr on the rarest byte for short texts and where neither exists); a candidate is then
+// SSE2 (memchr on the rarest byte for short texts and on the portable path); a candidate is then
 // compared whole. Two bytes rule out nearly every false start, and walking all occurrences of a text
 // block by block costs no call per occurrence, so lines full of the needle or of its common
 // letters stay fast.
@@ -77,9 +78,9 @@ public:
             m_head32 = load<uint32_t>(m_needle.data());
             m_tail32 = load<uint32_t>(m_needle.data() + n - 4);
         }
-#ifdef QM_SEARCH_AVX2
-        m_avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
-#endif
+        const SimdPath path = ActiveSimdPath();
+        m_avx2 = path == SimdPath::Avx2;
+        m_sse2 = path != SimdPath::Scalar;
     }
 
     bool empty() const { return m_needle.empty(); }
@@ -103,7 +104,7 @@ public:
             return forEachAvx2(base, lastStart, fn);
 #endif
 #ifdef __SSE2__
-        if (lastStart >= 15) {
+        if (m_sse2 && lastStart >= 15) {
             const __m128i b1 = _mm_set1_epi8(m_needle[m_rare1]);
             const __m128i b2 = _mm_set1_epi8(m_needle[m_rare2]);
             const char* r1 = base + m_rare1;
@@ -266,6 +267,7 @@ private:
     size_t m_rare2 = 0;
     bool m_exact = false;
     bool m_avx2 = false;
+    bool m_sse2 = false;
     uint64_t m_head64 = 0, m_tail64 = 0;
     uint32_t m_head32 = 0, m_tail32 = 0;
 };

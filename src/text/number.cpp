@@ -1,5 +1,7 @@
 #include "text/number.h"
 
+#include "base/simd.h"
+
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -12,6 +14,10 @@ namespace {
 
 // Skipped before a number and ignored anywhere inside it. A lone LF is not among them: it stays
 // inside a line, and reading "12<LF>34" as 1234 would join what the user sees as two lines.
+// Whether digits are read and written eight at a time in one register (a little-endian
+// processor, and not the portable path); the portable path takes one digit at a time.
+const bool g_wordDigits = std::endian::native == std::endian::little && ActiveSimdPath() != SimdPath::Scalar;
+
 inline bool IsNumberBlank(char c)
 {
     return c == ' ' || c == '\t';
@@ -180,12 +186,10 @@ inline bool FastLeadingNumber(std::string_view text, double& value)
     }
     std::uint64_t mantissa = 0;
     int digits = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        if (end - p >= 8) {
-            const int run = LeadingDigitRun(p, mantissa);
-            digits = run;
-            p += run;
-        }
+    if (g_wordDigits && end - p >= 8) {
+        const int run = LeadingDigitRun(p, mantissa);
+        digits = run;
+        p += run;
     }
     int digitsBeforePoint = -1; // until a point is read
     while (p < end) {
@@ -702,7 +706,7 @@ void AppendFixedDecimals(double value, int decimals, std::string& out)
 {
     if (decimals < 1)
         decimals = 1;
-    if (std::endian::native == std::endian::little && decimals <= 15) {
+    if (g_wordDigits && decimals <= 15) {
         // The common case, in one multiplication. The result has at most 15 significant digits
         // when `scaled` is below 1E+15; it then equals the rounding of the value's 15-digit
         // decimal unless a half lies between the two. That decimal is within half a unit of its
