@@ -1,4 +1,5 @@
 // quillmere-run as a user calls it: its two forms, its output, its exit codes.
+#include "base/simd.h"
 #include "taskdef/tasksettings.h"
 
 #include <gtest/gtest.h>
@@ -243,37 +244,78 @@ TEST_F(Runner, UnreadableSettingsOrListExitTwoAndWriteNothing)
     EXPECT_NE(o.err.find("none.ttp"), std::string::npos) << o.err;
 }
 
-TEST_F(Runner, UsageHelpAndVersion)
+TEST_F(Runner, UsageHelpAndVersionAreExact)
 {
+    const Outcome help = run("--help");
+    ASSERT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: quillmere-run ", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+    const std::string usage = help.out;
+    const std::string path = qm::SimdPathName(qm::ActiveSimdPath()); // the runner inherits QUILLMERE_SIMD
     struct Case {
         const char* args;
         int status;
-        const char* inOut;
-        const char* inErr;
+        std::string out;
+        std::string err;
     };
+    const auto wrong = [&](const std::string& message) { return "quillmere-run: " + message + "\n" + usage; };
     const std::vector<Case> cases = {
-        {"", 2, "", "usage:"},
-        {"--bogus", 2, "", "unknown option --bogus"},
-        {"a b", 2, "", "more than one TASK"},
-        {"--settings x.ttp", 2, "", "go together"},
-        {"--settings x.ttp --files y.edt t", 2, "", "not both"},
-        {"--data-folder", 2, "", "needs a value"},
-        {"--help", 0, "usage:", ""},
-        {"--version", 0, "quillmere-run " QUILLMERE_VERSION, ""},
-        {"--list /nonexistent/doc.tsk", 2, "", ""},
-        {"--shard=2/2 t", 2, "", "--shard needs I/N"},
-        {"--shard=1 t", 2, "", "--shard needs I/N"},
-        {"--shard=-1/2 t", 2, "", "--shard needs I/N"},
-        {"--shard=0/x t", 2, "", "--shard needs I/N"},
-        {"--join-shards=0 t", 2, "", "--join-shards needs"},
-        {"--shard=0/2 --join-shards=2 t", 2, "", "cannot be combined"},
+        {"", 2, "", wrong("no task given")},
+        {"--bogus", 2, "", wrong("unknown option --bogus")},
+        {"a b", 2, "", wrong("more than one TASK given")},
+        {"--settings x.ttp", 2, "", wrong("--settings and --files go together")},
+        {"--settings x.ttp --files y.edt t", 2, "", wrong("give either TASK or --settings and --files, not both")},
+        {"--data-folder", 2, "", wrong("--data-folder needs a value")},
+        {"--version=1", 2, "", wrong("--version takes no value")},
+        {"--list d.tsk t", 2, "", wrong("--list cannot be combined with a task")},
+        {"-h", 0, usage, ""},
+        {"--version", 0, "quillmere-run " QUILLMERE_VERSION "\nprocessor path: " + path + "\n", ""},
+        {"--list /nonexistent/doc.tsk", 2, "",
+         "quillmere-run: cannot open \"/nonexistent/doc.tsk\": No such file or directory\n"},
+        {"--shard=2/2 t", 2, "", wrong("--shard needs I/N with 0 <= I < N")},
+        {"--shard=1 t", 2, "", wrong("--shard needs I/N with 0 <= I < N")},
+        {"--shard=-1/2 t", 2, "", wrong("--shard needs I/N with 0 <= I < N")},
+        {"--shard=0/x t", 2, "", wrong("--shard needs I/N with 0 <= I < N")},
+        {"--join-shards=0 t", 2, "", wrong("--join-shards needs a number of shards N >= 1")},
+        {"--shard=0/2 --join-shards=2 t", 2, "", wrong("--shard and --join-shards cannot be combined")},
     };
     for (const Case& c : cases) {
         const Outcome o = run(c.args);
         EXPECT_EQ(o.status, c.status) << c.args;
-        EXPECT_NE(o.out.find(c.inOut), std::string::npos) << c.args << ": " << o.out;
-        EXPECT_NE(o.err.find(c.inErr), std::string::npos) << c.args << ": " << o.err;
+        EXPECT_EQ(o.out, c.out) << c.args;
+        EXPECT_EQ(o.err, c.err) << c.args;
     }
+}
+
+TEST_F(Runner, TheProcessorPathCanBeChosenAndVersionNamesIt)
+{
+    const Outcome best = run("--version", "env -u QUILLMERE_SIMD");
+    ASSERT_EQ(best.status, 0);
+    const std::string bestName = best.out.substr(best.out.rfind(' ') + 1, best.out.size() - best.out.rfind(' ') - 2);
+    EXPECT_TRUE(bestName == "scalar" || bestName == "sse2" || bestName == "avx2") << best.out;
+    EXPECT_EQ(best.err, "");
+
+    Outcome o = run("--version", "QUILLMERE_SIMD=scalar");
+    EXPECT_EQ(o.out, "quillmere-run " QUILLMERE_VERSION "\nprocessor path: scalar\n");
+    EXPECT_EQ(o.err, "");
+    o = run("--version", "QUILLMERE_SIMD=auto");
+    EXPECT_EQ(o.out, best.out);
+    o = run("--version", "QUILLMERE_SIMD=avx512");
+    EXPECT_EQ(o.out, best.out);
+    EXPECT_EQ(o.err, "quillmere-run: QUILLMERE_SIMD=avx512 is none of scalar, sse2, avx2 (or auto); " + bestName
+                         + " is used\n");
+    if (bestName != "avx2") {
+        o = run("--version", "QUILLMERE_SIMD=avx2");
+        EXPECT_EQ(o.out, best.out);
+        EXPECT_EQ(o.err, "quillmere-run: QUILLMERE_SIMD=avx2: this processor has no avx2; " + bestName + " is used\n");
+    }
+
+    // A run on the portable path gives the same result as on the best one.
+    writeFile(path("in/a.txt"), "abc aa\r\nxa\r\n");
+    saveTask("t", replaceTask(), {"in/a.txt"});
+    o = run("--data-folder " + shellQuote(path("data")) + " t", "QUILLMERE_SIMD=scalar");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(readFile(path("in/a.txt.modify")), "Abc AA\r\nxA\r\n");
 }
 
 TEST_F(Runner, DrawsAProgressLineOnlyOnATerminal)
