@@ -64,12 +64,13 @@ run_target() {
     echo "FAILED"
   fi >"$work/status"
   if [ "${FUZZ_KEEP:-0}" = 1 ] && [ "$(cat "$work/status")" = ok ]; then
-    # The kept corpus becomes what adds coverage beyond the seeds, found by libFuzzer's merge.
+    # The kept corpus becomes what adds coverage beyond the seeds, found by libFuzzer's merge
+    # (by edges, not hit counts, which keeps it a few hundred small files).
     local merged="$work/merged"
     rm -rf "$merged" && mkdir -p "$merged"
     [ -d "$src/seeds/$t" ] && cp "$src/seeds/$t"/* "$merged/"
     # shellcheck disable=SC2086
-    (cd "$work" && "$build/tests/fuzz/$t" $flags -merge=1 "$merged" corpus) >"$work/merge.txt" 2>&1
+    (cd "$work" && "$build/tests/fuzz/$t" $flags -use_counters=0 -merge=1 "$merged" corpus) >"$work/merge.txt" 2>&1
     [ -d "$src/seeds/$t" ] && for seed in "$src/seeds/$t"/*; do rm -f "$merged/$(basename "$seed")"; done
     rm -rf "$src/corpus/$t" && mkdir -p "$src/corpus/$t"
     find "$merged" -maxdepth 1 -type f -exec cp {} "$src/corpus/$t/" \;
