@@ -95,13 +95,12 @@ std::string Marked(std::string_view text, std::int64_t width)
     return "<" + std::string(text) + "|" + std::to_string(width) + ">";
 }
 
-void CheckLine(const qm::ColumnSelection& columns, std::string_view rawLine)
+void CheckLine(const qm::ColumnSelection& columns, const std::vector<qm::Range>& ranges, std::string_view rawLine)
 {
     const fuzz::Exact exact(rawLine);
     const std::string_view line = exact.view();
     const std::vector<std::string_view> chars = Characters(line);
     const auto count = std::int64_t(chars.size());
-    const std::vector<qm::Range>& ranges = columns.rangeList().ranges();
     std::vector<RefRange> refs;
     for (const qm::Range& r : ranges)
         refs.push_back(Fit(r, count));
@@ -222,10 +221,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rangeText = in.text(40);
     }
     const qm::ColumnSelection columns(rangeText);
+    const std::vector<qm::Range> ranges = qm::ParseRangeSpec(rangeText).ranges();
     const std::string first = LineFrom(in.text(200));
     const std::string second = LineFrom(in.rest());
-    CheckLine(columns, first);
-    CheckLine(columns, second); // the selection keeps scratch space from line to line
+    CheckLine(columns, ranges, first);
+    CheckLine(columns, ranges, second); // the selection keeps scratch space from line to line
 
     // Column blocks, as divide by columns takes them.
     const std::vector<std::string_view> chars = Characters(second);

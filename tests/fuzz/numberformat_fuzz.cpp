@@ -4,9 +4,8 @@
 // - AppendNumberText: the 15 significant digits of the exact value (halves to even, which only an
 //   exact 16-digit value can be), in plain or exponent form;
 // - RoundToNumberText: the value that text reads back as;
-// - AppendFixedDecimals: the 15-digit text rounded to n decimals, halves away from zero. Checked
-//   for the values a calculation step leaves (already 15-digit values) below 2^53; the raw values
-//   with 16 or 17 digits and the values above 2^53 do not follow that rule yet and stay out.
+// - AppendFixedDecimals: the 15-digit text rounded to n decimals, halves away from zero, for the
+//   values as read (up to 17 digits) and for the 15-digit values a calculation step leaves.
 // - RoundHalfEven against the C library's rounding to nearest, ties to even.
 #include "fuzzinput.h"
 #include "text/number.h"
@@ -235,13 +234,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::nearbyint(value) != qm::RoundHalfEven(value))
         SameDouble("the whole number, halves to even", value, std::nearbyint(value), qm::RoundHalfEven(value));
 
-    if (std::isfinite(rounded) && std::fabs(rounded) < 0x1p53) {
-        const Decimal digits = FifteenDigits(rounded);
+    for (const double v : {value, rounded}) {
+        if (!std::isfinite(v))
+            continue;
+        const Decimal digits = FifteenDigits(v);
         for (int decimals = 1; decimals <= 15; ++decimals) {
             out = "x";
-            qm::AppendFixedDecimals(rounded, decimals, out);
-            fuzz::Same(("fixed decimals (" + std::to_string(decimals) + ") of " + Shown(rounded)).c_str(),
-                       "x" + FixedDecimals(rounded, digits, decimals), out);
+            qm::AppendFixedDecimals(v, decimals, out);
+            fuzz::Same(("fixed decimals (" + std::to_string(decimals) + ") of " + Shown(v)).c_str(),
+                       "x" + FixedDecimals(v, digits, decimals), out);
         }
     }
     return 0;

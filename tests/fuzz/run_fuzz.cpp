@@ -186,9 +186,9 @@ Expected Reference(const qm::TaskSettings& s, std::string_view input, std::strin
             if (branch == Branch::WholeFile)
                 replacer.ReplacePairs(line, r);
             else if (branch == Branch::InPlace)
-                replacer.ReplaceInPlace(line, r);
+                replacer.ReplaceInPlace(columns, line, r);
             else
-                replacer.ReplaceTakenOut(line, r);
+                replacer.ReplaceTakenOut(columns, line, r);
         });
         e.modified = out;
     } else if (s.pageCode == "5") {
@@ -204,9 +204,9 @@ Expected Reference(const qm::TaskSettings& s, std::string_view input, std::strin
                 if (branch == Branch::WholeFile)
                     status = filter.RegexFilter(line, r);
                 else if (branch == Branch::InPlace)
-                    status = filter.RegexFilterInPlace(line, r);
+                    status = filter.RegexFilterInPlace(columns, line, r);
                 else
-                    status = filter.RegexFilterTakenOut(line, r);
+                    status = filter.RegexFilterTakenOut(columns, line, r);
                 e.problem = e.problem || status != qm::RegexStatus::Ok;
             });
             e.modified = out;
