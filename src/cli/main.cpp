@@ -5,8 +5,11 @@
 #include "engine/run.h"
 #include "taskdef/tasksettings.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <getopt.h>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -17,6 +20,8 @@ namespace {
 constexpr int kExitDone = 0;
 constexpr int kExitProblems = 1;
 constexpr int kExitUsage = 2;
+
+const char kProgram[] = "quillmere-run";
 
 const char kUsage[] =
     "usage: quillmere-run [--data-folder DIR] [--unix-lines] [--shard=I/N] TASK\n"
@@ -29,13 +34,17 @@ const char kUsage[] =
     "DIR/task/TASK.edt; --settings and --files name both files instead. Results are written\n"
     "beside the inputs, and a merge into DIR/outcome/merge/merge-application-file.txt.\n"
     "\n"
-    "  --data-folder DIR  the data folder (default: $QUILLMERE_DATA_FOLDER, else the program's\n"
-    "                     folder when writable, else ~/.local/share/quillmere)\n"
+    "  --data-folder DIR  the data folder DIR (default: $QUILLMERE_DATA_FOLDER, else\n"
+    "                     $XDG_DATA_HOME/quillmere, else ~/.local/share/quillmere)\n"
     "  --unix-lines       LF ends input lines too; results are written with LF\n"
     "  --shard=I/N        run only the I-th of N slices of the file list (0 <= I < N); the N\n"
     "                     shards together do what one run does, a merge writing one piece each\n"
     "  --join-shards=N    put the N pieces of a sharded merge together into the merge file\n"
+    "  --settings FILE    the task's settings file (.ttp); goes with --files\n"
+    "  --files FILE       the task's file list (.edt); goes with --settings\n"
     "  --list DOCUMENT    print the nodes of a task document, one per line\n"
+    "  -h, --help         show this help and exit\n"
+    "  -V, --version      show the version and exit\n"
     "\n"
     "Exit status: 0 every file was processed, 1 some file had a problem, 2 usage error or\n"
     "unreadable settings or file list.\n"
@@ -58,9 +67,10 @@ struct Arguments {
     bool version = false;
 };
 
+// One line saying what is wrong and one saying where to look, as the GNU tools do.
 int usageError(const std::string& message)
 {
-    std::fprintf(stderr, "quillmere-run: %s\n%s", message.c_str(), kUsage);
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, message.c_str(), kProgram);
     return kExitUsage;
 }
 
@@ -78,71 +88,102 @@ bool parseCount(std::string_view text, int& value)
     return value <= 1000000;
 }
 
+// Long options without a short form; values past any character so getopt_long cannot confuse them.
+enum LongOnly : int { kDataFolder = 256, kUnixLines, kShard, kJoinShards, kSettings, kFiles, kList };
+
+constexpr option kOptions[] = {
+    {"data-folder", required_argument, nullptr, kDataFolder},
+    {"unix-lines", no_argument, nullptr, kUnixLines},
+    {"shard", required_argument, nullptr, kShard},
+    {"join-shards", required_argument, nullptr, kJoinShards},
+    {"settings", required_argument, nullptr, kSettings},
+    {"files", required_argument, nullptr, kFiles},
+    {"list", required_argument, nullptr, kList},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+std::string longName(int value)
+{
+    for (const option& o : kOptions)
+        if (o.name != nullptr && o.val == value)
+            return std::string("--") + o.name;
+    return {};
+}
+
+// The option as the user wrote it, without an "=value".
+std::string writtenOption(const char* arg)
+{
+    const std::string_view text = arg;
+    return std::string(text.substr(0, text.find('=')));
+}
+
 // Returns an empty text when the arguments are well formed, else what is wrong.
 std::string parseArguments(int argc, char** argv, Arguments& args)
 {
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            if (arg == "--") {
-                optionsEnded = true;
-                continue;
-            }
-            std::string_view name = arg;
-            std::string value;
-            bool inlineValue = false;
-            if (const std::size_t eq = arg.find('='); arg.substr(0, 2) == "--" && eq != std::string_view::npos) {
-                name = arg.substr(0, eq);
-                value = std::string(arg.substr(eq + 1));
-                inlineValue = true;
-            }
-            auto takeValue = [&](std::string& into) -> bool {
-                if (inlineValue) {
-                    into = value;
-                    return true;
-                }
-                if (i + 1 >= argc)
-                    return false;
-                into = argv[++i];
-                return true;
-            };
-            if (name == "--help" || name == "-h") {
-                args.help = true;
-            } else if (name == "--version") {
-                args.version = true;
-            } else if (name == "--unix-lines") {
-                args.unixLines = true;
-            } else if (name == "--data-folder" || name == "--settings" || name == "--files" || name == "--list") {
-                std::string& into = name == "--data-folder" ? args.dataFolder
-                    : name == "--settings"                  ? args.settingsPath
-                    : name == "--files"                     ? args.filesPath
-                                                            : args.listPath;
-                if (!takeValue(into) || into.empty())
-                    return std::string(name) + " needs a value";
-            } else if (name == "--shard") {
-                std::string shard;
-                const bool given = takeValue(shard);
-                const std::size_t slash = shard.find('/');
-                const std::string_view text = shard;
-                if (!given || slash == std::string::npos || !parseCount(text.substr(0, slash), args.shardIndex)
-                    || !parseCount(text.substr(slash + 1), args.shardCount) || args.shardCount < 1
-                    || args.shardIndex >= args.shardCount)
-                    return "--shard needs I/N with 0 <= I < N";
-            } else if (name == "--join-shards") {
-                std::string count;
-                if (!takeValue(count) || !parseCount(count, args.joinShards) || args.joinShards < 1)
-                    return "--join-shards needs a number of shards N >= 1";
-            } else {
-                return "unknown option " + std::string(arg);
-            }
-            if (inlineValue && (name == "--help" || name == "-h" || name == "--version" || name == "--unix-lines"))
-                return std::string(name) + " takes no value";
-            continue;
+    ::opterr = 0; // the messages are ours, in the one-line form
+    ::optind = 1;
+    // ':' first: a missing value is told apart from an unknown option.
+    for (int c; (c = ::getopt_long(argc, argv, ":hV", kOptions, nullptr)) != -1;) {
+        switch (c) {
+        case 'h':
+            args.help = true;
+            break;
+        case 'V':
+            args.version = true;
+            break;
+        case kUnixLines:
+            args.unixLines = true;
+            break;
+        case kShard: {
+            const std::string_view text = ::optarg;
+            const std::size_t slash = text.find('/');
+            if (slash == std::string_view::npos || !parseCount(text.substr(0, slash), args.shardIndex)
+                || !parseCount(text.substr(slash + 1), args.shardCount) || args.shardCount < 1
+                || args.shardIndex >= args.shardCount)
+                return "--shard needs I/N with 0 <= I < N";
+            break;
         }
+        case kJoinShards:
+            if (!parseCount(::optarg, args.joinShards) || args.joinShards < 1)
+                return "--join-shards needs a number of shards N >= 1";
+            break;
+        case kDataFolder:
+        case kSettings:
+        case kFiles:
+        case kList: {
+            std::string& into = c == kDataFolder ? args.dataFolder
+                : c == kSettings                 ? args.settingsPath
+                : c == kFiles                    ? args.filesPath
+                                                 : args.listPath;
+            into = ::optarg;
+            if (into.empty())
+                return longName(c) + " needs a value";
+            break;
+        }
+        case ':':
+            if (::optopt == kShard)
+                return "--shard needs I/N with 0 <= I < N";
+            if (::optopt == kJoinShards)
+                return "--join-shards needs a number of shards N >= 1";
+            return longName(::optopt) + " needs a value";
+        default: {
+            // getopt_long sets optopt to the option's value when a known long option that takes
+            // none was given one, to the letter for an unknown short option, and to 0 otherwise.
+            const char* arg = argv[::optind - 1];
+            if (::optopt != 0 && std::string_view(arg).starts_with("--"))
+                return longName(::optopt) + " takes no value";
+            if (::optopt != 0)
+                return std::string("unknown option -") + static_cast<char>(::optopt);
+            return "unknown option " + writtenOption(arg);
+        }
+        }
+    }
+    for (int i = ::optind; i < argc; ++i) {
         if (args.haveTask)
             return "more than one TASK given";
-        args.task = std::string(arg);
+        args.task = argv[i];
         args.haveTask = true;
     }
     if (args.help || args.version)
@@ -161,6 +202,27 @@ std::string parseArguments(int argc, char** argv, Arguments& args)
     if (!args.haveTask && args.settingsPath.empty())
         return "no task given";
     return {};
+}
+
+// Everything written to standard output must have arrived: a full disk or a closed file is
+// reported and the exit status is at least 1, as for any other failed write.
+int finishStandardOutput(int status)
+{
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int flushError = errno;
+    const bool clean = flushed && !std::ferror(stdout);
+    errno = 0;
+    const bool closed = std::fclose(stdout) == 0;
+    const int closeError = errno;
+    if (clean && closed)
+        return status;
+    const int err = !flushed ? flushError : closeError;
+    if (err != 0)
+        std::fprintf(stderr, "%s: write error: %s\n", kProgram, std::strerror(err));
+    else
+        std::fprintf(stderr, "%s: write error\n", kProgram);
+    return status == kExitDone ? kExitProblems : status;
 }
 
 // Draws "file N of M" over itself on a terminal; nothing is drawn otherwise.
@@ -189,31 +251,29 @@ private:
     bool m_drawn = false;
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(const Arguments& args)
 {
-    // A file-size limit then fails the write, which is reported, instead of killing the run.
-    std::signal(SIGXFSZ, SIG_IGN);
-
-    Arguments args;
-    if (std::string wrong = parseArguments(argc, argv, args); !wrong.empty())
-        return usageError(wrong);
     if (args.help) {
         std::fputs(kUsage, stdout);
         return kExitDone;
     }
     // A processor path asked for and not granted is said once, whatever the command.
     if (const std::string& note = qm::SimdPathNote(); !note.empty())
-        std::fprintf(stderr, "quillmere-run: %s\n", note.c_str());
+        std::fprintf(stderr, "%s: %s\n", kProgram, note.c_str());
     if (args.version) {
-        std::printf("quillmere-run %s\nprocessor path: %s\n", QUILLMERE_VERSION, qm::SimdPathName(qm::ActiveSimdPath()));
+        std::printf("%s %s\nprocessor path: %s\n", kProgram, QUILLMERE_VERSION, qm::SimdPathName(qm::ActiveSimdPath()));
         return kExitDone;
     }
     if (!args.listPath.empty())
         return qm::ListDocumentCommand(args.listPath);
 
     const std::string dataFolder = qm::ResolveDataFolder(args.dataFolder);
+    // Earlier versions kept their tasks beside the program; they go to the default folder once.
+    if (qm::DataFolderIsDefault(args.dataFolder)) {
+        const qm::FormerTasksMove moved = qm::MoveFormerTasks(qm::ExecutableFolder(), dataFolder);
+        if (!moved.message.empty())
+            std::fprintf(stderr, "%s: %s\n", kProgram, moved.message.c_str());
+    }
     std::string settingsPath = args.settingsPath;
     std::string filesPath = args.filesPath;
     if (args.haveTask) {
@@ -226,20 +286,18 @@ int main(int argc, char** argv)
     qm::TaskFileList files;
     std::string error;
     if (!qm::LoadTask(settingsPath, filesPath, settings, files, error)) {
-        std::fprintf(stderr, "quillmere-run: %s\n", error.c_str());
+        std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
         return kExitUsage;
     }
 
     if (args.joinShards > 0) {
         qm::RunCallbacks callbacks;
         callbacks.problem = [](const std::string& message) {
-            std::fprintf(stderr, "quillmere-run: %s\n", message.c_str());
+            std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
         };
         callbacks.mergeCompleted = [](const std::string& folder) { std::printf("%s\n", folder.c_str()); };
         const qm::RunSummary summary = qm::JoinMergeShards(settings, files, dataFolder, args.joinShards, callbacks);
         std::puts("Vell down!");
-        if (std::fflush(stdout) != 0)
-            return kExitProblems;
         return summary.problems > 0 ? kExitProblems : kExitDone;
     }
 
@@ -248,7 +306,7 @@ int main(int argc, char** argv)
     callbacks.progress = [&](int done, int total) { progress.show(done, total); };
     callbacks.problem = [&](const std::string& message) {
         progress.clear();
-        std::fprintf(stderr, "quillmere-run: %s\n", message.c_str());
+        std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
     };
     callbacks.mergeCompleted = [&](const std::string& folder) {
         progress.clear();
@@ -264,7 +322,18 @@ int main(int argc, char** argv)
                                                     static_cast<int>(files.size()), options, callbacks);
     progress.clear();
     std::puts("Vell down!");
-    if (std::fflush(stdout) != 0)
-        return kExitProblems;
     return summary.problems > 0 ? kExitProblems : kExitDone;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A file-size limit then fails the write, which is reported, instead of killing the run.
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    Arguments args;
+    if (std::string wrong = parseArguments(argc, argv, args); !wrong.empty())
+        return usageError(wrong);
+    return finishStandardOutput(run(args));
 }

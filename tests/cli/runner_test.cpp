@@ -53,20 +53,24 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_root); }
 
-    // Runs quillmere-run with the arguments (already quoted as needed) under `prefix` (such as
-    // a ulimit), with standard output and error captured.
-    Outcome run(const std::string& args, const std::string& prefix = "")
+    // Runs quillmere-run (or the copy `exe`) with the arguments (already quoted as needed) under
+    // `prefix` (such as a ulimit), with standard output and error captured.
+    Outcome run(const std::string& args, const std::string& prefix = "", const std::string& exe = QUILLMERE_RUN_EXE,
+                const std::string& stdoutTo = "")
     {
-        const fs::path out = m_root / "stdout", err = m_root / "stderr";
-        const std::string command = prefix + " " + shellQuote(QUILLMERE_RUN_EXE) + " " + args + " >"
+        const fs::path err = m_root / "stderr";
+        const fs::path out = stdoutTo.empty() ? m_root / "stdout" : fs::path(stdoutTo);
+        const std::string command = prefix + " " + shellQuote(exe) + " " + args + " >"
             + shellQuote(out.string()) + " 2>" + shellQuote(err.string()) + " </dev/null";
         const int raw = std::system(("sh -c " + shellQuote(command)).c_str());
         Outcome o;
         o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        o.out = readFile(out);
         o.err = readFile(err);
-        fs::remove(out);
         fs::remove(err);
+        if (stdoutTo.empty()) {
+            o.out = readFile(out);
+            fs::remove(out);
+        }
         return o;
     }
 
@@ -258,24 +262,33 @@ TEST_F(Runner, UsageHelpAndVersionAreExact)
         std::string out;
         std::string err;
     };
-    const auto wrong = [&](const std::string& message) { return "quillmere-run: " + message + "\n" + usage; };
+    // A usage error: one line, and where to read more.
+    const auto wrong = [](const std::string& message) {
+        return "quillmere-run: " + message + "\nTry 'quillmere-run --help' for more information.\n";
+    };
     const std::vector<Case> cases = {
         {"", 2, "", wrong("no task given")},
         {"--bogus", 2, "", wrong("unknown option --bogus")},
+        {"--bogus=1", 2, "", wrong("unknown option --bogus")},
+        {"-x", 2, "", wrong("unknown option -x")},
         {"a b", 2, "", wrong("more than one TASK given")},
         {"--settings x.ttp", 2, "", wrong("--settings and --files go together")},
         {"--settings x.ttp --files y.edt t", 2, "", wrong("give either TASK or --settings and --files, not both")},
         {"--data-folder", 2, "", wrong("--data-folder needs a value")},
+        {"--files=", 2, "", wrong("--files needs a value")},
+        {"--unix-lines=yes t", 2, "", wrong("--unix-lines takes no value")},
         {"--version=1", 2, "", wrong("--version takes no value")},
         {"--list d.tsk t", 2, "", wrong("--list cannot be combined with a task")},
         {"-h", 0, usage, ""},
         {"--version", 0, "quillmere-run " QUILLMERE_VERSION "\nprocessor path: " + path + "\n", ""},
+        {"-V", 0, "quillmere-run " QUILLMERE_VERSION "\nprocessor path: " + path + "\n", ""},
         {"--list /nonexistent/doc.tsk", 2, "",
          "quillmere-run: cannot open \"/nonexistent/doc.tsk\": No such file or directory\n"},
         {"--shard=2/2 t", 2, "", wrong("--shard needs I/N with 0 <= I < N")},
         {"--shard=1 t", 2, "", wrong("--shard needs I/N with 0 <= I < N")},
         {"--shard=-1/2 t", 2, "", wrong("--shard needs I/N with 0 <= I < N")},
         {"--shard=0/x t", 2, "", wrong("--shard needs I/N with 0 <= I < N")},
+        {"t --shard", 2, "", wrong("--shard needs I/N with 0 <= I < N")},
         {"--join-shards=0 t", 2, "", wrong("--join-shards needs a number of shards N >= 1")},
         {"--shard=0/2 --join-shards=2 t", 2, "", wrong("--shard and --join-shards cannot be combined")},
     };
@@ -316,6 +329,78 @@ TEST_F(Runner, TheProcessorPathCanBeChosenAndVersionNamesIt)
     o = run("--data-folder " + shellQuote(path("data")) + " t", "QUILLMERE_SIMD=scalar");
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(readFile(path("in/a.txt.modify")), "Abc AA\r\nxA\r\n");
+}
+
+TEST_F(Runner, OptionsAreWrittenAsGetoptLongReadsThem)
+{
+    const Outcome help = run("--he"); // an unambiguous beginning is enough
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: quillmere-run ", 0), 0u) << help.out;
+
+    // "=value" or the next argument, options after the task, and "--" before a task that
+    // starts with "-".
+    writeFile(path("in/a.txt"), "abc\r\n");
+    saveTask("-t", replaceTask(), {"in/a.txt"});
+    saveTask("t", replaceTask(), {"in/a.txt"});
+    for (const std::string& args : {"--data-folder=" + shellQuote(path("data")) + " -- -t",
+                                    "t --unix-lines --data-folder " + shellQuote(path("data"))}) {
+        fs::remove(path("in/a.txt.modify"));
+        const Outcome o = run(args);
+        EXPECT_EQ(o.status, 0) << args << ": " << o.err;
+        EXPECT_TRUE(fs::exists(path("in/a.txt.modify"))) << args;
+    }
+    // After "--" an option is a task's name.
+    const Outcome o = run("--data-folder " + shellQuote(path("data")) + " -- --unix-lines");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("--unix-lines.ttp"), std::string::npos) << o.err;
+}
+
+TEST_F(Runner, AFailedWriteToStandardOutputIsReportedAndTheExitIsOne)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    writeFile(path("in/a.txt"), "abc\r\n");
+    saveTask("t", replaceTask(), {"in/a.txt"});
+    for (const std::string& args : {std::string("--help"), std::string("--version"),
+                                    "--data-folder " + shellQuote(path("data")) + " t"}) {
+        const Outcome o = run(args, "", QUILLMERE_RUN_EXE, "/dev/full");
+        EXPECT_EQ(o.status, 1) << args;
+        EXPECT_EQ(o.err, "quillmere-run: write error: No space left on device\n") << args;
+    }
+    // The run itself was done.
+    EXPECT_EQ(readFile(path("in/a.txt.modify")), "Abc\r\n");
+}
+
+TEST_F(Runner, TasksBesideTheProgramFromAnEarlierVersionMoveToTheDataFolderOnce)
+{
+    // A copy of the runner in a folder of its own, with tasks of an earlier version beside it.
+    fs::create_directories(path("bin"));
+    fs::copy_file(QUILLMERE_RUN_EXE, path("bin/quillmere-run"));
+    writeFile(path("in/a.txt"), "abc\r\n");
+    saveTask("t", replaceTask(), {"in/a.txt"});
+    fs::rename(path("data/task"), path("bin/task"));
+
+    const std::string home = " HOME=" + shellQuote(path("home"));
+    const std::string env = "env -u QUILLMERE_DATA_FOLDER -u XDG_DATA_HOME" + home;
+    Outcome o = run("t", env, path("bin/quillmere-run"));
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "quillmere-run: Moved 1 task of an earlier version from " + path("bin/task") + " to "
+                         + path("home/.local/share/quillmere/task") + ".\n");
+    EXPECT_TRUE(fs::exists(path("home/.local/share/quillmere/task/t.ttp")));
+    EXPECT_FALSE(fs::exists(path("bin/task")));
+    EXPECT_EQ(readFile(path("in/a.txt.modify")), "Abc\r\n");
+
+    o = run("t", env, path("bin/quillmere-run"));
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+
+    // A data folder chosen for the run is not where tasks beside the program belong.
+    fs::create_directories(path("bin/task"));
+    fs::copy_file(path("home/.local/share/quillmere/task/t.ttp"), path("bin/task/old.ttp"));
+    o = run("--data-folder " + shellQuote(path("home/.local/share/quillmere")) + " t", env,
+            path("bin/quillmere-run"));
+    EXPECT_EQ(o.err, "");
+    EXPECT_TRUE(fs::exists(path("bin/task/old.ttp")));
 }
 
 TEST_F(Runner, DrawsAProgressLineOnlyOnATerminal)
