@@ -7,18 +7,20 @@
 #include "engine/datafolder.h"
 #include "engine/run.h"
 #include "taskdef/tasksettings.h"
+#include "viewer/ui/shell.h"
 #include "workspace/edittask.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QProgressBar>
 #include <QUrl>
 
 namespace qm {
 
 RunTaskCommand::RunTaskCommand(frmBook& book)
-    : m_book(book), m_openFolder([](const QString& folder) {
-          QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    : m_book(book), m_openFolder([this](const QString& folder) {
+          // Told in the run's report, after the merge file's path.
+          if (!launcher().openUrl(QUrl::fromLocalFile(folder)))
+              m_folderNotOpened = folder;
       })
 {
 }
@@ -62,6 +64,8 @@ void RunTaskCommand::RunTask_Click()
     const std::string folder = dataFolder();
     const std::string stem = TaskFileStem(folder, task->Text());
     QStringList problems;
+    QString mergeFile;
+    m_folderNotOpened.clear();
     TaskSettings settings;
     TaskFileList files;
     std::string error;
@@ -71,7 +75,8 @@ void RunTaskCommand::RunTask_Click()
             bar->setValue(std::min(done, bar->maximum()));
             bar->repaint();
         };
-        callbacks.mergeCompleted = [this](const std::string& mergeFolder) {
+        callbacks.mergeCompleted = [this, &mergeFile, &folder](const std::string& mergeFolder) {
+            mergeFile = QString::fromStdString(MergeFilePath(folder));
             m_openFolder(QString::fromStdString(mergeFolder));
         };
         callbacks.problem = [&problems](const std::string& message) {
@@ -86,9 +91,14 @@ void RunTaskCommand::RunTask_Click()
 
     bar->setValue(0);
     bar->hide();
-    QString text = QStringLiteral("Vell down!");
+    QStringList parts{QStringLiteral("Vell down!")};
+    if (!mergeFile.isEmpty())
+        parts << QStringLiteral("Merged into %1").arg(mergeFile);
+    if (!m_folderNotOpened.isEmpty())
+        parts << NoLauncherMessage(m_folderNotOpened);
     if (!problems.isEmpty())
-        text += QStringLiteral("\n\n") + problems.join(QLatin1Char('\n'));
+        parts << problems.join(QLatin1Char('\n'));
+    const QString text = parts.join(QStringLiteral("\n\n"));
     dialogs().message(&m_book, text, {}, Dialogs::Buttons::Ok,
                       problems.isEmpty() ? Dialogs::Icon::None : Dialogs::Icon::Warning);
 }

@@ -1,7 +1,7 @@
 // Edit Task and Run Task from the window. Edit Task does the task's file work and hands the task
 // to the editor; Run Task runs the engine over the task's file list with the progress bar
 // advancing file by file, opens the merge folder after the last merged file, and ends with
-// "Vell down!" followed by any problems.
+// "Vell down!" followed by the merge file's path and any problems.
 #pragma once
 
 #include <QString>
@@ -19,7 +19,8 @@ public:
     void EditTask();
     void RunTask_Click();
 
-    // How a finished merge folder is shown: the desktop file browser, unless a test replaces it.
+    // How a finished merge folder is shown: the desktop file browser (a folder it cannot show is
+    // told in the report), unless a test replaces it.
     void setFolderOpener(std::function<void(const QString&)> opener) { m_openFolder = std::move(opener); }
     // The data folder holding "task" and "outcome/merge"; found once, unless set.
     std::string dataFolder();
@@ -29,6 +30,7 @@ private:
     frmBook& m_book;
     std::function<void(const QString&)> m_openFolder;
     std::string m_dataFolder;
+    QString m_folderNotOpened;
 };
 
 } // namespace qm

@@ -8,6 +8,7 @@
 #include "../support/bookfixture.h"
 #include "../support/scripteddialogs.h"
 #include "taskdef/tasksettings.h"
+#include "viewer/ui/shell.h"
 #include "workspace/edittask.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 using namespace qm;
 using qm::test::readFile;
@@ -32,11 +34,19 @@ private:
     QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
 
     // A window whose first task holds the given files, its file list written as Edit Task does,
-    // and its settings saved as the editor's OK would.
+    // and its settings saved as the editor's OK would. Folders to be shown are listed in
+    // `opened`; without it they go to the desktop's launcher.
     std::unique_ptr<frmBook> bookWithTask(const QStringList& files, const TaskSettings& settings,
                                           QStringList* opened)
     {
-        auto book = test::startBook(path("data"), {}, opened);
+        std::unique_ptr<frmBook> book;
+        if (opened) {
+            book = test::startBook(path("data"), {}, opened);
+        } else {
+            book = std::make_unique<frmBook>();
+            book->runTask().setDataFolder(path("data").toStdString());
+            book->Form_Load({});
+        }
         TaskTree& tree = book->tree();
         TaskNode* task = tree.firstTopLevel();
         for (const QString& f : files)
@@ -105,9 +115,36 @@ private slots:
         const QString text = dialogs.messages.first().text;
         QVERIFY2(text.startsWith(QStringLiteral("Vell down!\n\n")), qPrintable(text));
         QVERIFY2(text.contains(path("missing.txt")), qPrintable(text));
+        // The report names the merge file.
+        QVERIFY2(text.contains(QStringLiteral("Merged into %1").arg(merge)), qPrintable(text));
         // Shown once, after the last file of the list was taken for the merge.
         QCOMPARE(opened.size(), 1);
         QCOMPARE(QDir(opened.first()).canonicalPath(), QDir(path("data/outcome/merge")).canonicalPath());
+    }
+
+    void aMergeFolderTheDesktopCannotShowIsNamedInTheReport()
+    {
+        struct NoLauncher final : Launcher {
+            NoLauncher() { setLauncher(this); }
+            ~NoLauncher() override { setLauncher(nullptr); }
+            QList<QUrl> urls;
+            bool openUrl(const QUrl& url) override { urls << url; return false; }
+        } launcher;
+        ScriptedDialogs dialogs;
+        TaskSettings s;
+        s.pageCode = "6";
+        s.divideMergeCode = "5";
+        auto book = bookWithTask({path("one.txt"), path("two.txt")}, s, nullptr);
+        QVERIFY(book);
+        book->action("RunTask")->trigger();
+
+        const QString folder = path("data/outcome/merge");
+        QCOMPARE(launcher.urls, QList<QUrl>{QUrl::fromLocalFile(folder)});
+        QCOMPARE(dialogs.messages.size(), 1);
+        const QString text = dialogs.messages.first().text;
+        QVERIFY2(text.startsWith(QStringLiteral("Vell down!\n\nMerged into %1/merge-application-file.txt\n\n"
+                                                "Can't open \"%2\"").arg(folder, folder)),
+                 qPrintable(text));
     }
 
     void unreadableSettingsRunNothingAndSaySo()

@@ -4,6 +4,7 @@
 #include "ui/dialogs.h"
 #include "viewer/shellcommand.h"
 #include "viewer/ui/aboutbox.h"
+#include "viewer/ui/helpwindow.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -21,7 +22,7 @@ Launcher* g_replacement = nullptr;
 void openOrSay(QWidget* parent, const QUrl& url, const QString& what)
 {
     if (!launcher().openUrl(url))
-        dialogs().message(parent, QStringLiteral("Can't open %1").arg(what));
+        dialogs().message(parent, NoLauncherMessage(what));
 }
 
 } // namespace
@@ -53,8 +54,8 @@ void OpenInDefault(QWidget* parent, const QString& ShownFile, const QString& Def
     case OpenWay::Nothing:
         return;
     case OpenWay::Desktop:
-        // The shell's answer is not examined: a type without a program reports nothing.
-        launcher().openUrl(QUrl::fromLocalFile(ShownFile));
+        // Only a launcher that cannot start is known here; what it does with the file is its own.
+        openOrSay(parent, QUrl::fromLocalFile(ShownFile), ShownFile);
         return;
     case OpenWay::ChosenProgram: {
         const ProgramCommand cmd = ChosenProgramCommand(DefBrowse.toStdString(), ShownFile.toStdString());
@@ -85,10 +86,18 @@ void ChooseProgram(QWidget* parent, QString& DefBrowse)
         DefBrowse.clear();
 }
 
+QString NoLauncherMessage(const QString& what)
+{
+    return QStringLiteral("Can't open \"%1\": no program to open it with was found.\n\n"
+                          "The desktop's programs are started through xdg-open (package xdg-utils).")
+        .arg(what);
+}
+
 QString HelpDocumentPath(const QString& programFolder)
 {
     const QDir dir(programFolder);
-    for (const QString& candidate : {dir.filePath(QStringLiteral("help.html")),
+    for (const QString& candidate : {dir.filePath(QStringLiteral(QUILLMERE_HELP_FOLDER "/help.html")),
+                                     dir.filePath(QStringLiteral("help.html")),
                                      dir.filePath(QStringLiteral("../docs/help.html"))}) {
         const QFileInfo info(candidate);
         if (info.isFile())
@@ -99,12 +108,20 @@ QString HelpDocumentPath(const QString& programFolder)
 
 void OpenHelp(QWidget* parent)
 {
-    const QString path = HelpDocumentPath(QCoreApplication::applicationDirPath());
-    if (path.isEmpty()) {
-        dialogs().message(parent, QStringLiteral("Can't find the help document help.html"));
-        return;
+    static QPointer<HelpWindow> window;
+    if (!window) {
+        const QString path = HelpDocumentPath(QCoreApplication::applicationDirPath());
+        auto* created = new HelpWindow(parent);
+        if (path.isEmpty() || !created->openPage(path)) {
+            delete created;
+            dialogs().message(parent, QStringLiteral("Can't find the help document help.html"));
+            return;
+        }
+        window = created;
     }
-    openOrSay(parent, QUrl::fromLocalFile(path), path);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void OpenHomePage(QWidget* parent)

@@ -25,17 +25,23 @@ Launcher& launcher();
 void setLauncher(Launcher* replacement);
 
 // Opens `ShownFile`: nothing when it is empty; the desktop's program for the non-text types and
-// when no program was chosen; else `DefBrowse` with the file as its one argument. A chosen
-// program that cannot be started is reported in a message box naming it.
+// when no program was chosen; else `DefBrowse` with the file as its one argument. A desktop
+// launcher or a chosen program that cannot be started is reported in a message box naming the
+// file or the program.
 void OpenInDefault(QWidget* parent, const QString& ShownFile, const QString& DefBrowse);
 
 // "&Choose exploer": asks for the program that opens text files. Cancelled while one is chosen,
 // it asks whether to forget it.
 void ChooseProgram(QWidget* parent, QString& DefBrowse);
 
-// The help document "help.html": beside the program, else in the docs folder of the source tree
-// the program was built in (one folder up). Empty when there is none.
+// What the user is told when the desktop has no program to open `what` (a file, a folder, a link).
+QString NoLauncherMessage(const QString& what);
+
+// The help document "help.html": where the installed program finds it (QUILLMERE_HELP_FOLDER,
+// relative to the program's folder: share/quillmere under the same prefix), else beside the
+// program in the build tree, else in the docs folder one up. Empty when there is none.
 QString HelpDocumentPath(const QString& programFolder);
+// The help document in the program's help window (one, kept between showings).
 void OpenHelp(QWidget* parent);
 void OpenHomePage(QWidget* parent);
 void SendFeedback(QWidget* parent);

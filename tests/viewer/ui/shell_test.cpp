@@ -21,7 +21,8 @@ public:
     ~RecordingLauncher() override { setLauncher(nullptr); }
     QList<QUrl> urls;
     QList<QPair<QString, QStringList>> started;
-    bool openUrl(const QUrl& url) override { urls << url; return true; }
+    bool desktopHasLauncher = true;
+    bool openUrl(const QUrl& url) override { urls << url; return desktopHasLauncher; }
     bool startDetached(const QString& p, const QStringList& a) override { started.append({p, a}); return true; }
 };
 
@@ -79,6 +80,21 @@ private slots:
         OpenInDefault(nullptr, QStringLiteral("/x/a.txt"), QStringLiteral("/no/such/program"));
         QCOMPARE(dialogs.messages.size(), 1);
         QVERIFY(dialogs.messages[0].text.contains(QStringLiteral("/no/such/program")));
+
+        // No launcher on the desktop (no xdg-open): said, naming the file, for either way there.
+        RecordingLauncher rec;
+        rec.desktopHasLauncher = false;
+        OpenInDefault(nullptr, QStringLiteral("/m/a song.mp3"), QStringLiteral("/usr/bin/viewer"));
+        OpenInDefault(nullptr, QStringLiteral("/x y/a.txt"), QString());
+        OpenHomePage(nullptr);
+        QCOMPARE(dialogs.messages.size(), 4);
+        QVERIFY(dialogs.messages[1].text.startsWith(QStringLiteral("Can't open \"/m/a song.mp3\"")));
+        QVERIFY(dialogs.messages[2].text.startsWith(QStringLiteral("Can't open \"/x y/a.txt\"")));
+        QVERIFY(dialogs.messages[3].text.contains(QStringLiteral("https://")));
+        QVERIFY(dialogs.messages[1].text.contains(QStringLiteral("xdg-utils")));
+        // A mail program is not needed for anything: its absence stays quiet.
+        SendFeedback(nullptr);
+        QCOMPARE(dialogs.messages.size(), 4);
     }
 
     void chooseProgram()
@@ -118,6 +134,13 @@ private slots:
         QFile(dir.filePath(QStringLiteral("build/help.html"))).open(QIODevice::WriteOnly);
         QCOMPARE(HelpDocumentPath(dir.filePath(QStringLiteral("build"))),
                  QFileInfo(dir.filePath(QStringLiteral("build/help.html"))).canonicalFilePath());
+        // Installed: found from the program's folder under any prefix.
+        const QString installed = dir.filePath(QStringLiteral("opt/q/bin/" QUILLMERE_HELP_FOLDER "/help.html"));
+        QVERIFY(QDir().mkpath(QFileInfo(installed).path()));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("opt/q/bin"))));
+        QFile(installed).open(QIODevice::WriteOnly);
+        QCOMPARE(HelpDocumentPath(dir.filePath(QStringLiteral("opt/q/bin"))), QFileInfo(installed).canonicalFilePath());
+        QVERIFY(QFileInfo(installed).canonicalFilePath().endsWith(QStringLiteral("/opt/q/share/quillmere/help.html")));
 
         RecordingLauncher rec;
         OpenHomePage(nullptr);
