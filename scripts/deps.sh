@@ -1,15 +1,28 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only those that are missing.
-# Safe to run again; uses sudo when not run as root.
+# Installs the Debian packages the build, the tests and the programs need, only those that are
+# missing. Safe to run again; uses sudo when not run as root.
+#   QUILLMERE_WITH_CLANG=1        also clang and its fuzzer runtime (scripts/fuzz.sh)
+#   QUILLMERE_WITH_SLURM=1        also a one-node Slurm cluster (CI's cluster test)
+#   QUILLMERE_WITH_PACKAGING=1    also the tools that build and check the .deb (scripts/package-check.sh)
+#   QUILLMERE_WITH_SCREENSHOTS=1  also a virtual X server, a window manager and the screenshot tools
 set -euo pipefail
 
+# Build and tests; scdoc turns the manual pages into roff.
 packages=(cmake g++ make ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev libpcre2-dev libgtest-dev
-          googletest fonts-dejavu-core)
+          googletest fonts-dejavu-core scdoc)
+# At run time: xdg-open hands files, folders and links to the desktop's programs.
+packages+=(xdg-utils)
 if [ "${QUILLMERE_WITH_CLANG:-0}" = 1 ]; then
   packages+=(clang libclang-rt-14-dev)
 fi
 if [ "${QUILLMERE_WITH_SLURM:-0}" = 1 ]; then
   packages+=(slurm-wlm munge) # the cluster test of CI
+fi
+if [ "${QUILLMERE_WITH_PACKAGING:-0}" = 1 ]; then
+  packages+=(dpkg-dev file lintian desktop-file-utils appstream shared-mime-info man-db)
+fi
+if [ "${QUILLMERE_WITH_SCREENSHOTS:-0}" = 1 ]; then
+  packages+=(xvfb openbox xdotool x11-utils imagemagick)
 fi
 
 missing=()

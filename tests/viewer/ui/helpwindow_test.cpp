@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help window: the page with its pictures, its own links followed, others handed to the
 // desktop, and the search box.
 #include "viewer/ui/helpwindow.h"
