@@ -268,15 +268,15 @@ int run(const Arguments& args)
         return qm::ListDocumentCommand(args.listPath);
 
     const std::string dataFolder = qm::ResolveDataFolder(args.dataFolder);
-    // Earlier versions kept their tasks beside the program; they go to the default folder once.
-    if (qm::DataFolderIsDefault(args.dataFolder)) {
-        const qm::FormerTasksMove moved = qm::MoveFormerTasks(qm::ExecutableFolder(), dataFolder);
-        if (!moved.message.empty())
-            std::fprintf(stderr, "%s: %s\n", kProgram, moved.message.c_str());
-    }
     std::string settingsPath = args.settingsPath;
     std::string filesPath = args.filesPath;
     if (args.haveTask) {
+        // Earlier versions kept their tasks beside the program; they go to the default folder once.
+        if (qm::DataFolderIsDefault(args.dataFolder)) {
+            const qm::FormerTasksMove moved = qm::MoveFormerTasks(qm::ExecutableFolder(), dataFolder);
+            if (!moved.message.empty())
+                std::fprintf(stderr, "%s: %s\n", kProgram, moved.message.c_str());
+        }
         const std::string stem = qm::TaskFileStem(dataFolder, args.task);
         settingsPath = stem + ".ttp";
         filesPath = stem + ".edt";
