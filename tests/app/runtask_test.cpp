@@ -136,7 +136,7 @@ private slots:
         s.divideMergeCode = "5";
         auto book = bookWithTask({path("one.txt"), path("two.txt")}, s, nullptr);
         QVERIFY(book);
-        book->action("RunTask")->trigger();
+        book->actions().RunTask->trigger();
 
         const QString folder = path("data/outcome/merge");
         QCOMPARE(launcher.urls, QList<QUrl>{QUrl::fromLocalFile(folder)});
