@@ -13,7 +13,13 @@ program=${BUILD_DIR:-$root/build}/quillmere
 pictures=$root/docs/pictures
 mkdir -p "$pictures"
 
-work=$(mktemp -d /tmp/quillmere-pictures.XXXXXX)
+# A fixed folder, so that the paths the pictures show stay the same from one run to the next.
+work=/tmp/quillmere-pictures
+if [ -e "$work" ]; then
+  [ -O "$work" ] || { echo "screenshots: $work belongs to someone else" >&2; exit 1; }
+  rm -rf "$work"
+fi
+mkdir -m 700 "$work"
 pids=()
 cleanup() {
   local pid
