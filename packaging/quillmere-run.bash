@@ -38,7 +38,7 @@ _quillmere_run()
 {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local options='--data-folder --unix-lines --settings --files --list --help --version'
+    local options='--data-folder --unix-lines --shard= --join-shards= --settings --files --list --help --version'
 
     case $prev in
         --data-folder)
@@ -49,7 +49,7 @@ _quillmere_run()
         --settings) _quillmere_run_files "$cur" '*.ttp'; return ;;
         --files) _quillmere_run_files "$cur" '*.edt'; return ;;
         --list) _quillmere_run_files "$cur" '*.tsk'; return ;;
-        --help | -h | --version | -V) return ;;
+        --help | -h | --version | -V | --shard | --join-shards) return ;;
     esac
 
     local i
@@ -61,6 +61,8 @@ _quillmere_run()
     done
     if [[ -n $options && $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
+        # An option that takes its value after "=" gets no blank after it.
+        [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
         return
     fi
 

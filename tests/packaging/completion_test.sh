@@ -41,8 +41,16 @@ HOME=$work/home
 # Options, and every option of --help is offered.
 expect "--data-folder" quillmere-run --da
 expect "--settings" quillmere-run t --se
+# (An option whose value follows "=" is offered with the "=".)
 from_help=$("$runner" --help | grep -o -- '--[a-z][a-z-]*' | LC_ALL=C sort -u | paste -sd ' ')
-expect "$from_help" quillmere-run --
+offered=$(offers quillmere-run -- | tr -d '=')
+checks=$((checks + 1))
+if [ "$offered" != "$from_help" ]; then
+  echo "FAIL: the options offered [$offered] are not those of --help [$from_help]"
+  failures=$((failures + 1))
+fi
+expect "--shard=" quillmere-run --sh
+expect "" quillmere-run --shard ""
 
 # Task names: from --data-folder (both forms), QUILLMERE_DATA_FOLDER, XDG_DATA_HOME, the default.
 expect '-dash My\ Batch\ Task sums' quillmere-run --data-folder "$work/data" ""
