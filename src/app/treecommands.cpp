@@ -44,6 +44,7 @@ void TreeCommands::NodeSelection(TaskNode* node)
         m_book.viewer().loadtext(view.tag);
         break;
     case NodeSelectionView::Pane::CantFind:
+    case NodeSelectionView::Pane::NotRegular:
         m_book.txtMain()->setPlainText(qs(view.paneText));
         m_book.ShownFile.clear();
         break;

@@ -18,20 +18,79 @@ std::string ErrnoText(int err)
     return ::strerror_r(err, buf, sizeof buf);
 }
 
+namespace {
+
+const char* kindOf(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return nullptr;
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
+std::string notRegular(const std::string& path, const char* kind)
+{
+    return "cannot read " + Quoted(path) + ": it is " + kind;
+}
+
+} // namespace
+
+std::string NonRegularKind(const std::string& path)
+{
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return {};
+    const char* kind = kindOf(st.st_mode);
+    return kind ? kind : std::string();
+}
+
+int OpenRegularFile(const std::string& path, std::string& error)
+{
+    // Looked at before the open, so that no pipe or device is ever opened; and again after it,
+    // in case the name was given to something else in between.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (const char* kind = kindOf(st.st_mode)) {
+            error = notRegular(path, kind);
+            return -1;
+        }
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot open " + Quoted(path) + ": " + ErrnoText(errno);
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0) {
+        error = "cannot read " + Quoted(path) + ": " + ErrnoText(errno);
+        ::close(fd);
+        return -1;
+    }
+    if (const char* kind = kindOf(st.st_mode)) {
+        error = notRegular(path, kind);
+        ::close(fd);
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& data, std::string& error)
 {
     data.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot open " + Quoted(path) + ": " + ErrnoText(errno);
+    const int fd = OpenRegularFile(path, error);
+    if (fd < 0)
         return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        error = "cannot read " + Quoted(path) + ": it is a folder";
-        return false;
-    }
     char buf[65536];
     for (;;) {
         ssize_t got = ::read(fd, buf, sizeof buf);

@@ -8,8 +8,19 @@
 
 namespace qm {
 
-// Reads the whole file into `data`. On failure returns false and sets `error` to a message
-// that names the file.
+// What `path` names when it is not a regular file, following links: "a named pipe", "a folder",
+// "a character device", "a block device", "a socket" (or "not a regular file" for anything
+// else). Empty for a regular file and for a path that names nothing.
+std::string NonRegularKind(const std::string& path);
+
+// Opens `path` for reading when it is a regular file, and returns the descriptor; -1 with
+// `error` naming the file otherwise. A named pipe, a device or a socket is never opened (reading
+// one could wait for ever, or take data meant for someone else); the open itself is made with
+// O_NONBLOCK, so a file swapped for one of them in between cannot hold the caller either.
+int OpenRegularFile(const std::string& path, std::string& error);
+
+// Reads the whole file into `data`. Only a regular file is read (OpenRegularFile). On failure
+// returns false and sets `error` to a message that names the file.
 bool ReadWholeFile(const std::string& path, std::string& data, std::string& error);
 
 // Replaces `path` with `data` through an AtomicFile that takes the name only after every write,

@@ -62,17 +62,14 @@ bool LineReader::open(const std::string& path, std::string& error)
     m_path = path;
     m_error.clear();
     m_stopped = false;
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A named pipe or a device in the list is reported for that file, never read.
+    m_fd = OpenRegularFile(path, error);
     if (m_fd < 0) {
-        error = m_error = "cannot open " + Quoted(path) + ": " + ErrnoText(errno);
+        m_error = error;
         return false;
     }
     struct stat st {};
-    if (::fstat(m_fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        close();
-        error = m_error = "cannot read " + Quoted(path) + ": it is a folder";
-        return false;
-    }
+    ::fstat(m_fd, &st);
     // Worth a system call only where read-ahead can matter.
     if (st.st_size >= (8 << 20))
         ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);

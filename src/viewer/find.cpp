@@ -1,5 +1,7 @@
 #include "viewer/find.h"
 
+#include "base/fileio.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -30,14 +32,11 @@ FindStepResult FindStepAscii(FindState& state, std::u16string_view text, std::in
 
 bool SearchFile(const std::string& path, std::string_view needle)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Pipes, devices and sockets are passed over without being opened.
+    std::string error;
+    const int fd = OpenRegularFile(path, error);
     if (fd < 0)
         return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
     if (needle.empty()) {
         ::close(fd);
         return true;

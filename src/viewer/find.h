@@ -40,7 +40,7 @@ FindStepResult FindStep(FindState& state, std::u16string_view text, std::int64_t
 FindStepResult FindStepAscii(FindState& state, std::u16string_view text, std::int64_t selectionStart);
 
 // True when the file at `path` exists and its bytes contain `needle`, letter case counting.
-// A missing or unreadable file gives false. Reads in blocks, so a large file costs little memory.
+// A missing or unreadable file gives false, and so does a pipe or a device, which is never opened. Reads in blocks, so a large file costs little memory.
 bool SearchFile(const std::string& path, std::string_view needle);
 
 // ---------------------------------------------------------------------------------------------

@@ -96,11 +96,9 @@ void HtmlStripper::finish(std::string& out)
 
 bool HtmlToText(const std::string& source, const std::string& target, std::string& error)
 {
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        error = "cannot open " + Quoted(source) + ": " + ErrnoText(errno);
+    const int in = OpenRegularFile(source, error);
+    if (in < 0)
         return false;
-    }
     const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0) {
         error = "cannot write " + Quoted(target) + ": " + ErrnoText(errno);

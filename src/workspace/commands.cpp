@@ -1,5 +1,6 @@
 #include "workspace/commands.h"
 
+#include "base/fileio.h"
 #include "base/utf8.h"
 #include "workspace/paths.h"
 
@@ -252,7 +253,12 @@ NodeSelectionView NodeSelection(const TaskNode& node, std::string_view shownFile
     v.caption = node.Text();
     v.status = LinkPath(node);
     if (!node.Tag().empty() && v.status != shownFile) {
-        if (fileExists(v.status)) {
+        const std::string kind = NonRegularKind(v.status);
+        if (!kind.empty() && kind != "a folder") {
+            // A pipe or a device: never opened, so the window cannot wait on it.
+            v.pane = NodeSelectionView::Pane::NotRegular;
+            v.paneText = std::string(kNotRegularFile) + v.status + " (" + kind + ")";
+        } else if (fileExists(v.status)) {
             v.pane = NodeSelectionView::Pane::Show;
             v.tag = node.Tag();
         } else {

@@ -97,6 +97,7 @@ struct NodeSelectionView {
     enum class Pane {
         Show,      // load the file with the viewer, passing `tag` (remark and path)
         CantFind,  // set the pane's text to `paneText`; ShownFile becomes empty
+        NotRegular, // the same, for a pipe, a device or a socket, which is never opened
         Empty,     // empty the pane; ShownFile becomes empty
         Leave,     // the file is already shown
     };
@@ -107,6 +108,8 @@ struct NodeSelectionView {
     std::string paneText;
 };
 inline constexpr std::string_view kCantFindFile = "Can't find file - ";
+// Followed by the path and what it names: "Not a regular file - /tmp/feed (a named pipe)".
+inline constexpr std::string_view kNotRegularFile = "Not a regular file - ";
 // The file test is made now, so a file deleted since the last click is reported again.
 NodeSelectionView NodeSelection(const TaskNode& node, std::string_view shownFile);
 

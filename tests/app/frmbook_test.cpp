@@ -13,6 +13,7 @@
 #include "app/toolbar.h"
 #include "app/treecommands.h"
 #include "../support/bookfixture.h"
+#include "../support/fifoguard.h"
 #include "../support/scripteddialogs.h"
 #include "viewer/ui/textpane.h"
 #include "workspace/ui/tasktreemodel.h"
@@ -544,6 +545,35 @@ private slots:
         book->runTask().EditTask();
         QCOMPARE(dialogs.messages.last().text, QStringLiteral("You didn't select files"));
         QCOMPARE(dialogs.messages.last().title, QStringLiteral("Quillmere"));
+    }
+
+    // A node linked to a named pipe never opens it, so nothing waits for a writer: the pane says
+    // what the node links to, and Find In All File passes it over.
+    void aPipeNodeIsNeverOpened()
+    {
+        ScriptedDialogs dialogs;
+        auto book = start();
+        const test::FifoGuard pipe(m_dir.filePath(QStringLiteral("feed")).toStdString());
+        QVERIFY(pipe.made());
+        TaskTree& tree = book->tree();
+        TaskNode* task = tree.firstTopLevel();
+        TaskNode* feed = tree.addLastChild(task, "feed");
+        tree.setTag(feed, pipe.path());
+        tree.setTag(tree.addLastChild(task, "a"), m_dir.filePath(QStringLiteral("a.txt")).toStdString());
+        tree.setExpanded(task, true);
+
+        press(*book, feed, Qt::LeftButton);
+        QCOMPARE(book->txtMain()->toPlainText(),
+                 QStringLiteral("Not a regular file - %1 (a named pipe)").arg(QString::fromStdString(pipe.path())));
+        QVERIFY(book->ShownFile.empty());
+
+        dialogs.inputs << QStringLiteral("alpha");
+        book->actions().mnuSearch->trigger();
+        const TaskNode* found = tree.topLevel(tree.topLevelCount() - 1);
+        QCOMPARE(found->childCount(), 1);
+        QCOMPARE(found->firstChild()->Text(), std::string("a"));
+        QVERIFY(!pipe.readerSeen());
+        QVERIFY(dialogs.messages.isEmpty());
     }
 
     void layoutFollowsTheWindowAndTheBars()

@@ -1,4 +1,5 @@
 #include "base/fileio.h"
+#include "../support/fifoguard.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,43 @@ TEST_F(FileIo, AFailedWriteNamesTheFileAndKeepsTheOldOne)
     const fs::path missing = dir / "no such folder" / "doc.tsk";
     EXPECT_FALSE(WriteFileAtomically(missing.string(), "x", error));
     EXPECT_NE(error.find(missing.string()), std::string::npos);
+}
+
+// Only regular files are read, and a pipe or a device is never even opened: a pipe nobody
+// writes to would hold the reader for ever.
+TEST_F(FileIo, OnlyRegularFilesAreOpenedForReading)
+{
+    const test::FifoGuard pipe((dir / "pipe").string());
+    ASSERT_TRUE(pipe.made());
+    fs::create_directory(dir / "folder");
+    std::ofstream(dir / "plain", std::ios::binary) << "text";
+    fs::create_symlink(dir / "plain", dir / "link");
+    fs::create_symlink(dir / "pipe", dir / "link-to-pipe");
+
+    struct Case { std::string path; const char* kind; };
+    const Case cases[] = {
+        {(dir / "pipe").string(), "a named pipe"},
+        {(dir / "link-to-pipe").string(), "a named pipe"},
+        {(dir / "folder").string(), "a folder"},
+        {"/dev/null", "a character device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(NonRegularKind(c.path), c.kind);
+        std::string data, error;
+        EXPECT_FALSE(ReadWholeFile(c.path, data, error));
+        EXPECT_EQ(error, "cannot read \"" + c.path + "\": it is " + c.kind);
+        EXPECT_EQ(OpenRegularFile(c.path, error), -1);
+    }
+    EXPECT_FALSE(pipe.readerSeen());
+
+    EXPECT_EQ(NonRegularKind((dir / "link").string()), "");
+    EXPECT_EQ(NonRegularKind((dir / "missing").string()), "");
+    std::string data, error;
+    ASSERT_TRUE(ReadWholeFile((dir / "link").string(), data, error)) << error;
+    EXPECT_EQ(data, "text");
+    EXPECT_FALSE(ReadWholeFile((dir / "missing").string(), data, error));
+    EXPECT_NE(error.find("cannot open"), std::string::npos);
 }
 
 TEST(OwnFileLines, AcceptEveryLineEnd)

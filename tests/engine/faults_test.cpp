@@ -1,6 +1,7 @@
 // Faults and bad input: inputs never change, every problem is reported once with the file's
 // name, the rest of the run goes on, and nothing half-written is left looking complete.
 #include "runfixture.h"
+#include "../support/fifoguard.h"
 
 #include "engine/lineio.h"
 
@@ -40,18 +41,25 @@ TEST(RunFaults, AMissingOrUnreadableInputIsReportedOnceAndTheOthersAreProcessed)
     folder.write("locked.txt", "a\r\n");
     ::chmod(folder.path("locked.txt").c_str(), 0);
     std::filesystem::create_directory(folder.path("folder.txt"));
+    // A named pipe is reported without being opened: reading one nobody writes to never ends.
+    const qm::test::FifoGuard pipe(folder.path("pipe.txt"));
+    ASSERT_TRUE(pipe.made());
     const bool root = ::geteuid() == 0; // root reads a file of mode 0 all the same
-    const auto result = folder.run(replaceTask(), {"a.txt", "missing.txt", "folder.txt", "locked.txt", "c.txt"});
-    EXPECT_EQ(result.problems.size(), root ? 2u : 3u) << testing::PrintToString(result.problems);
+    const auto result =
+        folder.run(replaceTask(), {"a.txt", "missing.txt", "folder.txt", "pipe.txt", "locked.txt", "c.txt"});
+    EXPECT_EQ(result.problems.size(), root ? 3u : 4u) << testing::PrintToString(result.problems);
     EXPECT_TRUE(mentions(result.problems, folder.path("missing.txt")));
     EXPECT_TRUE(mentions(result.problems, folder.path("folder.txt")));
+    EXPECT_TRUE(mentions(result.problems, "\"" + folder.path("pipe.txt") + "\": it is a named pipe"));
+    EXPECT_FALSE(pipe.readerSeen());
+    EXPECT_FALSE(folder.exists("pipe.txt.modify"));
     if (!root) {
         EXPECT_TRUE(mentions(result.problems, folder.path("locked.txt")));
     }
     EXPECT_EQ(folder.read("a.txt.modify"), "A\r\n");
     EXPECT_EQ(folder.read("c.txt.modify"), "cA\r\n");
     EXPECT_FALSE(folder.exists("missing.txt.modify"));
-    EXPECT_EQ(result.summary.files, 5);
+    EXPECT_EQ(result.summary.files, 6);
 }
 
 TEST(RunFaults, AnOutputLandingOnAnInputIsSkippedAndAPlantedLinkIsReplaced)

@@ -1,5 +1,6 @@
 #include "viewer/find.h"
 
+#include "../support/fifoguard.h"
 #include "../support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,10 @@ TEST(SearchFile, ExactCaseAcrossBlocksAndMissingFiles)
     EXPECT_FALSE(SearchFile(path, "xyzz"));
     EXPECT_FALSE(SearchFile(dir.path("missing.txt"), "a"));
     EXPECT_FALSE(SearchFile(dir.folder(), "a"));   // a folder is no file
+    const test::FifoGuard pipe(dir.path("pipe.txt"));
+    ASSERT_TRUE(pipe.made());
+    EXPECT_FALSE(SearchFile(pipe.path(), "a"));    // passed over, never opened
+    EXPECT_FALSE(pipe.readerSeen());
 }
 
 } // namespace

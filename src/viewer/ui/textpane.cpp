@@ -1,5 +1,6 @@
 #include "viewer/ui/textpane.h"
 
+#include "base/fileio.h"
 #include "ui/dialogs.h"
 #include "viewer/viewfile.h"
 
@@ -15,6 +16,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
+
+#include <unistd.h>
 
 namespace qm {
 namespace {
@@ -69,6 +72,7 @@ QString documentText(const QTextDocument& document)
 // exact there: it drops the byte after an invalid sequence split between two pieces, and keeps
 // a character cut off by the end of the file.)
 struct FileSlices {
+    QString path;
     QFile file;
     // Bytes read after the last ASCII byte, for the next slice; none of them is ASCII.
     QByteArray pending;
@@ -76,7 +80,7 @@ struct FileSlices {
     // The text so far ended with a CR, so an LF starting the next slice ends no line.
     bool afterCr = false;
 
-    explicit FileSlices(const QString& path) : file(path) {}
+    explicit FileSlices(const QString& name) : path(name) {}
 
     // About `bytes` more of the file as text with LF line ends (empty when the bytes read so far
     // hold no ASCII byte yet); `atEnd` once the file is used up. False with `error` set when the
@@ -90,7 +94,7 @@ struct FileSlices {
         buf.resize(kept + bytes);
         const qint64 got = file.read(buf.data() + kept, bytes);
         if (got < 0) {
-            error = QStringLiteral("Can't read file - %1: %2").arg(file.fileName(), file.errorString());
+            error = QStringLiteral("Can't read file - %1: %2").arg(path, file.errorString());
             return false;
         }
         buf.resize(kept + got);
@@ -289,7 +293,16 @@ QString TextPane::text() const
 bool TextPane::loadPlainTextFile(const QString& path, QString& error)
 {
     auto file = std::make_unique<FileSlices>(path);
-    if (!file->file.open(QIODevice::ReadOnly)) {
+    // Only a regular file is opened, and never so that the open can wait: a named pipe nobody
+    // writes to would hold the window.
+    std::string openError;
+    const int fd = OpenRegularFile(QFile::encodeName(path).toStdString(), openError);
+    if (fd < 0) {
+        error = QString::fromStdString(openError);
+        return false;
+    }
+    if (!file->file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         error = QStringLiteral("Can't open file - %1: %2").arg(path, file->file.errorString());
         return false;
     }
