@@ -48,6 +48,7 @@ bool DocumentCommands::askBeforeLosing(const QString& text, const QString& title
 
 void DocumentCommands::mnuNew_Click()
 {
+    m_book.commitTreeEdit();
     if (!askBeforeLosing(QStringLiteral("Save the task") + kFullWidthQuestion, QStringLiteral("Open task")))
         return;
     TaskNode* first = NewDocument(m_book.tree(), m_state);
@@ -58,6 +59,7 @@ void DocumentCommands::mnuNew_Click()
 
 void DocumentCommands::mnuOpen_Click()
 {
+    m_book.commitTreeEdit();
     if (!askBeforeLosing(QStringLiteral("Save the task") + kFullWidthQuestion, QStringLiteral("Open task")))
         return;
     Loadfile();
@@ -80,6 +82,7 @@ void DocumentCommands::CommandLineLoad(const std::string& path)
 
 bool DocumentCommands::openRecent(const std::string& path)
 {
+    m_book.commitTreeEdit();
     if (!askBeforeLosing(QStringLiteral("Save the Task") + kFullWidthQuestion, QStringLiteral("Open Task")))
         return false;
     finishLoad(qm::CommandLineLoad(m_book.tree(), m_state, path), false);
@@ -128,6 +131,7 @@ bool DocumentCommands::write()
 
 bool DocumentCommands::mnuSave_Click()
 {
+    m_book.commitTreeEdit();
     if (!m_state.HasDocumentPath) {
         ChooseFiletoSave();
         if (!m_state.HasDocumentPath)
@@ -138,6 +142,7 @@ bool DocumentCommands::mnuSave_Click()
 
 bool DocumentCommands::mnuSaveAs_Click()
 {
+    m_book.commitTreeEdit();
     // A cancelled dialog of a document that has a file writes it to its current file.
     ChooseFiletoSave();
     if (!m_state.HasDocumentPath)
@@ -147,6 +152,7 @@ bool DocumentCommands::mnuSaveAs_Click()
 
 bool DocumentCommands::Form_Unload()
 {
+    m_book.commitTreeEdit();
     m_book.viewer().SaveSet();
     if (!m_state.DocumentChanged)
         return true;

@@ -136,6 +136,11 @@ void frmBook::NodeSelection(TaskNode* node)
     m_treeCommands->NodeSelection(node);
 }
 
+void frmBook::commitTreeEdit()
+{
+    m_tvMain->commitEdit();
+}
+
 void frmBook::closeEvent(QCloseEvent* event)
 {
     if (m_documents->Form_Unload())

@@ -76,6 +76,10 @@ public:
     // Node selection: caption, path panel, and the node's file in the pane.
     void NodeSelection(TaskNode* node);
 
+    // Every command that reads or writes the tree calls this first: a node's text still being
+    // edited in place is taken as Enter would take it, so no command sees the old text.
+    void commitTreeEdit();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -34,6 +34,7 @@ std::string RunTaskCommand::dataFolder()
 
 void RunTaskCommand::EditTask()
 {
+    m_book.commitTreeEdit();
     TaskNode* task = m_book.tree().selected();
     if (task == nullptr)
         return;
@@ -51,6 +52,7 @@ void RunTaskCommand::EditTask()
 
 void RunTaskCommand::RunTask_Click()
 {
+    m_book.commitTreeEdit();
     TaskNode* task = m_book.tree().selected();
     if (task == nullptr)
         return;

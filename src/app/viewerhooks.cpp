@@ -41,7 +41,10 @@ BookViewer::BookViewer(frmBook& book)
     auto on = [&book](QAction* item, auto fn) { QObject::connect(item, &QAction::triggered, &book, fn); };
     on(a.mnuFind, [this] { m_finder.Find(); });
     on(a.mnuFindNext, [this] { m_finder.FindNext(); });
-    on(a.mnuSearch, [this] { m_finder.FindInAllFile(m_book.tree()); });
+    on(a.mnuSearch, [this] {
+        m_book.commitTreeEdit();
+        m_finder.FindInAllFile(m_book.tree());
+    });
     on(a.mnuDefBrowse, [this] {
         QString chosen = qs(m_book.options().value().DefBrowse);
         ChooseProgram(&m_book, chosen);

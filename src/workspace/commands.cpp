@@ -226,6 +226,9 @@ CommandResult FinishLabelEdit(TaskTree& tree, DocumentState& state, TaskNode* no
     if (!node)
         return r;
     r.caption = newText;
+    // An edit ended with the text as it was changes nothing, so Exit has nothing to ask about.
+    if (newText == node->Text())
+        return r;
     tree.setText(node, std::move(newText));
     state.markChanged();
     return r;

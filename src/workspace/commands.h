@@ -81,7 +81,8 @@ CommandResult DeleteSelected(TaskTree& tree, DocumentState& state, bool confirme
 // File Sort: the sibling list holding the selected node, once, by text. Not a change.
 CommandResult FileSort(TaskTree& tree);
 
-// The in-place edit of `node` ended with `newText` (not called when the edit was cancelled).
+// The in-place edit of `node` ended with `newText` (not called when the edit was cancelled). The
+// same text as before is no change.
 CommandResult FinishLabelEdit(TaskTree& tree, DocumentState& state, TaskNode* node, std::string newText);
 
 // Set to Title. With the text pane active: the selected node takes the first 50 characters of

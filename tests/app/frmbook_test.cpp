@@ -12,6 +12,7 @@
 #include "app/options.h"
 #include "app/toolbar.h"
 #include "app/treecommands.h"
+#include "app/viewerhooks.h"
 #include "../support/bookfixture.h"
 #include "../support/fifoguard.h"
 #include "../support/scripteddialogs.h"
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -239,6 +241,98 @@ private slots:
             QVERIFY(book->doc().DocumentChanged);
             QCOMPARE(book->tree().count(), 2);
         }
+    }
+
+    // A name typed in place and not yet confirmed with Enter is what every command that reads or
+    // writes the tree sees: the edit is taken first, as Enter would take it.
+    void commandsTakeAnOpenInPlaceEditFirst_data()
+    {
+        QTest::addColumn<QString>("command");
+        for (const char* c : {"Ctrl+S", "save as", "F6", "run task", "Ctrl+L", "new", "open", "recent", "exit"})
+            QTest::newRow(c) << c;
+    }
+    void commandsTakeAnOpenInPlaceEditFirst()
+    {
+        QFETCH(QString, command);
+        ScriptedDialogs dialogs;
+        const QString doc = m_dir.filePath(QStringLiteral("edit-%1.tsk").arg(QTest::currentDataTag()));
+        QVERIFY(writeFile(doc, twoTaskDocument()));
+        const QString data = m_dir.filePath(QStringLiteral("data-%1/").arg(QTest::currentDataTag()));
+        auto book = test::startBook(data, doc);
+        book->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(book.get()));
+        TaskTree& tree = book->tree();
+        // Find In All File lists file nodes by their text, so there a file is renamed.
+        TaskNode* node = command == QLatin1String("Ctrl+L") ? tree.firstTopLevel()->firstChild() : tree.firstTopLevel();
+        // Renamed as a user does: a click on the selected node opens its editor.
+        if (tree.selected() != node)
+            press(*book, node, Qt::LeftButton);
+        press(*book, node, Qt::LeftButton);
+        QLineEdit* editor = nullptr;
+        QTRY_VERIFY((editor = book->tvMain()->findChild<QLineEdit*>()) != nullptr);
+        QTest::keyClicks(editor, QStringLiteral("Fresh Name"));
+        QVERIFY(!book->doc().DocumentChanged);
+
+        if (command == QLatin1String("Ctrl+S")) {
+            QTest::keySequence(editor, QKeySequence(QStringLiteral("Ctrl+S")));
+            QVERIFY(readFile(doc).contains("\"Fresh Name\""));
+            QVERIFY(!book->doc().DocumentChanged);
+        } else if (command == QLatin1String("save as")) {
+            const QString other = doc + QStringLiteral(".other.tsk");
+            dialogs.files << other;
+            book->actions().mnuSaveAs->trigger();
+            QVERIFY(readFile(other).contains("\"Fresh Name\""));
+        } else if (command == QLatin1String("F6")) {
+            QTimer::singleShot(0, [] {
+                if (QWidget* editor = QApplication::activeModalWidget())
+                    editor->close();
+            });
+            QTest::keyClick(editor, Qt::Key_F6);
+            QVERIFY(QFile::exists(data + QStringLiteral("task/Fresh Name.edt")));
+            QVERIFY(!QFile::exists(data + QStringLiteral("task/My Batch Task.edt")));
+        } else if (command == QLatin1String("run task")) {
+            book->runTask().RunTask_Click();
+            QVERIFY2(dialogs.texts().join(u' ').contains(QStringLiteral("Fresh Name.ttp")), qPrintable(dialogs.texts().join(u' ')));
+        } else if (command == QLatin1String("Ctrl+L")) {
+            dialogs.inputs << QStringLiteral("alpha");
+            QTest::keySequence(editor, QKeySequence(QStringLiteral("Ctrl+L")));
+            QCOMPARE(tree.topLevel(tree.topLevelCount() - 1)->firstChild()->Text(), std::string("Fresh Name"));
+        } else {
+            // The document is changed now, so each of these asks first; Cancel keeps the name.
+            dialogs.answers << Answer::Cancel;
+            if (command == QLatin1String("new"))
+                book->actions().mnuNew->trigger();
+            else if (command == QLatin1String("open"))
+                book->actions().mnuOpen->trigger();
+            else if (command == QLatin1String("recent")) {
+                book->viewer().EnterRecentFile(m_doc.toStdString());
+                book->actions().mLastFile[0]->trigger();
+            } else
+                QVERIFY(!book->close());
+            QCOMPARE(dialogs.messages.size(), 1);
+            QVERIFY(book->doc().DocumentChanged);
+        }
+        QVERIFY(!book->tvMain()->isEditing());
+        QCOMPARE(node->Text(), std::string("Fresh Name"));
+    }
+
+    // An in-place edit ended with the text unchanged changes nothing: Exit asks nothing.
+    void anUnchangedInPlaceEditIsNoChange()
+    {
+        ScriptedDialogs dialogs;
+        auto book = start(m_doc);
+        book->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(book.get()));
+        TaskNode* task = book->tree().firstTopLevel();
+        book->tvMain()->editNode(task);
+        auto* editor = book->tvMain()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!book->tvMain()->isEditing());
+        QVERIFY(!book->doc().DocumentChanged);
+        QVERIFY(book->close());
+        QVERIFY(dialogs.messages.isEmpty());
     }
 
     void unchangedDocumentAsksNothing()

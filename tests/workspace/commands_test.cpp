@@ -210,7 +210,11 @@ TEST(Renaming, LabelEditAndSetToTitle)
     EXPECT_EQ(r.caption, "renamed");
     EXPECT_TRUE(f.state.DocumentChanged);
 
+    // Ended with the text unchanged: nothing to save.
     f.state.markSaved();
+    FinishLabelEdit(f.tree, f.state, f.a, "renamed");
+    EXPECT_FALSE(f.state.DocumentChanged);
+
     std::string selection;
     for (int i = 0; i < 79; ++i)
         selection += static_cast<char>('A' + i % 26);

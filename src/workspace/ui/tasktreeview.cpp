@@ -93,6 +93,25 @@ void TaskTreeView::editNode(TaskNode* node)
     edit(i);
 }
 
+bool TaskTreeView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    const bool opened = QTreeView::edit(index, trigger, event);
+    if (opened)
+        m_editing = index;
+    return opened;
+}
+
+void TaskTreeView::commitEdit()
+{
+    if (state() != EditingState || !m_editing.isValid())
+        return;
+    QWidget* editor = indexWidget(m_editing);
+    if (editor == nullptr)
+        return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void TaskTreeView::followTreeSelection(TaskNode* node)
 {
     const QModelIndex i = m_model->indexOf(node);

@@ -26,6 +26,10 @@ public:
     // Starts in-place editing of the node's text.
     void editNode(TaskNode* node);
     bool isEditing() const { return state() == EditingState; }
+    // Ends an open in-place edit as Enter would: the typed text is handed to the model (which
+    // reports it through textEdited) and the editor closes. Nothing happens when none is open.
+    void commitEdit();
+    using QTreeView::edit;
 
 signals:
     // A mouse button went down over the tree; `underPointer` is null over empty space. Emitted
@@ -46,6 +50,7 @@ protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void updateGeometries() override;
     int sizeHintForColumn(int column) const override;
 
@@ -54,6 +59,7 @@ private:
 
     TaskTreeModel* m_model;
     std::uint64_t m_dropHighlight = 0;
+    QPersistentModelIndex m_editing;  // the row whose in-place editor was opened last
     bool m_syncing = false;
 };
 
