@@ -13,14 +13,7 @@ namespace qm {
 
 void BookCommandStates::applyStartup()
 {
-    const BookActions& a = m_book.actions();
-    for (QAction* item : {a.mnuEditCap, a.RunTask, a.mnuSort, a.mnuExec, a.mnuMatch, a.mnuClearLink})
-        setOffered(item, false);
-    BookToolBar* tb = m_book.tbMain();
-    tb->setButtonImage(10, ToolbarImage(10, false));
-    tb->setButtonImage(11, ToolbarImage(11, false));
-    // Strict Drag starts pressed whatever the option holds; the option itself stays as loaded.
-    tb->button(17)->setChecked(true);
+    refresh();
 }
 
 void BookCommandStates::applyStartupTreeMenu()
@@ -29,7 +22,12 @@ void BookCommandStates::applyStartupTreeMenu()
     setOffered(m_book.actions().mnuTAddPoint, false);
 }
 
-void BookCommandStates::applyForPress(const TaskNode* node)
+void BookCommandStates::refresh()
+{
+    applyFor(m_book.tree().selected());
+}
+
+void BookCommandStates::applyFor(const TaskNode* node)
 {
     const CommandStates s = CommandStatesFor(node, m_book.TaskPagesSaved());
     const BookActions& a = m_book.actions();

@@ -1,6 +1,7 @@
 // The one place where the window's command states are set: the Control-menu items, the toolbar
-// pictures of buttons 8 to 12 and the tree-menu items, for the selected node on a mouse press,
-// at start-up, and for the Run Task commands when the editor saves or opens.
+// pictures of buttons 8 to 12 and the tree-menu items. They follow the selected node: they are
+// recomputed whenever the selection changes, however it changed (a click, the arrow keys, a
+// command that selects), after every tree command and after the task editor closes.
 #pragma once
 
 namespace qm {
@@ -12,15 +13,17 @@ class BookCommandStates {
 public:
     explicit BookCommandStates(frmBook& book) : m_book(book) {}
 
-    // Start-up: the task commands that need a task with files or a file are withdrawn, Edit Task
-    // and Run Task show their inactive pictures, Strict Drag is pressed.
+    // Start-up: the states of the selected first task (the task commands that need a task with
+    // files or a file withdrawn, Edit Task and Run Task showing their inactive pictures).
     void applyStartup();
     // After start-up has loaded the document: Import File and Add New Task of the tree menu wait
     // for the first right-button press.
     void applyStartupTreeMenu();
 
-    // A press on the tree: the Control menu and the toolbar for `node` (null: no node at all).
-    void applyForPress(const TaskNode* node);
+    // The Control menu and the toolbar for the selected node.
+    void refresh();
+    // The same for `node` (null: no node at all).
+    void applyFor(const TaskNode* node);
     // A right-button press also sets the tree menu.
     void applyTreeMenu(const TaskNode* node);
 

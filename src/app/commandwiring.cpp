@@ -2,6 +2,7 @@
 
 #include "app/actions.h"
 #include "app/booklayout.h"
+#include "app/commandstates.h"
 #include "app/documentcommands.h"
 #include "app/frmbook.h"
 #include "app/options.h"
@@ -114,7 +115,8 @@ void WireCommands(frmBook& book)
     on(book, {a.mnuSort}, [&tree] { tree.mnuSort_Click(); });
     on(book, {a.mnuMatch}, [&tree] { tree.mnuMatch_Click(); });
     on(book, {a.mnuClearLink}, [&tree] { tree.mnuClearLink_Click(); });
-    on(book, {a.mnuExec, a.mnuTExec, a.mnuXExec}, [&viewer] { viewer.OpenInDefault(); });
+    on(book, {a.mnuExec, a.mnuXExec}, [&viewer] { viewer.OpenInDefault(); });
+    on(book, {a.mnuTExec}, [&viewer] { viewer.OpenSelectedInDefault(); });
     // option
     on(book, {a.mnuTool}, [&book, item = a.mnuTool] { toggleBar(book, item, book.tbMain()); });
     on(book, {a.mnuStatus}, [&book, item = a.mnuStatus] { toggleBar(book, item, book.sbMain()); });
@@ -128,6 +130,10 @@ void WireCommands(frmBook& book)
     QObject::connect(book.tbMain(), &BookToolBar::buttonClicked, &book,
                      [&book](int index) { tbMain_ButtonClick(book, index); });
     QObject::connect(book.sbMain(), &BookStatusBar::feedbackClicked, &book, [&viewer] { viewer.Feedback(); });
+
+    // The commands follow the selected node, whatever moved the selection.
+    QObject::connect(book.treeModel(), &TaskTreeModel::treeSelectionChanged, &book,
+                     [&book] { book.commandStates().refresh(); });
 
     TaskTreeView* view = book.tvMain();
     QObject::connect(view, &TaskTreeView::nodeClicked, &book, [&tree](TaskNode* n) { tree.NodeSelection(n); });

@@ -65,8 +65,9 @@ void TreeCommands::show(const CommandResult& r)
         m_book.sbMain()->setPanelText(2, qs(*r.status));
     if (r.DataPath)
         m_book.options().set(&Preferences::DataPath, *r.DataPath);
-    if (r.recomputeCommandStates)
-        m_book.commandStates().applyForPress(m_book.tree().selected());
+    // A command may have changed what the selected node is (a task that got its first file, a
+    // renamed task whose settings file is another), not only which node is selected.
+    m_book.commandStates().refresh();
     if (r.runNodeSelection)
         NodeSelection(m_book.tree().selected());
     if (r.editNode != nullptr)
@@ -78,7 +79,7 @@ void TreeCommands::mousePressed(Qt::MouseButton button, TaskNode* under, const Q
     if (button != Qt::LeftButton && button != Qt::RightButton)
         return;
     TaskNode* selected = m_book.tree().selected();
-    m_book.commandStates().applyForPress(selected);
+    m_book.commandStates().refresh();
     if (button == Qt::LeftButton) {
         m_dragNode = under ? under->id() : 0;
         m_book.tvMain()->setDropHighlight(nullptr);
@@ -94,6 +95,7 @@ void TreeCommands::dropped()
     Drop(m_book.tree(), m_book.doc(), view->dropHighlight(), DragNode(),
          m_book.options().value().dragSameLevel);
     view->setDropHighlight(nullptr);
+    m_book.commandStates().refresh();
 }
 
 void TreeCommands::labelEdited(TaskNode* node, const QString& text)

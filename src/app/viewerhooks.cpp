@@ -153,6 +153,12 @@ void BookViewer::OpenInDefault()
     qm::OpenInDefault(&m_book, qs(m_book.ShownFile), qs(m_book.options().value().DefBrowse));
 }
 
+void BookViewer::OpenSelectedInDefault()
+{
+    if (const TaskNode* node = m_book.tree().selected())
+        qm::OpenInDefault(&m_book, qs(LinkPath(*node)), qs(m_book.options().value().DefBrowse));
+}
+
 void BookViewer::ShowHtmlChanged()
 {
     m_book.ShownFile.clear();

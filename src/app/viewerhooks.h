@@ -34,8 +34,11 @@ public:
     // Open and Save As chose `path` for the document: enter it into the recent-files list.
     void EnterRecentFile(const std::string& path);
 
-    // Open In Default (menu, both context menus, toolbar button 16).
+    // Open In Default (the Control menu, the pane's menu, toolbar button 16): the shown file.
     void OpenInDefault();
+    // The tree menu's "Open File in other window": the file of the node it was opened on, which a
+    // right-button press selected without showing it.
+    void OpenSelectedInDefault();
     // Show Html was switched (toolbar button 18): the selected node's file is shown again.
     void ShowHtmlChanged();
     // Status-bar panel 1 was clicked.

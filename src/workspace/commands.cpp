@@ -140,7 +140,6 @@ CommandResult ImportFiles(TaskTree& tree, DocumentState& state, const FileSelect
         tree.ensureVisible(last);
         if (last->parent())
             tree.select(last->parent());
-        r.recomputeCommandStates = true;
         r.caption = last->Text();
         r.status = LinkPath(*last);
     }
@@ -373,6 +372,7 @@ bool Drop(TaskTree& tree, DocumentState& state, TaskNode* target, TaskNode* drag
             return false;
         tree.applyGroupImages(target);
         tree.select(dragged);
+        tree.ensureVisible(dragged);
     }
     state.markChanged();
     return true;

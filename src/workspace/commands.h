@@ -22,7 +22,6 @@ struct CommandResult {
     std::optional<std::string> status;     // new text of the status bar's second panel
     std::optional<std::string> DataPath;   // new folder for the Import File dialog
     bool runNodeSelection = false;         // run NodeSelection for tree.selected()
-    bool recomputeCommandStates = false;   // refresh CommandStatesFor(tree.selected(), ...)
 };
 
 // Add Task: "My Batch Task N" (N = the node count before the add) directly after the selected
@@ -143,7 +142,8 @@ int ToolbarImage(int button, bool active);
 // A dragged node D dropped on the highlighted node T. With "Drag in the same level", D becomes
 // the last sibling of a T that is a child; dropped on a top-level T, D is recreated as the last
 // top-level node, its children moved over last-first (so they come out reversed). Without the
-// option D becomes T's last child and T a group. A refused move (onto D's own subtree) changes
+// option D becomes T's last child, T a group, and T is expanded so that D, selected, is in
+// sight (a key like Delete then acts on a node the user sees). A refused move (onto D's own subtree) changes
 // nothing. Returns whether the tree changed; the document is then marked changed.
 bool Drop(TaskTree& tree, DocumentState& state, TaskNode* target, TaskNode* dragged, bool dragInSameLevel);
 

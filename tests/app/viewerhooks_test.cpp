@@ -77,9 +77,8 @@ private slots:
         again.close();
     }
 
-    // Stored options reach the items that show them: Show Html off shows on its menu item and its
-    // button, and the button turns it on again; Strict Drag starts pressed whatever its option
-    // holds, and the option stays as stored.
+    // Stored options reach the items that show them: Show Html off and Strict Drag off show on
+    // their menu items and their buttons, and the first click of a button turns its option on.
     void storedOptionsShowOnTheirItems()
     {
         {
@@ -97,17 +96,17 @@ private slots:
         QVERIFY(!book.tbMain()->button(18)->isChecked());
         QVERIFY(!book.options().value().dragSameLevel);
         QVERIFY(!a.mnuSun->isChecked());
-        QVERIFY(book.tbMain()->button(17)->isChecked());
+        QVERIFY(!book.tbMain()->button(17)->isChecked());
 
         book.tbMain()->button(18)->trigger();
         QVERIFY(book.options().value().showHtml);
         QVERIFY(a.mnuHtml->isChecked());
-        // Released and pressed again, Strict Drag sets its option.
-        book.tbMain()->button(17)->trigger();
-        QVERIFY(!book.options().value().dragSameLevel);
         book.tbMain()->button(17)->trigger();
         QVERIFY(book.options().value().dragSameLevel);
         QVERIFY(a.mnuSun->isChecked());
+        QVERIFY(book.tbMain()->button(17)->isChecked());
+        book.tbMain()->button(17)->trigger();
+        QVERIFY(!book.options().value().dragSameLevel);
         book.close();
         QCOMPARE(SettingsStore().value(QStringLiteral("DealHtml")), std::optional<QString>(QStringLiteral("True")));
     }

@@ -92,7 +92,6 @@ TEST(ImportFiles, SeveralFilesKeepOrderAsChildrenAndReverseAsSiblings)
             EXPECT_EQ(r.caption, "c");   // the last one added, now just below T
         }
         EXPECT_EQ(r.DataPath, "/data");
-        EXPECT_TRUE(r.recomputeCommandStates);
         EXPECT_TRUE(s.DocumentChanged);
     }
 }
