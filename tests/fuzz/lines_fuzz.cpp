@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 namespace {
 
 struct Line {
@@ -77,6 +80,25 @@ ssize_t FeedRead(int, void* data, std::size_t size)
     return static_cast<ssize_t>(n);
 }
 
+// The reader reads only regular files; the bytes come from the feed all the same.
+const std::string& EmptyFile()
+{
+    struct Scratch {
+        std::string path;
+        Scratch()
+        {
+            char name[] = "/tmp/qm-lines-fuzz-XXXXXX";
+            const int fd = ::mkstemp(name);
+            if (fd >= 0)
+                ::close(fd);
+            path = name;
+        }
+        ~Scratch() { ::unlink(path.c_str()); }
+    };
+    static const Scratch scratch;
+    return scratch.path;
+}
+
 void ReadAll(std::string_view input, bool unixLines, std::size_t bufferSize, std::uint32_t seed, bool failures)
 {
     const std::vector<Line> expected = SplitWhole(input, unixLines);
@@ -90,7 +112,7 @@ void ReadAll(std::string_view input, bool unixLines, std::size_t bufferSize, std
 
     qm::LineReader reader(unixLines, bufferSize);
     std::string error;
-    fuzz::Check(reader.open("/dev/null", error), "the reader opens its file");
+    fuzz::Check(reader.open(EmptyFile(), error), "the reader opens its file");
     std::size_t next = 0; // the next expected line
     bool rewound = false;
     for (;;) {
