@@ -24,6 +24,12 @@ fi
 if [ "${QUILLMERE_WITH_SCREENSHOTS:-0}" = 1 ]; then
   packages+=(xvfb openbox xdotool x11-utils imagemagick)
 fi
+arm64=0
+if [ "${QUILLMERE_WITH_ARM64:-0}" = 1 ]; then
+  # The arm64 cross build of CI: Debian's cross compiler, qemu-user, the libraries for arm64.
+  packages+=(g++-aarch64-linux-gnu qemu-user libpcre2-dev:arm64 libgtest-dev:arm64)
+  dpkg --print-foreign-architectures | grep -qx arm64 || arm64=1
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -42,5 +48,6 @@ else
   exit 1
 fi
 echo "Installing: ${missing[*]}"
+[ "$arm64" = 1 ] && "${as_root[@]}" dpkg --add-architecture arm64
 "${as_root[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

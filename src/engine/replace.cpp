@@ -98,13 +98,13 @@ public:
         const size_t lastStart = hay.size() - n;
         const char* base = hay.data();
         size_t count = 0;
-        size_t next = 0; // the first start still allowed
 #ifdef QM_SEARCH_AVX2
         if (m_avx2 && lastStart >= 31)
             return forEachAvx2(base, lastStart, fn);
 #endif
 #ifdef __SSE2__
         if (m_sse2 && lastStart >= 15) {
+            size_t next = 0; // the first start still allowed
             const __m128i b1 = _mm_set1_epi8(m_needle[m_rare1]);
             const __m128i b2 = _mm_set1_epi8(m_needle[m_rare2]);
             const char* r1 = base + m_rare1;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <sys/stat.h>
 
 using qmtest::crlf;
@@ -211,9 +212,11 @@ TEST(RunFaults, ARunawayPatternIsCutOffReportedAndItsLineWrittenUnchanged)
     settings.insertFilterCode = "4";
     settings.filterPattern = "(a+)+$";
     settings.filterReplacement = "X";
+    // Under an emulator (the arm64 build's tests run under qemu-user) every step takes longer.
+    const char* scale = std::getenv("QUILLMERE_TEST_TIME_SCALE");
     const auto start = std::chrono::steady_clock::now();
     const auto result = folder.run(settings, {"a.txt"});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2) * (scale ? std::atoi(scale) : 1));
     ASSERT_EQ(result.problems.size(), 1u) << testing::PrintToString(result.problems);
     EXPECT_TRUE(mentions(result.problems, folder.path("a.txt")));
     EXPECT_TRUE(mentions(result.problems, "row 2"));
