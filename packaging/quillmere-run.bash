@@ -38,7 +38,7 @@ _quillmere_run()
 {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local options='--data-folder --unix-lines --shard= --join-shards= --settings --files --list --help --version'
+    local options='--data-folder --unix-lines --shard= --join-shards= --dry-run --settings --files --list --help --version'
 
     case $prev in
         --data-folder)

@@ -1,6 +1,7 @@
 // quillmere-run: runs a saved task from the shell, with the results Run Task gives.
 #include "base/simd.h"
 #include "cli/listcommand.h"
+#include "cli/previewreport.h"
 #include "engine/datafolder.h"
 #include "engine/run.h"
 #include "taskdef/tasksettings.h"
@@ -24,8 +25,8 @@ constexpr int kExitUsage = 2;
 const char kProgram[] = "quillmere-run";
 
 const char kUsage[] =
-    "usage: quillmere-run [--data-folder DIR] [--unix-lines] [--shard=I/N] TASK\n"
-    "       quillmere-run [--data-folder DIR] [--unix-lines] [--shard=I/N] --settings FILE.ttp --files FILE.edt\n"
+    "usage: quillmere-run [--data-folder DIR] [--unix-lines] [--shard=I/N | --dry-run] TASK\n"
+    "       quillmere-run [--data-folder DIR] [--unix-lines] [--shard=I/N | --dry-run] --settings FILE.ttp --files FILE.edt\n"
     "       quillmere-run [--data-folder DIR] --join-shards=N TASK | --settings FILE.ttp --files FILE.edt\n"
     "       quillmere-run --list DOCUMENT.tsk\n"
     "       quillmere-run --help | --version\n"
@@ -40,6 +41,8 @@ const char kUsage[] =
     "  --shard=I/N        run only the I-th of N slices of the file list (0 <= I < N); the N\n"
     "                     shards together do what one run does, a merge writing one piece each\n"
     "  --join-shards=N    put the N pieces of a sharded merge together into the merge file\n"
+    "  --dry-run          write nothing: print per file what the run would write, the lines it\n"
+    "                     would change (the first 200, before and after), parts and merge order\n"
     "  --settings FILE    the task's settings file (.ttp); goes with --files\n"
     "  --files FILE       the task's file list (.edt); goes with --settings\n"
     "  --list DOCUMENT    print the nodes of a task document, one per line\n"
@@ -63,6 +66,7 @@ struct Arguments {
     int shardIndex = 0;
     int shardCount = 0; // 0: not a shard
     int joinShards = 0; // 0: no join
+    bool dryRun = false;
     bool help = false;
     bool version = false;
 };
@@ -89,7 +93,7 @@ bool parseCount(std::string_view text, int& value)
 }
 
 // Long options without a short form; values past any character so getopt_long cannot confuse them.
-enum LongOnly : int { kDataFolder = 256, kUnixLines, kShard, kJoinShards, kSettings, kFiles, kList };
+enum LongOnly : int { kDataFolder = 256, kUnixLines, kShard, kJoinShards, kSettings, kFiles, kList, kDryRun };
 
 constexpr option kOptions[] = {
     {"data-folder", required_argument, nullptr, kDataFolder},
@@ -99,6 +103,7 @@ constexpr option kOptions[] = {
     {"settings", required_argument, nullptr, kSettings},
     {"files", required_argument, nullptr, kFiles},
     {"list", required_argument, nullptr, kList},
+    {"dry-run", no_argument, nullptr, kDryRun},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -135,6 +140,9 @@ std::string parseArguments(int argc, char** argv, Arguments& args)
             break;
         case kUnixLines:
             args.unixLines = true;
+            break;
+        case kDryRun:
+            args.dryRun = true;
             break;
         case kShard: {
             const std::string_view text = ::optarg;
@@ -195,6 +203,8 @@ std::string parseArguments(int argc, char** argv, Arguments& args)
     }
     if (args.joinShards > 0 && args.shardCount > 0)
         return "--shard and --join-shards cannot be combined";
+    if (args.dryRun && (args.joinShards > 0 || args.shardCount > 0))
+        return "--dry-run cannot be combined with --shard or --join-shards";
     if (args.haveTask && (!args.settingsPath.empty() || !args.filesPath.empty()))
         return "give either TASK or --settings and --files, not both";
     if (!args.haveTask && (args.settingsPath.empty() != args.filesPath.empty()))
@@ -272,7 +282,8 @@ int run(const Arguments& args)
     std::string filesPath = args.filesPath;
     if (args.haveTask) {
         // Earlier versions kept their tasks beside the program; they go to the default folder once.
-        if (qm::DataFolderIsDefault(args.dataFolder)) {
+        // A dry run moves nothing either.
+        if (qm::DataFolderIsDefault(args.dataFolder) && !args.dryRun) {
             const qm::FormerTasksMove moved = qm::MoveFormerTasks(qm::ExecutableFolder(), dataFolder);
             if (!moved.message.empty())
                 std::fprintf(stderr, "%s: %s\n", kProgram, moved.message.c_str());
@@ -309,6 +320,8 @@ int run(const Arguments& args)
         std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
     };
     callbacks.mergeCompleted = [&](const std::string& folder) {
+        if (args.dryRun)
+            return;
         progress.clear();
         std::printf("%s\n", folder.c_str());
         std::fflush(stdout);
@@ -318,9 +331,14 @@ int run(const Arguments& args)
     options.unixLines = args.unixLines;
     options.shardIndex = args.shardIndex;
     options.shardCount = args.shardCount;
+    qm::RunPreview preview(files, dataFolder, args.unixLines);
+    if (args.dryRun)
+        options.sink = &preview;
     const qm::RunSummary summary = qm::RunTaskFiles(settings, files, dataFolder,
                                                     static_cast<int>(files.size()), options, callbacks);
     progress.clear();
+    if (args.dryRun)
+        qm::PrintPreview(preview, stdout);
     std::puts("Vell down!");
     return summary.problems > 0 ? kExitProblems : kExitDone;
 }

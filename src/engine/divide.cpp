@@ -165,10 +165,24 @@ bool preparePartFolder(const DivideContext& context, const std::string& input, s
                         " would be the file itself");
         return false;
     }
-    if (::mkdir(folder.c_str(), 0777) == 0)
-        return true;
-    const int err = errno;
     struct stat st {};
+    int err = 0;
+    if (context.sink) {
+        // A preview makes no folder: it only tells whether the run would have one.
+        if (::stat(folder.c_str(), &st) != 0) {
+            err = errno;
+            if (err == ENOENT) {
+                context.sink->folder(folder);
+                return true;
+            }
+        } else {
+            err = EEXIST;
+        }
+    } else if (::mkdir(folder.c_str(), 0777) == 0) {
+        return true;
+    } else {
+        err = errno;
+    }
     if (err == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return true;
     if (err == EEXIST)
@@ -192,6 +206,7 @@ std::unique_ptr<LineWriter> startPart(const DivideContext& context, const std::s
         return nullptr;
     }
     auto writer = std::make_unique<LineWriter>(context.unixLines, bufferSize);
+    writer->setSink(context.sink);
     std::string error;
     if (!writer->create(path, error)) {
         context.problem(error);
@@ -536,6 +551,7 @@ public:
         m_context.names = &m_names;
         m_context.unixLines = run.unixLines;
         m_context.watch = &run;
+        m_context.sink = run.options.sink;
         m_context.isInput = [&run](const std::string& path) { return run.isInput(path); };
         m_context.problem = [&run](const std::string& message) { run.problem(message); };
     }

@@ -70,6 +70,7 @@ struct DivideContext {
     const PartNames* names = nullptr;
     bool unixLines = false;
     ReadWatch* watch = nullptr; // given to the readers of the input
+    OutputSink* sink = nullptr; // a preview's: no part or folder is made, the parts go to it
     // True when a destination path names one of the run's inputs: that part is not written.
     std::function<bool(const std::string& path)> isInput;
     std::function<void(const std::string& message)> problem;

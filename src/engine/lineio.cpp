@@ -460,14 +460,31 @@ bool LineWriter::create(const std::string& path, std::string& error)
     m_used = 0;
     m_flushedBytes = 0;
     m_errno = 0;
+    if (m_sink) {
+        m_output = m_sink->create(path);
+        return true;
+    }
     if (!m_file.create(path, AtomicFile::AtLink::Replace, error))
         return false;
     m_fd = m_file.fd();
     return true;
 }
 
+void LineWriter::source(const std::string& input)
+{
+    if (!m_output)
+        return;
+    flushBuffer();
+    m_output->source(input);
+}
+
 void LineWriter::writeBytes(const char* data, std::size_t size)
 {
+    if (m_output) {
+        m_output->write(data, size);
+        m_flushedBytes += size;
+        return;
+    }
     if (m_errno != 0 || m_fd < 0)
         return;
     const WriteFunction write = g_write.load(std::memory_order_relaxed);
@@ -512,6 +529,11 @@ void LineWriter::writeSlow(std::string_view line)
 bool LineWriter::truncate(std::uint64_t offset)
 {
     flushBuffer();
+    if (m_output) {
+        m_output->truncate(offset);
+        m_flushedBytes = offset;
+        return true;
+    }
     if (m_errno != 0 || m_fd < 0)
         return false;
     if (::ftruncate(m_fd, static_cast<off_t>(offset)) != 0
@@ -525,6 +547,12 @@ bool LineWriter::truncate(std::uint64_t offset)
 
 bool LineWriter::commit(std::string& error)
 {
+    if (m_output) {
+        flushBuffer();
+        m_output->commit();
+        m_output.reset();
+        return true;
+    }
     if (m_fd < 0) {
         error = "cannot write " + Quoted(m_path) + ": it was not opened";
         return false;
@@ -541,6 +569,7 @@ bool LineWriter::commit(std::string& error)
 
 void LineWriter::abandon()
 {
+    m_output.reset();
     m_file.discard();
     m_fd = -1;
     m_used = 0;

@@ -13,6 +13,7 @@
 
 #include "base/atomicfile.h"
 #include "base/simd.h"
+#include "engine/outputsink.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -239,8 +240,14 @@ public:
     LineWriter(const LineWriter&) = delete;
     LineWriter& operator=(const LineWriter&) = delete;
 
-    // Starts a new output for `path`: a fresh unfinished file in the same folder.
+    // Starts a new output for `path`: a fresh unfinished file in the same folder, or, with a
+    // sink set, an output of the sink (no file is made).
     bool create(const std::string& path, std::string& error);
+
+    // Later outputs go to `sink` instead of a file (null: to files again).
+    void setSink(OutputSink* sink) { m_sink = sink; }
+    // The bytes that follow come from the listed input `input`; only a sink is told.
+    void source(const std::string& input);
 
     // Writes one line and its line end. After a failure further writes do nothing and the
     // failure is reported by commit().
@@ -321,6 +328,8 @@ private:
     std::size_t m_used = 0;
     std::uint64_t m_flushedBytes = 0;
     int m_fd = -1; // m_file's descriptor while an output is open
+    OutputSink* m_sink = nullptr;
+    std::unique_ptr<OutputSink::Output> m_output; // the sink's output while one is open
     int m_errno = 0;
     std::string m_path;
     AtomicFile m_file;

@@ -119,13 +119,15 @@ bool Merge::start()
         }
     }
     m_merge = std::make_unique<LineWriter>(m_run.unixLines);
+    m_merge->setSink(m_run.options.sink);
     std::string error;
     if (!m_merge->create(piece, error)) {
         m_merge.reset();
         m_run.problem(error);
         return false;
     }
-    return !m_committed || copyCompleted(file);
+    // A preview's sink keeps the completed merge itself: nothing was written to read again.
+    return !m_committed || m_run.options.sink || copyCompleted(file);
 }
 
 // Creates every missing level of the folder, as mkdir -p does.
@@ -135,6 +137,18 @@ bool Merge::createFolder(const std::string& folder)
         if (i < folder.size() && folder[i] != '/')
             continue;
         const std::string level = folder.substr(0, i);
+        if (OutputSink* sink = m_run.options.sink) {
+            struct stat st {};
+            if (::stat(level.c_str(), &st) != 0 && errno == ENOENT) {
+                sink->folder(level);
+                // The levels below it cannot exist either.
+                for (std::size_t j = i + 1; j <= folder.size(); ++j)
+                    if (j == folder.size() || folder[j] == '/')
+                        sink->folder(folder.substr(0, j));
+                return true;
+            }
+            continue;
+        }
         if (::mkdir(level.c_str(), 0777) != 0 && errno != EEXIST) {
             m_run.problem("cannot create the merge folder " + Quoted(level) + ": " + ErrnoText(errno));
             return false;
@@ -180,6 +194,7 @@ bool Merge::append(const std::string& path)
         return true;
     }
     m_mark = m_merge->size();
+    m_merge->source(path);
     m_appending = true;
     const bool readOk = appendRows();
     m_appending = false;

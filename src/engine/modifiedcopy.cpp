@@ -18,7 +18,11 @@ namespace {
 
 // The input and the modified copy of the file in hand, and the steps every page takes with them.
 struct CopyFile {
-    explicit CopyFile(RunContext& r) : run(r), reader(r.unixLines), writer(r.unixLines) { reader.setWatch(&r); }
+    explicit CopyFile(RunContext& r) : run(r), reader(r.unixLines), writer(r.unixLines)
+    {
+        reader.setWatch(&r);
+        writer.setSink(r.options.sink);
+    }
 
     // Opens the input; false after reporting.
     bool openInput(const std::string& path)

@@ -4,6 +4,7 @@
 // the caller through callbacks, so the window and the runner each show them their own way.
 #pragma once
 
+#include "engine/outputsink.h"
 #include "taskdef/tasksettings.h"
 
 #include <atomic>
@@ -25,6 +26,9 @@ struct RunOptions {
     // (MergeShardPath), for JoinMergeShards to put together, and never reports completion.
     int shardIndex = 0;
     int shardCount = 0;
+    // A preview: with a sink the run creates no file and no folder; every result it would write
+    // goes to the sink instead, made by the very code that would write it.
+    OutputSink* sink = nullptr;
 };
 
 // How far a run has read, by bytes of its listed inputs.

@@ -291,6 +291,8 @@ TEST_F(Runner, UsageHelpAndVersionAreExact)
         {"t --shard", 2, "", wrong("--shard needs I/N with 0 <= I < N")},
         {"--join-shards=0 t", 2, "", wrong("--join-shards needs a number of shards N >= 1")},
         {"--shard=0/2 --join-shards=2 t", 2, "", wrong("--shard and --join-shards cannot be combined")},
+        {"--dry-run --shard=0/2 t", 2, "", wrong("--dry-run cannot be combined with --shard or --join-shards")},
+        {"--dry-run=1 t", 2, "", wrong("--dry-run takes no value")},
     };
     for (const Case& c : cases) {
         const Outcome o = run(c.args);
@@ -419,4 +421,42 @@ TEST_F(Runner, DrawsAProgressLineOnlyOnATerminal)
     EXPECT_NE(shown.find("file 2 of 2"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Vell down!"), std::string::npos) << shown;
     // Without a terminal (the other tests) standard error stays empty.
+}
+
+TEST_F(Runner, ADryRunPrintsWhatTheRunWouldWriteAndWritesNothing)
+{
+    writeFile(path("in/a.txt"), "abc\r\nxyz\r\nbad\r\n");
+    writeFile(path("in/b.txt"), "none\r\n");
+    saveTask("t", replaceTask(), {"in/a.txt", "in/missing.txt", "in/b.txt"});
+    const auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(m_root))
+            names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto before = listing();
+    const Outcome o = run("--dry-run --data-folder " + shellQuote(path("data")) + " t");
+    EXPECT_EQ(o.status, 1); // a problem file counts as in a run
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(o.out, path("in/a.txt") + ": would write " + path("in/a.txt.modify") + ": 2 of 3 lines changed (3 lines)\n"
+                  "  1 - abc\n  1 + Abc\n  3 - bad\n  3 + bAd\n"
+                  + path("in/missing.txt") + ": nothing would be written\n"
+                  + path("in/b.txt") + ": would write " + path("in/b.txt.modify") + ": 0 of 1 lines changed (1 lines)\n"
+                  "Vell down!\n");
+    EXPECT_NE(o.err.find(path("in/missing.txt")), std::string::npos) << o.err;
+
+    // A merge into a data folder that does not exist yet creates no folder either.
+    qm::TaskSettings merge;
+    merge.pageCode = "6";
+    merge.divideMergeCode = "5";
+    saveTask("m", merge, {"in/a.txt", "in/b.txt"});
+    const auto beforeMerge = listing();
+    const Outcome m = run("--dry-run --data-folder " + shellQuote(path("data")) + " m");
+    EXPECT_EQ(m.status, 0) << m.err;
+    EXPECT_EQ(listing(), beforeMerge);
+    const std::string mergeFile = path("data/outcome/merge/merge-application-file.txt");
+    EXPECT_EQ(m.out, path("in/a.txt") + ": would be merged as file 1: 3 lines, 15 bytes\n"
+                  + path("in/b.txt") + ": would be merged as file 2: 1 lines, 6 bytes\n"
+                  "merge: would write " + mergeFile + ": 2 files, 4 lines, 21 bytes\nVell down!\n");
 }

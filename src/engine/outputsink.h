@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+// Where a run's results go when they are not to be written: a run given an OutputSink makes no
+// file and no folder; every result it would write (a modified copy, a part, the merge file) is
+// handed to the sink byte for byte instead, through the same writers and the same code as a real
+// run, so what the sink sees is exactly what the run would write.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace qm {
+
+class OutputSink {
+public:
+    // One result being written. Destroyed without commit(), it was abandoned (the run would
+    // have left nothing of it).
+    class Output {
+    public:
+        virtual ~Output() = default;
+        virtual void write(const char* data, std::size_t size) = 0;
+        // Drops everything after `offset` (a merge cutting out the lines of a failed file).
+        virtual void truncate(std::uint64_t offset) = 0;
+        // The bytes that follow come from the listed input `input` (a merge, file by file).
+        virtual void source(const std::string& input) {}
+        // The result is complete: the run would give it its name now.
+        virtual void commit() = 0;
+    };
+
+    virtual ~OutputSink() = default;
+    // A result for `path` is started. The writers of one run may call this from several threads.
+    virtual std::unique_ptr<Output> create(const std::string& path) = 0;
+    // A folder that does not exist and that the run would create.
+    virtual void folder(const std::string& path) {}
+};
+
+} // namespace qm
