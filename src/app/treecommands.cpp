@@ -7,6 +7,7 @@
 #include "app/pane.h"
 #include "app/statusbar.h"
 #include "app/viewerhooks.h"
+#include "base/filetypes.h"
 #include "ui/dialogs.h"
 #include "viewer/ui/textpane.h"
 #include "workspace/commands.h"
@@ -143,13 +144,12 @@ void TreeCommands::mnuSort_Click()
 void TreeCommands::mnuMatch_Click()
 {
     show(MatchFileBegin(m_book.tree(), m_book.doc()));
+    const auto patterns = [](FileGroup group) { return QString::fromStdString(FileGroupPatterns(group)); };
     const QString path = dialogs().openFile(
         &m_book, QStringLiteral("\u9009\u62E9\u6587\u4EF6"), QString(),
-        QStringLiteral("Text File (*.TXT;*.htm;*.html) (*.txt *.htm *.html *.TXT *.HTM *.HTML);;"
-                       "Archive(*.ZIP;*.EXE;*.CHM) (*.ZIP *.EXE *.CHM *.zip *.exe *.chm);;"
-                       "Multimedia(*.MP3;*.MID;*.JPG;*.GIF;*.BMP) (*.MP3 *.MID *.JPG *.GIF *.BMP "
-                       "*.mp3 *.mid *.jpg *.gif *.bmp);;"
-                       "\u6240\u6709\u6587\u4EF6(*.*) (*)"));
+        QStringLiteral("Text File (*.TXT;*.htm;*.html) (%1);;Archive(*.ZIP;*.EXE;*.CHM) (%2);;"
+                       "Multimedia(*.MP3;*.MID;*.JPG;*.GIF;*.BMP) (%3);;\u6240\u6709\u6587\u4EF6(*.*) (*)")
+            .arg(patterns(FileGroup::Text), patterns(FileGroup::Archive), patterns(FileGroup::Multimedia)));
     if (path.isEmpty())
         return;
     const bool canShow = QFileInfo(path).isFile();

@@ -1,5 +1,6 @@
 #include "viewer/find.h"
 
+#include "base/ascii.h"
 #include "base/fileio.h"
 
 #include <algorithm>
@@ -25,9 +26,7 @@ void ResetFindAfterLoad(FindState& state)
 
 FindStepResult FindStepAscii(FindState& state, std::u16string_view text, std::int64_t selectionStart)
 {
-    return FindStep(state, text, selectionStart, [](char16_t c) {
-        return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
-    });
+    return FindStep(state, text, selectionStart, [](char16_t c) { return AsciiUpper(c); });
 }
 
 bool SearchFile(const std::string& path, std::string_view needle)

@@ -1,5 +1,7 @@
 #include "viewer/preferences.h"
 
+#include "base/ascii.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -13,20 +15,6 @@ std::string_view trimmed(std::string_view t)
     while (!t.empty() && (t.back() == ' ' || t.back() == '\t'))
         t.remove_suffix(1);
     return t;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 // Absent: the default. Present: the parsed value, or the item untouched when it does not parse.
@@ -61,9 +49,9 @@ Preferences DefaultPreferences(const std::string& programFolder)
 std::optional<bool> ParseStoredBool(std::string_view text)
 {
     const std::string_view t = trimmed(text);
-    if (equalsNoCase(t, "True"))
+    if (EqualsNoCase(t, "True"))
         return true;
-    if (equalsNoCase(t, "False"))
+    if (EqualsNoCase(t, "False"))
         return false;
     if (std::optional<double> n = ParseStoredNumber(t, '.'))
         return *n != 0;

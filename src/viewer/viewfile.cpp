@@ -1,6 +1,8 @@
 #include "viewer/viewfile.h"
 
+#include "base/ascii.h"
 #include "base/fileio.h"
+#include "base/filetypes.h"
 #include "base/message.h"
 
 #include <cerrno>
@@ -12,11 +14,6 @@
 
 namespace qm {
 namespace {
-
-char upperAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // A folder we may keep the scratch file in: a real folder (not a link), ours, closed to others.
 bool isPrivateFolder(const std::string& path)
@@ -33,24 +30,13 @@ bool isPrivateFolder(const std::string& path)
 
 bool IsNonTextPath(std::string_view path)
 {
-    if (path.size() < 4)
-        return false;
-    std::string tail;
-    for (char c : path.substr(path.size() - 4))
-        tail += upperAscii(c);
-    for (std::string_view ext : NonTextExtensions)
-        if (tail == ext)
-            return true;
-    return false;
+    const FileType* type = FileTypeOf(path);
+    return type && !type->text;
 }
 
 bool IsHtmlPath(std::string_view path)
 {
-    std::string upper;
-    upper.reserve(path.size());
-    for (char c : path)
-        upper += upperAscii(c);
-    return upper.find(".HTM") != std::string::npos;
+    return ContainsNoCase(path, kHtmlSuffix);
 }
 
 std::string NonTextDescription(std::string_view path, std::string_view remark)

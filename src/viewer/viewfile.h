@@ -10,12 +10,10 @@
 
 namespace qm {
 
-// Files whose last four characters, upper-cased, are one of these are described, not shown.
-inline constexpr std::array<std::string_view, 9> NonTextExtensions = {
-    ".BMP", ".ZIP", ".EXE", ".CHM", ".JPG", ".GIF", ".MP3", ".MID", ".WAV"};
-
+// True for a file described in the pane instead of shown: one of the FileTypeExtensions that are
+// not text (the NonTextExtensions: pictures, archives, programs, help files, sound).
 bool IsNonTextPath(std::string_view path);
-// True when the upper-cased path contains ".HTM" anywhere (page.htm.txt qualifies).
+// True when the path contains ".htm" anywhere, letters folded (page.htm.txt qualifies).
 bool IsHtmlPath(std::string_view path);
 // "File name: " path LF LF "remark: " remark.
 std::string NonTextDescription(std::string_view path, std::string_view remark);

@@ -1,6 +1,6 @@
 #include "workspace/paths.h"
 
-#include <array>
+#include "base/filetypes.h"
 
 namespace qm {
 
@@ -31,19 +31,8 @@ std::string GetFilePath(std::string_view name)
 
 int Imagen(std::string_view name)
 {
-    if (name.empty())
-        return 0;
-    static constexpr std::array<std::string_view, 12> kSuffixes = {
-        ".BMP", ".ZIP", ".EXE", ".CHM", ".JPG", ".GIF", ".MP3", ".MID", ".WAV", ".HTM", ".TXT", "HTML",
-    };
-    std::string tail(name.substr(name.size() >= 4 ? name.size() - 4 : 0));
-    for (char& c : tail)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    for (std::size_t k = 0; k < kSuffixes.size(); ++k)
-        if (tail == kSuffixes[k])
-            return k == 11 ? 10 : static_cast<int>(k + 1);
-    return 0;
+    const FileType* type = FileTypeOf(name);
+    return type ? type->image : 0;
 }
 
 bool IsAbsoluteStoredPath(std::string_view stored)

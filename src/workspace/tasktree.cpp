@@ -1,7 +1,8 @@
 #include "workspace/tasktree.h"
 
+#include "base/ascii.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace qm {
 
@@ -295,30 +296,14 @@ bool TaskTree::moveToLastChild(TaskNode* node, TaskNode* newParent)
     return true;
 }
 
-namespace {
-
-// Ascending by text, letters compared without case, as a tree view sorts its labels.
-bool textLess(const std::string& a, const std::string& b)
-{
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
-        if (ca != cb)
-            return ca < cb;
-    }
-    return a.size() < b.size();
-}
-
-} // namespace
-
 void TaskTree::sortChildren(TaskNode* parent)
 {
     TaskNode* holder = holderOf(parent);
     notify([&](TaskTreeObserver& o) { o.beforeSort(parent); });
     std::stable_sort(holder->m_children.begin(), holder->m_children.end(),
                      [](const std::unique_ptr<TaskNode>& a, const std::unique_ptr<TaskNode>& b) {
-                         return textLess(a->m_text, b->m_text);
+                         // Letters compared without case, as a tree view sorts its labels.
+                         return LessNoCase(a->m_text, b->m_text);
                      });
     renumberRows(holder, 0);
     notify([&](TaskTreeObserver& o) { o.afterSort(parent); });

@@ -1,5 +1,7 @@
 #include "viewer/preferences.h"
 
+#include "base/ascii.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -15,7 +17,7 @@ struct FakeStore {
     {
         std::string s(k);
         for (char& c : s)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            c = AsciiLower(c);
         return s;
     }
     void set(std::string_view k, std::string v) { values[lower(k)] = std::move(v); }

@@ -1,5 +1,6 @@
 #include "taskdef/ui/taskedit.h"
 
+#include "base/filetypes.h"
 #include "ui/dialogs.h"
 #include "taskdef/calcstep.h"
 #include "taskdef/rangetext.h"
@@ -40,30 +41,13 @@ const QString kMergeWarning = QStringLiteral(
     "You didn't choose take the operating ranges out,the result will be the same as allrange");
 const QString kChooseAction = QStringLiteral("What do you want to do?Please press the check button!");
 
-// The file chooser's filter list, desc|patterns pairs as the program has always offered them;
-// file names on this system are case-sensitive, so both cases of each pattern are offered.
-const char* const kInsertFileFilter =
-    "Text File (*.TXT;*.htm;*.html)|*.txt;*.htm;*.html|Archive(*.ZIP;*.EXE;*.CHM)|*.ZIP;*.EXE;*.CHM|"
-    "multimedia(*.MP3;*.MID;*.JPG;*.GIF;*.BMP)|*.MP3;*.MID;*.JPG;*.GIF;*.BMP|All Files(*.*)|*.*";
-
-QString qtFilter(const QString& pairs)
+// The insert-file chooser's filters: the known file types by group, then every file.
+QString insertFileFilter()
 {
-    const QStringList parts = pairs.split(u'|');
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QStringList patterns;
-        for (const QString& pattern : parts[i + 1].split(u';', Qt::SkipEmptyParts)) {
-            if (pattern == u"*.*") {
-                patterns << QStringLiteral("*");
-                continue;
-            }
-            for (const QString& form : {pattern.toLower(), pattern.toUpper()})
-                if (!patterns.contains(form))
-                    patterns << form;
-        }
-        filters << parts[i] + QStringLiteral(" (") + patterns.join(u' ') + u')';
-    }
-    return filters.join(QStringLiteral(";;"));
+    const auto patterns = [](FileGroup group) { return QString::fromStdString(FileGroupPatterns(group)); };
+    return QStringLiteral("Text File (*.TXT;*.htm;*.html) (%1);;Archive(*.ZIP;*.EXE;*.CHM) (%2);;"
+                          "multimedia(*.MP3;*.MID;*.JPG;*.GIF;*.BMP) (%3);;All Files(*.*) (*)")
+        .arg(patterns(FileGroup::Text), patterns(FileGroup::Archive), patterns(FileGroup::Multimedia));
 }
 
 std::string bytes(const QString& text)
@@ -382,7 +366,7 @@ void TaskEdit::clickOperator(int k)
 void TaskEdit::chooseInsertFile()
 {
     const QString path = dialogs().openFile(this, QStringLiteral("Select File"), QDir::rootPath(),
-                                            qtFilter(QString::fromLatin1(kInsertFileFilter)));
+                                            insertFileFilter());
     if (!path.isEmpty())
         m_insert->Text_id[1]->setText(path);
 }
