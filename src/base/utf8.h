@@ -107,6 +107,25 @@ inline std::size_t ValidUtf8Prefix(std::string_view text)
     return AllAscii(text.data(), text.size()) ? text.size() : ValidUtf8PrefixSlow(text);
 }
 
+// The byte offset reached from byte `pos` of `text` after `count` characters, or text.size()
+// when fewer follow. ASCII runs are passed eight bytes a step.
+inline std::size_t AdvanceCharacters(std::string_view text, std::size_t pos, std::int64_t count)
+{
+    const std::size_t n = text.size();
+    while (count > 0 && pos < n) {
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            const std::size_t want = count < std::int64_t(n - pos) ? std::size_t(count) : n - pos;
+            const std::size_t run = AsciiPrefix(text.data() + pos, want);
+            pos += run;
+            count -= std::int64_t(run);
+        } else {
+            pos += CharacterLength(text, pos);
+            --count;
+        }
+    }
+    return pos;
+}
+
 // The number of characters in `text`.
 std::int64_t CharacterCount(std::string_view text);
 

@@ -14,20 +14,6 @@ namespace {
 
 constexpr std::size_t kNoOffset = std::string_view::npos;
 
-// The byte offset after `count` characters of `text`, or kNoOffset when it has fewer.
-std::size_t OffsetAfterCharacters(std::string_view text, std::int64_t count)
-{
-    const std::size_t n = text.size();
-    const std::size_t limit = std::size_t(std::min<std::int64_t>(count, std::int64_t(n)));
-    std::size_t pos = AsciiPrefix(text.data(), limit);
-    std::int64_t chars = std::int64_t(pos);
-    while (chars < count && pos < n) {
-        pos += CharacterLength(text, pos);
-        ++chars;
-    }
-    return chars == count ? pos : kNoOffset;
-}
-
 } // namespace
 
 ColumnSelection::ColumnSelection(std::string_view columnRanges)
@@ -172,12 +158,10 @@ void ColumnBlock(std::string_view line, std::int64_t blockIndex, std::int64_t wi
     if (width < 1 || blockIndex < 0 || blockIndex > kWholeNumberLimit / width)
         return;
     const std::int64_t skip = blockIndex * width;
-    const std::size_t begin = OffsetAfterCharacters(line, skip);
-    if (begin == kNoOffset || begin >= line.size())
+    const std::size_t begin = AdvanceCharacters(line, 0, skip);
+    if (begin >= line.size())
         return;
-    const std::string_view rest = line.substr(begin);
-    const std::size_t end = OffsetAfterCharacters(rest, width);
-    out.append(end == kNoOffset ? rest : rest.substr(0, end));
+    out.append(line.substr(begin, AdvanceCharacters(line, begin, width) - begin));
 }
 
 } // namespace qm

@@ -314,15 +314,6 @@ inline LineWriter* partWriter(std::vector<std::unique_ptr<LineWriter>>& writers,
     return writers[static_cast<std::size_t>(i)].get();
 }
 
-inline std::size_t advanceCharacters(std::string_view line, std::size_t pos, std::int64_t count)
-{
-    while (count > 0 && pos < line.size()) {
-        pos += static_cast<unsigned char>(line[pos]) < 0x80 ? 1 : CharacterLength(line, pos);
-        --count;
-    }
-    return pos;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -415,9 +406,9 @@ bool DivideByColumn(const DivideContext& context, const std::string& input, Divi
             std::string_view line;
             std::int64_t number = 0;
             while (source.next(line, number)) {
-                std::size_t pos = advanceCharacters(line, 0, first * width);
+                std::size_t pos = AdvanceCharacters(line, 0, first * width);
                 for (std::int64_t b = first; b < first + count; ++b) {
-                    const std::size_t end = advanceCharacters(line, pos, width);
+                    const std::size_t end = AdvanceCharacters(line, pos, width);
                     if (LineWriter* writer = partWriter(writers, numbered, first, b))
                         writer->writeLine(line.substr(pos, end - pos));
                     pos = end;

@@ -15,14 +15,6 @@ std::string taskTextFor(int nodeCount)
     return std::string(kFirstTaskText) + " " + std::to_string(nodeCount);
 }
 
-std::string firstCharacters(std::string_view s, std::size_t count)
-{
-    std::size_t i = 0;
-    for (std::size_t n = 0; n < count && i < s.size(); ++n)
-        i += CharacterLength(s, i);
-    return std::string(s.substr(0, i));
-}
-
 bool fileExists(const std::string& path)
 {
     std::error_code ec;
@@ -239,7 +231,8 @@ CommandResult SetToTitle(TaskTree& tree, DocumentState& state, bool paneIsActive
     TaskNode* node = tree.selected();
     if (paneIsActive) {
         if (node && !paneSelection.empty())
-            tree.setText(node, firstCharacters(paneSelection, kTitleLength));
+            tree.setText(node, std::string(paneSelection.substr(
+                                   0, AdvanceCharacters(paneSelection, 0, kTitleLength))));
     } else {
         r.editNode = node;
     }

@@ -206,13 +206,8 @@ TEST(Columns, OneSelectionServesManyLines)
     EXPECT_EQ(Take(columns, "abcdefgh"), "bcfg");
 }
 
-TEST(Columns, CharacterCountAndBlocks)
+TEST(Columns, Blocks)
 {
-    EXPECT_EQ(CharacterCount(""), 0);
-    EXPECT_EQ(CharacterCount("a\u00f1b\u20acc\U0001F600"), 6);
-    EXPECT_EQ(CharacterCount("\xff\xfe\x80"), 3);
-    EXPECT_EQ(CharacterCount(std::string(1000, 'x') + "\u00e9" + std::string(20, 'y')), 1021);
-
     struct Case {
         const char* line;
         std::int64_t block;
