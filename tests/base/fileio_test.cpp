@@ -1,6 +1,8 @@
 #include "base/fileio.h"
 #include "../support/fifoguard.h"
 
+#include "../support/tempdir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,20 +17,13 @@ namespace fs = std::filesystem;
 
 std::string readAll(const fs::path& p)
 {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    return test::TempDir::readFile(p);
 }
 
 class FileIo : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/qm-fileio-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
+    test::TempDir temp;
+    const fs::path dir = temp.root();
 };
 
 TEST_F(FileIo, ReplacesTheFileWholeAndLeavesNoTemporaryFile)

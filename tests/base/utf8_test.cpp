@@ -1,8 +1,9 @@
 #include "base/utf8.h"
 
+#include "../support/random.h"
+
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 
 namespace qm {
@@ -38,7 +39,7 @@ TEST(Utf8, AValidSequenceIsOneCharacterAndEveryOtherByteOneOfItsOwn)
 
 TEST(Utf8, AdvanceCharactersAgreesWithSteppingOneAtATime)
 {
-    std::mt19937 rng(5);
+    qm::test::TestRandom rng(5);
     const char* pieces[] = {"abcdefghijk", "x", "\u00e9", "\u20ac", "\U0001F600", "\xff", "\x80", "\xe2\x82"};
     for (int round = 0; round < 2000; ++round) {
         std::string text;

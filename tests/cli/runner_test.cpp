@@ -2,6 +2,8 @@
 #include "base/simd.h"
 #include "taskdef/tasksettings.h"
 
+#include "../support/tempdir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -46,12 +48,6 @@ std::string shellQuote(const std::string& text)
 
 class Runner : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        char name[] = "/tmp/qm-cli-XXXXXX";
-        m_root = ::mkdtemp(name);
-    }
-    void TearDown() override { fs::remove_all(m_root); }
 
     // Runs quillmere-run (or the copy `exe`) with the arguments (already quoted as needed) under
     // `prefix` (such as a ulimit), with standard output and error captured.
@@ -89,7 +85,8 @@ protected:
         ASSERT_TRUE(qm::WriteTaskFileList(stem + ".edt", list, error)) << error;
     }
 
-    fs::path m_root;
+    qm::test::TempDir m_temp;
+    const fs::path m_root = m_temp.root();
 };
 
 qm::TaskSettings replaceTask()

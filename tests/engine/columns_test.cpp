@@ -1,9 +1,10 @@
 #include "engine/columns.h"
 #include "base/utf8.h"
 
+#include "../support/random.h"
+
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -134,7 +135,7 @@ TEST(Columns, AgreeWithCharacterByCharacterSelection)
 {
     // Random lines of ASCII, UTF-8 and stray bytes against random ascending range texts, checked
     // against a plain per-character selection.
-    std::mt19937 rng(3);
+    qm::test::TestRandom rng(3);
     const char* pieces[] = {"a", "b", " ", "\u00e9", "\u20ac", "\U0001F600", "\xff", "\x80", "\xe2\x82", "7"};
     for (int round = 0; round < 3000; ++round) {
         std::string line;

@@ -1,5 +1,8 @@
 #include "engine/lineio.h"
 
+#include "../support/random.h"
+#include "../support/tempdir.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,15 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        char name[] = "/tmp/qm-lineio-XXXXXX";
-        path = ::mkdtemp(name);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+using qm::test::TempDir;
 
 void writeFile(const fs::path& path, const std::string& bytes)
 {
@@ -107,7 +102,7 @@ TEST(LineReader, SplitsAtCrLfAndLoneCrWhateverTheBufferSize)
         {std::string("nul\0byte\r\n", 10), {std::string("nul\0byte", 8)}, {std::string("nul\0byte", 8)}},
     };
     TempDir dir;
-    const fs::path file = dir.path / "in.txt";
+    const fs::path file = dir.root() / "in.txt";
     for (const SplitCase& c : cases) {
         writeFile(file, c.bytes);
         // Buffers of one to eight bytes put every CR LF across a read boundary somewhere.
@@ -125,19 +120,19 @@ TEST(LineReader, ReportsMissingFileAndFolder)
     TempDir dir;
     qm::LineReader reader;
     std::string error;
-    EXPECT_FALSE(reader.open((dir.path / "absent.txt").string(), error));
+    EXPECT_FALSE(reader.open((dir.root() / "absent.txt").string(), error));
     EXPECT_NE(error.find("absent.txt"), std::string::npos);
-    EXPECT_FALSE(reader.open(dir.path.string(), error));
+    EXPECT_FALSE(reader.open(dir.root().string(), error));
     EXPECT_NE(error.find("folder"), std::string::npos);
 }
 
 TEST(LineReader, RewindReadsTheSameLinesAgain)
 {
     TempDir dir;
-    writeFile(dir.path / "a.txt", "one\r\ntwo\r\n");
+    writeFile(dir.root() / "a.txt", "one\r\ntwo\r\n");
     qm::LineReader reader(false, 4);
     std::string error;
-    ASSERT_TRUE(reader.open((dir.path / "a.txt").string(), error));
+    ASSERT_TRUE(reader.open((dir.root() / "a.txt").string(), error));
     std::string_view line;
     ASSERT_TRUE(reader.next(line));
     ASSERT_TRUE(reader.rewind(error));
@@ -156,7 +151,7 @@ TEST(LineWriter, WritesCrLfOrLfAndKeepsBytes)
             all += static_cast<char>(b);
     for (bool unixLines : {false, true}) {
         for (std::size_t buffer : {1, 3, 1 << 20}) {
-            const fs::path out = dir.path / "out.txt";
+            const fs::path out = dir.root() / "out.txt";
             qm::LineWriter writer(unixLines, buffer);
             std::string error;
             ASSERT_TRUE(writer.create(out.string(), error)) << error;
@@ -173,7 +168,7 @@ TEST(LineWriter, WritesCrLfOrLfAndKeepsBytes)
 TEST(LineWriter, NothingAppearsUntilCommitAndAbandonLeavesTheOldFile)
 {
     TempDir dir;
-    const fs::path out = dir.path / "r.txt";
+    const fs::path out = dir.root() / "r.txt";
     writeFile(out, "old\r\n");
     {
         qm::LineWriter writer;
@@ -184,22 +179,22 @@ TEST(LineWriter, NothingAppearsUntilCommitAndAbandonLeavesTheOldFile)
         // Destroyed without commit: abandoned.
     }
     EXPECT_EQ(readFile(out), "old\r\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.root()), fs::directory_iterator()), 1);
 }
 
 TEST(LineWriter, ReplacesALinkInsteadOfWritingThroughIt)
 {
     TempDir dir;
-    writeFile(dir.path / "a.txt", "input\r\n");
-    fs::create_symlink(dir.path / "a.txt", dir.path / "a.txt.modify");
+    writeFile(dir.root() / "a.txt", "input\r\n");
+    fs::create_symlink(dir.root() / "a.txt", dir.root() / "a.txt.modify");
     qm::LineWriter writer;
     std::string error;
-    ASSERT_TRUE(writer.create((dir.path / "a.txt.modify").string(), error));
+    ASSERT_TRUE(writer.create((dir.root() / "a.txt.modify").string(), error));
     writer.writeLine("result");
     ASSERT_TRUE(writer.commit(error)) << error;
-    EXPECT_EQ(readFile(dir.path / "a.txt"), "input\r\n");
-    EXPECT_FALSE(fs::is_symlink(dir.path / "a.txt.modify"));
-    EXPECT_EQ(readFile(dir.path / "a.txt.modify"), "result\r\n");
+    EXPECT_EQ(readFile(dir.root() / "a.txt"), "input\r\n");
+    EXPECT_FALSE(fs::is_symlink(dir.root() / "a.txt.modify"));
+    EXPECT_EQ(readFile(dir.root() / "a.txt.modify"), "result\r\n");
 }
 
 namespace {
@@ -221,7 +216,7 @@ ssize_t fullDiskWrite(int fd, const void* data, std::size_t size)
 TEST(LineWriter, AFullDiskFailsTheCommitAndLeavesNoFile)
 {
     TempDir dir;
-    const fs::path out = dir.path / "full.txt";
+    const fs::path out = dir.root() / "full.txt";
     for (std::size_t allowed : {0, 5, 100}) {
         g_allowed = allowed;
         qm::LineWriter::setWriteFunctionForTesting(&fullDiskWrite);
@@ -235,14 +230,14 @@ TEST(LineWriter, AFullDiskFailsTheCommitAndLeavesNoFile)
         EXPECT_NE(error.find("full.txt"), std::string::npos) << error;
         EXPECT_NE(error.find(std::strerror(ENOSPC)), std::string::npos) << error;
         EXPECT_FALSE(fs::exists(out));
-        EXPECT_TRUE(fs::is_empty(dir.path));
+        EXPECT_TRUE(fs::is_empty(dir.root()));
     }
 }
 
 TEST(LineWriter, TruncateUndoesWhatFollowedAnOffset)
 {
     TempDir dir;
-    const fs::path out = dir.path / "m.txt";
+    const fs::path out = dir.root() / "m.txt";
     qm::LineWriter writer(false, 4);
     std::string error;
     ASSERT_TRUE(writer.create(out.string(), error));
@@ -277,13 +272,12 @@ TEST(LineReader, AgreesWithAPlainSplitOnRandomLineEnds)
         return lines;
     };
     TempDir dir;
-    const fs::path file = dir.path / "random.txt";
-    unsigned seed = 12345;
+    const fs::path file = dir.root() / "random.txt";
+    qm::test::TestRandom random(12345);
     for (int round = 0; round < 20; ++round) {
         std::string text;
         for (int i = 0; i < 3000; ++i) {
-            seed = seed * 1103515245u + 12345u;
-            const unsigned r = (seed >> 16) % 10;
+            const unsigned r = random() % 10;
             text += r < 2 ? '\r' : r < 4 ? '\n' : static_cast<char>('a' + r);
         }
         writeFile(file, text);
@@ -302,12 +296,8 @@ TEST(LineReader, AgreesWithAPlainSplitOnRandomLineEnds)
 TEST(LineReader, CountedBlocksAgreeWithAPlainSplit)
 {
     TempDir dir;
-    const fs::path file = dir.path / "blocks.txt";
-    unsigned seed = 99;
-    const auto next = [&] {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) & 0x7fff;
-    };
+    const fs::path file = dir.root() / "blocks.txt";
+    qm::test::TestRandom next(99);
     for (int round = 0; round < 12; ++round) {
         std::string text;
         std::vector<std::string> expected;

@@ -3,6 +3,8 @@
 #include "engine/columns.h"
 #include "taskdef/tasksettings.h"
 
+#include "../support/random.h"
+
 #include <gtest/gtest.h>
 
 #include <span>
@@ -94,11 +96,7 @@ TEST(ReplacePairs, MatchesAPlainScan)
         }
         return out + text.substr(last);
     };
-    unsigned seed = 7;
-    const auto next = [&] {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) & 0x7fff;
-    };
+    qm::test::TestRandom next(7);
     const char* finds[] = {"a", "ab", "aa", "aba", "ba a", "abcab", "b ", "aaaaaaaaaaaaaaaaab"};
     for (int round = 0; round < 3000; ++round) {
         std::string text(next() % 70, ' ');
@@ -127,11 +125,7 @@ TEST(ReplacePairs, AllPairsMatchPairAfterPair)
         }
         return out + text.substr(last);
     };
-    unsigned seed = 11;
-    const auto next = [&] {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) & 0x7fff;
-    };
+    qm::test::TestRandom next(11);
     const auto word = [&](const char* alphabet, size_t alphabetSize, size_t maxLength) {
         std::string w(next() % (maxLength + 1), ' ');
         for (char& c : w)
@@ -177,11 +171,7 @@ TEST(ReplacePairs, WhereItStandsMatchesPairAfterPair)
         }
         return out + text.substr(last);
     };
-    unsigned seed = 23;
-    const auto next = [&] {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) & 0x7fff;
-    };
+    qm::test::TestRandom next(23);
     const auto word = [&](const char* alphabet, size_t alphabetSize, size_t minLength, size_t maxLength) {
         std::string w(minLength + next() % (maxLength - minLength + 1), ' ');
         for (char& c : w)

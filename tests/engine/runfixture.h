@@ -3,6 +3,8 @@
 
 #include "engine/run.h"
 
+#include "../support/tempdir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +12,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace qmtest {
@@ -42,35 +43,20 @@ inline std::string crlf(const std::vector<std::string>& lines)
 
 class TaskFolder {
 public:
-    TaskFolder()
-    {
-        char name[] = "/tmp/qm-run-XXXXXX";
-        m_root = ::mkdtemp(name);
-    }
-    ~TaskFolder()
-    {
-        std::error_code ec;
-        fs::permissions(m_root, fs::perms::owner_all, fs::perm_options::add, ec);
-        for (auto it = fs::recursive_directory_iterator(m_root, ec); it != fs::recursive_directory_iterator(); it.increment(ec))
-            if (!it->is_symlink())
-                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(m_root, ec);
-    }
-
-    const fs::path& root() const { return m_root; }
-    std::string path(const std::string& relative) const { return (m_root / relative).string(); }
+    const fs::path& root() const { return m_dir.root(); }
+    std::string path(const std::string& relative) const { return (root() / relative).string(); }
     std::string dataFolder() const { return path("data"); }
-    void write(const std::string& relative, const std::string& bytes) const { writeFile(m_root / relative, bytes); }
-    std::string read(const std::string& relative) const { return readFile(m_root / relative); }
-    bool exists(const std::string& relative) const { return fs::exists(fs::symlink_status(m_root / relative)); }
+    void write(const std::string& relative, const std::string& bytes) const { writeFile(root() / relative, bytes); }
+    std::string read(const std::string& relative) const { return readFile(root() / relative); }
+    bool exists(const std::string& relative) const { return fs::exists(fs::symlink_status(root() / relative)); }
 
     // Every file below the root (folders left out), by relative path, with its bytes.
     std::map<std::string, std::string> files() const
     {
         std::map<std::string, std::string> out;
-        for (const auto& entry : fs::recursive_directory_iterator(m_root))
+        for (const auto& entry : fs::recursive_directory_iterator(root()))
             if (!entry.is_directory())
-                out[fs::relative(entry.path(), m_root).string()] = entry.is_symlink() ? "<link>" : readFile(entry.path());
+                out[fs::relative(entry.path(), root()).string()] = entry.is_symlink() ? "<link>" : readFile(entry.path());
         return out;
     }
 
@@ -108,7 +94,7 @@ public:
     }
 
 private:
-    fs::path m_root;
+    qm::test::TempDir m_dir;
 };
 
 } // namespace qmtest

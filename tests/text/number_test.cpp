@@ -1,5 +1,7 @@
 #include "text/number.h"
 
+#include "../support/random.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -284,7 +285,7 @@ TEST(LeadingNumber, AgreesWithThePlainReadingOnRandomTexts)
     // Digit runs of every length around the eight read at once and the 19 that fit the mantissa,
     // points, blanks and exponents inside, and every kind of byte after the number, near the end
     // of the text or not.
-    std::mt19937_64 rng(11);
+    qm::test::TestRandom rng(11);
     const std::string tails[] = {"", " apples", "x", "/", ":", "\x7f", "\xfa", "\xff" "9", "\xc3\xa9", ".5", " 7", "e", "E+", "d3",
                                  "D -2", "e 1 2", "\t\t", "  .", "\n5", "&Q1", "&"};
     auto digits = [&](int count) {
@@ -405,7 +406,7 @@ std::string ReferenceFixed(double v, int n)
 
 TEST(NumberText, FastPathsAgreeWithTheExactConversion)
 {
-    std::mt19937_64 rng(7);
+    qm::test::TestRandom rng(7);
     std::vector<double> values;
     for (int i = 0; i < 50000; ++i) {
         // A whole number of 1 to 18 digits, scaled by a power of ten.
@@ -433,7 +434,7 @@ TEST(FixedDecimals, AgreesWithTheExactConversionNearHalvesAndDigitCounts)
 {
     // Decimal texts of up to 17 digits, halves at the last decimal shown and their neighbouring
     // doubles, and whole numbers around every power of ten, with each number of decimals.
-    std::mt19937_64 rng(13);
+    qm::test::TestRandom rng(13);
     std::vector<double> values;
     for (int i = 0; i < 40000; ++i) {
         const int n = int(rng() % 14) + 1;
