@@ -3,6 +3,7 @@
 // letter case). Prints MB/s for each.
 //
 //   viewer_bench [MEGABYTES]      (default 100 MB)
+#include "base/ascii.h"
 #include "viewer/find.h"
 #include "viewer/viewfile.h"
 
@@ -56,17 +57,18 @@ int main(int argc, char** argv)
     report("SearchFile (match at the end)", size, secondsSince(t0));
 
     std::u16string pane(text.begin(), text.end());
+    const auto upper = [](char16_t c) { return qm::AsciiUpper(c); };
     qm::FindState st;
     st.FindText = u"needle";
     st.FindRestart = true;
     st.MatchCase = 1;
     t0 = std::chrono::steady_clock::now();
-    const auto exact = qm::FindStepAscii(st, pane, 0);
+    const auto exact = qm::FindStep(st, pane, 0, upper);
     report("FindStep, match case", size, secondsSince(t0));
     st.MatchCase = 0;
     st.FindRestart = true;
     t0 = std::chrono::steady_clock::now();
-    const auto caseless = qm::FindStepAscii(st, pane, 0);
+    const auto caseless = qm::FindStep(st, pane, 0, upper);
     report("FindStep, any case", size, secondsSince(t0));
 
     std::remove(html.c_str());

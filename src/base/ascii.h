@@ -24,7 +24,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 // Ascending with letters folded and other bytes by their value; a text comes before every
 // longer text that starts with it.
 bool LessNoCase(std::string_view a, std::string_view b);
-bool EndsWithNoCase(std::string_view text, std::string_view suffix);
 bool ContainsNoCase(std::string_view text, std::string_view part);
 
 } // namespace qm

@@ -31,7 +31,6 @@ public:
 
     // The descriptor to write to; -1 when nothing is open.
     int fd() const { return m_fd; }
-    bool isOpen() const { return m_fd >= 0; }
 
     // Closes the file and gives it the destination's name, replacing what stood there. False,
     // with a message naming the destination, when the sync, the close or the naming failed; the

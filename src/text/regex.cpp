@@ -209,8 +209,6 @@ struct OffsetMark {
 } // namespace
 
 struct Regex::Impl {
-    std::string pattern;
-    bool multiLine = false;
     std::string error;
     size_t errorOffset = 0;
     int groups = 0;
@@ -405,24 +403,9 @@ struct Regex::Impl {
     }
 };
 
-const char* RegexStatusText(RegexStatus status)
-{
-    switch (status) {
-    case RegexStatus::Ok:
-        return "ok";
-    case RegexStatus::Limit:
-        return "the regular expression needs too many steps (match limit reached); text left unchanged";
-    case RegexStatus::Invalid:
-        return "invalid regular expression";
-    }
-    return "";
-}
-
 Regex::Regex(std::string_view pattern, bool multiLine) : m_impl(std::make_unique<Impl>())
 {
     Impl& d = *m_impl;
-    d.pattern.assign(pattern);
-    d.multiLine = multiLine;
 
     std::vector<std::uint32_t> origin;
     const std::string pcrePattern = toPcrePattern(pattern, origin);
@@ -492,9 +475,6 @@ Regex& Regex::operator=(Regex&&) noexcept = default;
 bool Regex::ok() const { return m_impl->code != nullptr; }
 const std::string& Regex::error() const { return m_impl->error; }
 std::size_t Regex::errorOffset() const { return m_impl->errorOffset; }
-const std::string& Regex::pattern() const { return m_impl->pattern; }
-bool Regex::multiLine() const { return m_impl->multiLine; }
-int Regex::groupCount() const { return m_impl->groups; }
 
 RegexStatus Regex::Replace(std::string_view subject, std::string_view replacement,
                            std::string& out)

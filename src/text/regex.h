@@ -36,9 +36,6 @@ enum class RegexStatus : unsigned char {
     Invalid, // the pattern did not compile: the result is the text unchanged
 };
 
-// A short English description of a status that is not Ok, for problem reports.
-const char* RegexStatusText(RegexStatus status);
-
 // One match found by Execute. `Value` points into the subject given to Execute.
 struct RegexMatch {
     std::size_t FirstIndex = 0; // byte offset of the match in the subject
@@ -62,10 +59,6 @@ public:
     const std::string& error() const;
     // The byte offset in the pattern where compilation failed; 0 when ok().
     std::size_t errorOffset() const;
-    const std::string& pattern() const;
-    bool multiLine() const;
-    // Number of capturing groups; 0 for an invalid pattern.
-    int groupCount() const;
 
     // Appends to `out` the subject with every match replaced by `replacement`, matches taken
     // left to right without overlap. An empty match replaces the empty text at its position and

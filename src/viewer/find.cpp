@@ -1,6 +1,5 @@
 #include "viewer/find.h"
 
-#include "base/ascii.h"
 #include "base/fileio.h"
 
 #include <algorithm>
@@ -22,11 +21,6 @@ void ResetFindAfterLoad(FindState& state)
 {
     state.LastFindPos = 1;
     state.FindRestart = true;
-}
-
-FindStepResult FindStepAscii(FindState& state, std::u16string_view text, std::int64_t selectionStart)
-{
-    return FindStep(state, text, selectionStart, [](char16_t c) { return AsciiUpper(c); });
 }
 
 bool SearchFile(const std::string& path, std::string_view needle)

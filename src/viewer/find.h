@@ -36,9 +36,6 @@ template <typename Upper>
 FindStepResult FindStep(FindState& state, std::u16string_view text, std::int64_t selectionStart,
                         Upper&& upper);
 
-// A step with upper-casing of ASCII letters only; for callers without a character table.
-FindStepResult FindStepAscii(FindState& state, std::u16string_view text, std::int64_t selectionStart);
-
 // True when the file at `path` exists and its bytes contain `needle`, letter case counting.
 // A missing or unreadable file gives false, and so does a pipe or a device, which is never opened. Reads in blocks, so a large file costs little memory.
 bool SearchFile(const std::string& path, std::string_view needle);

@@ -44,27 +44,6 @@ CommandResult AddTask(TaskTree& tree, DocumentState& state)
 
 // --- Import File ---------------------------------------------------------------------------
 
-FileSelection ParseFileSelection(std::string_view result)
-{
-    FileSelection sel;
-    const std::size_t nul = result.find('\0');
-    if (nul == std::string_view::npos) {
-        sel.names.emplace_back(result);
-        return sel;
-    }
-    sel.folder.assign(result.substr(0, nul));
-    std::size_t start = nul + 1;
-    while (start <= result.size()) {
-        std::size_t end = result.find('\0', start);
-        if (end == std::string_view::npos)
-            end = result.size();
-        if (end > start)
-            sel.names.emplace_back(result.substr(start, end - start));
-        start = end + 1;
-    }
-    return sel;
-}
-
 FileSelection FileSelectionFromPaths(const std::vector<std::string>& paths)
 {
     FileSelection sel;

@@ -35,8 +35,6 @@ struct FileSelection {
     std::vector<std::string> names;
     bool several() const { return !folder.empty() || names.size() > 1; }
 };
-// The classic answer form: a path, or the folder, NUL, and the names separated by NUL.
-FileSelection ParseFileSelection(std::string_view result);
 // From a list of full paths (a toolkit's dialog, which picks several files in one folder): one
 // path as is, several as the first path's folder and the names. The folder has no trailing
 // separator unless it is the root.

@@ -38,8 +38,6 @@ TEST(AsciiFold, OnlyAsciiLettersChangeCase)
     EXPECT_TRUE(ContainsNoCase("/Pages/INDEX.Htm.txt", ".hTM"));
     EXPECT_TRUE(ContainsNoCase("x", ""));
     EXPECT_FALSE(ContainsNoCase(".ht", ".htm"));
-    EXPECT_TRUE(EndsWithNoCase("a.TXT", ".txt"));
-    EXPECT_FALSE(EndsWithNoCase("txt", ".txt"));
 }
 
 TEST(FileTypes, EachTypeIsKnownByItsSuffixInEitherCaseAndOfferedByItsChooserGroup)

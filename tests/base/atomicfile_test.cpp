@@ -53,7 +53,7 @@ TEST_P(AtomicFileWays, ANewFileAppearsOnlyWhenCommittedWithTheUsualPermissions)
     EXPECT_EQ(dir.read("out.txt"), "whole\r\n");
     EXPECT_EQ(mode(dir.path("out.txt")), 0640u);
     EXPECT_EQ(names(dir), std::vector<std::string>{"out.txt"});
-    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(file.fd(), -1);
 }
 
 TEST_P(AtomicFileWays, AReplacedFileKeepsItsPermissionsAndSyncIsOffered)

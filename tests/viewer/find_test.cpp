@@ -1,5 +1,7 @@
 #include "viewer/find.h"
 
+#include "base/ascii.h"
+
 #include "../support/fifoguard.h"
 #include "../support/tempdir.h"
 
@@ -15,7 +17,7 @@ struct Pane {
 
     FindStepResult step(FindState& st)
     {
-        FindStepResult r = FindStepAscii(st, text, selStart);
+        FindStepResult r = FindStep(st, text, selStart, [](char16_t c) { return AsciiUpper(c); });
         if (r.found)
             selStart = r.position;
         return r;

@@ -51,7 +51,7 @@ TEST(ImportFiles, OneFileUnderTheTaskOrBesideIt)
     TwoFiles f;
     TaskNode* bare = f.tree.addTopLevel("bare");
     f.tree.select(bare);
-    CommandResult r = ImportFiles(f.tree, f.state, ParseFileSelection("/data/in/x.txt"), true);
+    CommandResult r = ImportFiles(f.tree, f.state, FileSelectionFromPaths({"/data/in/x.txt"}), true);
     EXPECT_EQ(dump(f.tree), "My Batch Task 12/13\n  a 11/0\n  b 11/0\nbare 12/13\n  x 11/0\n");
     EXPECT_EQ(f.tree.selected()->Text(), "x");
     EXPECT_EQ(LinkPath(*f.tree.selected()), "/data/in/x.txt");
@@ -61,13 +61,13 @@ TEST(ImportFiles, OneFileUnderTheTaskOrBesideIt)
     EXPECT_TRUE(f.state.DocumentChanged);
 
     f.tree.select(f.a);
-    ImportFiles(f.tree, f.state, ParseFileSelection("/data/y.log"), false);
+    ImportFiles(f.tree, f.state, FileSelectionFromPaths({"/data/y.log"}), false);
     EXPECT_EQ(f.task->child(1)->Text(), "y");
     EXPECT_EQ(f.task->child(1)->Image(), 0);
 
     TaskTree empty;
     DocumentState s;
-    ImportFiles(empty, s, ParseFileSelection("/d/z.htm"), true);
+    ImportFiles(empty, s, FileSelectionFromPaths({"/d/z.htm"}), true);
     EXPECT_EQ(dump(empty), "My Batch Task 12/13\n  z 10/0\n");
 }
 
@@ -80,7 +80,7 @@ TEST(ImportFiles, SeveralFilesKeepOrderAsChildrenAndReverseAsSiblings)
         TaskNode* task = t.addTopLevel("T");
         t.addTopLevel("U");
         t.select(task);
-        const CommandResult r = ImportFiles(t, s, ParseFileSelection(std::string("/data\0a.txt\0b.txt\0c.txt\0\0", 25)), sub);
+        const CommandResult r = ImportFiles(t, s, FileSelectionFromPaths({"/data/a.txt", "/data/b.txt", "/data/c.txt"}), sub);
         if (sub) {
             EXPECT_EQ(dump(t), "T 12/13\n  a 11/0\n  b 11/0\n  c 11/0\nU 0/0\n");
             EXPECT_EQ(t.selected(), task);   // the parent of the last file
@@ -98,11 +98,9 @@ TEST(ImportFiles, SeveralFilesKeepOrderAsChildrenAndReverseAsSiblings)
 
 TEST(ImportFiles, SelectionFormsAndTheRootFolderRule)
 {
-    EXPECT_EQ(SelectedPaths(ParseFileSelection(std::string("/\0a.txt\0b.txt", 13))),
-              (std::vector<std::string>{"/a.txt", "/b.txt"}));
-    EXPECT_EQ(SelectedPaths(ParseFileSelection(std::string("C:\\\0a.txt\0b.txt", 15))),
+    EXPECT_EQ(SelectedPaths(FileSelectionFromPaths({"C:\\a.txt", "C:\\b.txt"})),
               (std::vector<std::string>{"C:\\a.txt", "C:\\b.txt"}));
-    EXPECT_EQ(SelectedPaths(ParseFileSelection(std::string("/d\0a\0b", 6))), (std::vector<std::string>{"/d/a", "/d/b"}));
+    EXPECT_EQ(SelectedPaths(FileSelection{"/d", {"a", "b"}}), (std::vector<std::string>{"/d/a", "/d/b"}));
     const FileSelection fromRoot = FileSelectionFromPaths({"/a.txt", "/b.txt"});
     EXPECT_EQ(fromRoot.folder, "/");
     EXPECT_EQ(SelectedPaths(fromRoot), (std::vector<std::string>{"/a.txt", "/b.txt"}));
