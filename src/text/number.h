@@ -27,8 +27,8 @@ std::int64_t ToWholeNumber(double value);
 
 // Appends the number-to-text form used between calculation steps: at most 15 significant
 // digits, no blanks, no thousands separators, "0." before a fraction; exponent form
-// ("1E+15", "1.5E-05") for magnitudes of 1E+15 and more and below 1E-04, as the classic
-// BASIC conversion does. Negative zero is written "0". `value` must be finite.
+// ("1E+15", "1.5E-05") for magnitudes of 1E+15 and more and below 1E-04. Negative zero is
+// written "0". `value` must be finite.
 void AppendNumberText(double value, std::string& out);
 
 // The value that AppendNumberText's text reads back as (the value rounded to 15 significant

@@ -57,7 +57,7 @@ std::optional<std::string> FormatDocument(TaskTree& tree, std::string_view relat
                                           std::string& error);
 
 // Save and Save As once the name is known (`state.HasDocumentPath` must be true): writes the
-// tree to `state.DocumentPath` through a temporary file and a rename, then marks the document
+// tree to `state.DocumentPath` as a whole (WriteFileAtomically), then marks the document
 // saved. On failure nothing on disk changed, the document stays changed and `error` says why.
 bool SaveDocument(TaskTree& tree, DocumentState& state, std::string& error);
 
