@@ -24,6 +24,9 @@ std::atomic<AtomicFile::Creation> g_creation{AtomicFile::Creation::Best};
 // Cleared once an unnamed file could not be given a name here (no /proc, no right to link by
 // descriptor): later files take a temporary name from the start instead of being copied.
 std::atomic<bool> g_unnamedLinks{true};
+// Cleared once linking by descriptor was refused (it needs a privilege), so that later files go
+// through /proc at once.
+std::atomic<bool> g_emptyPathLinks{true};
 
 std::string folderOf(const std::string& path)
 {
@@ -110,6 +113,7 @@ void AtomicFile::setCreationForTesting(Creation creation)
 {
     g_creation = creation;
     g_unnamedLinks = true;
+    g_emptyPathLinks = true;
 }
 
 AtomicFile::~AtomicFile()
@@ -159,11 +163,13 @@ bool AtomicFile::linkUnnamed(const std::string& name)
         errno = ENOENT;
         return false;
     }
-    if (g_creation != Creation::ThroughProc) {
+    if (g_creation != Creation::ThroughProc && g_emptyPathLinks) {
         if (::linkat(m_fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)
             return true;
         if (errno == EEXIST)
             return false;
+        if (errno == ENOENT || errno == EPERM)
+            g_emptyPathLinks = false;
     }
     // Linking by descriptor needs a privilege; the descriptor's /proc entry needs none.
     const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
