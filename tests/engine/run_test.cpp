@@ -3,6 +3,8 @@
 
 #include "engine/calc.h"
 
+#include "../support/random.h"
+
 #include <functional>
 
 using qmtest::crlf;
@@ -249,11 +251,7 @@ TEST(RunDriver, EveryByteValuePassesThroughAnIdentityTask)
 // both must give what CalcSteps gives for each line of a plain split, across many reads.
 TEST(RunDriver, WholeFileCalculationAgreesWithLineByLine)
 {
-    unsigned seed = 5;
-    const auto next = [&] {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) & 0x7fff;
-    };
+    qm::test::TestRandom next(5);
     std::string text;
     while (text.size() < 700000) {
         std::string line = std::to_string(next() % 100000) + (next() % 2 ? "." + std::to_string(next() % 100) : "");

@@ -468,7 +468,7 @@ TEST(FixedDecimals, AgreesWithTheExactDecimalReferenceForLargeNumbers)
 {
     // Whole numbers of 15 to 25 digits and the doubles next to them, numbers with a fraction
     // beside 15 to 17 significant digits, and halves at the 15th and 16th digit.
-    std::mt19937_64 rng(29);
+    qm::test::TestRandom rng(29);
     for (int i = 0; i < 30000; ++i) {
         const int digits = 15 + int(rng() % 11);
         const double whole = std::round(double(rng() % 1000000000000000000ull) * std::pow(10.0, double(digits - 18)));
