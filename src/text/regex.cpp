@@ -475,6 +475,7 @@ Regex& Regex::operator=(Regex&&) noexcept = default;
 bool Regex::ok() const { return m_impl->code != nullptr; }
 const std::string& Regex::error() const { return m_impl->error; }
 std::size_t Regex::errorOffset() const { return m_impl->errorOffset; }
+int Regex::groupCount() const { return m_impl->groups; }
 
 RegexStatus Regex::Replace(std::string_view subject, std::string_view replacement,
                            std::string& out)

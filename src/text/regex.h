@@ -59,6 +59,8 @@ public:
     const std::string& error() const;
     // The byte offset in the pattern where compilation failed; 0 when ok().
     std::size_t errorOffset() const;
+    // Number of capturing groups; 0 for an invalid pattern.
+    int groupCount() const;
 
     // Appends to `out` the subject with every match replaced by `replacement`, matches taken
     // left to right without overlap. An empty match replaces the empty text at its position and
