@@ -18,6 +18,11 @@ public:
         if (::mkdtemp(pattern.data()) == nullptr)
             std::abort();
         m_path = pattern;
+        // mkdtemp makes the folder private; a test may run part of itself as another user.
+        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all | std::filesystem::perms::group_read
+                                                 | std::filesystem::perms::group_exec
+                                                 | std::filesystem::perms::others_read
+                                                 | std::filesystem::perms::others_exec);
     }
     ~TempDir()
     {
