@@ -1,6 +1,7 @@
 #include "engine/datafolder.h"
 
 #include "base/fileio.h"
+#include "base/message.h"
 #include "taskdef/tasksettings.h"
 
 #include <cerrno>
@@ -226,7 +227,7 @@ FormerTasksMove MoveFormerTasks(const std::string& programFolder, const std::str
         if (!result.renamed.empty()) {
             result.message += " Names already in use there were given \" (earlier)\":";
             for (const std::string& stem : result.renamed)
-                result.message += " \"" + stem + "\"";
+                result.message += " " + Quoted(stem);
             result.message += ".";
         }
     }
