@@ -2,7 +2,9 @@
 
 #include "app/actions.h"
 #include "app/frmbook.h"
+#include "app/runtaskcommand.h"
 #include "app/toolbar.h"
+#include "workspace/edittask.h"
 #include "workspace/commands.h"
 
 #include <QAction>
@@ -29,7 +31,7 @@ void BookCommandStates::refresh()
 
 void BookCommandStates::applyFor(const TaskNode* node)
 {
-    const CommandStates s = CommandStatesFor(node, m_book.TaskPagesSaved());
+    const CommandStates s = CommandStatesFor(node, runnable(node));
     const BookActions& a = m_book.actions();
     for (const auto& [action, item] : std::initializer_list<std::pair<QAction*, CommandItem>>{
              {a.mnuAddfile, CommandItem::mnuAddfile},
@@ -52,7 +54,7 @@ void BookCommandStates::applyFor(const TaskNode* node)
 
 void BookCommandStates::applyTreeMenu(const TaskNode* node)
 {
-    const CommandStates s = CommandStatesFor(node, m_book.TaskPagesSaved());
+    const CommandStates s = CommandStatesFor(node, runnable(node));
     const BookActions& a = m_book.actions();
     for (const auto& [action, item] : std::initializer_list<std::pair<QAction*, CommandItem>>{
              {a.mnuTAddFile, CommandItem::mnuTAddFile},
@@ -64,11 +66,11 @@ void BookCommandStates::applyTreeMenu(const TaskNode* node)
         setOffered(action, s[item]);
 }
 
-void BookCommandStates::setRunTaskAvailable(bool available)
+bool BookCommandStates::runnable(const TaskNode* node) const
 {
-    setOffered(m_book.actions().RunTask, available);
-    setOffered(m_book.actions().mnuSplit8, available);
-    m_book.tbMain()->setButtonImage(11, ToolbarImage(11, available));
+    // Only a task with files can run, so only then is its settings file read.
+    return CategoryOf(node) == NodeCategory::TopLevelWithFiles
+        && HasCompleteSettings(*node, m_book.runTask().dataFolder());
 }
 
 } // namespace qm

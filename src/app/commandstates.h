@@ -27,10 +27,10 @@ public:
     // A right-button press also sets the tree menu.
     void applyTreeMenu(const TaskNode* node);
 
-    // The three Run Task commands: menu, tree menu, toolbar button 11.
-    void setRunTaskAvailable(bool available);
-
 private:
+    // Run Task is offered for a task with files whose settings file is complete.
+    bool runnable(const TaskNode* node) const;
+
     frmBook& m_book;
 };
 

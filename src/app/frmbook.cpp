@@ -94,7 +94,6 @@ void frmBook::buildWindow()
 
 void frmBook::Form_Load(const QString& commandLine)
 {
-    m_taskPagesSaved = false;
     ProgressSetColor(m_progress, QColor(0, 100, 233), true);
     m_pane->txtMain()->SetWrap(false);
     m_viewer->LoadSet();
@@ -123,12 +122,6 @@ QLabel* frmBook::lbCaption() const
 DocumentState& frmBook::doc() const
 {
     return m_documents->state();
-}
-
-void frmBook::setTaskPagesSaved(bool saved)
-{
-    m_taskPagesSaved = saved;
-    m_states->setRunTaskAvailable(saved);
 }
 
 void frmBook::NodeSelection(TaskNode* node)

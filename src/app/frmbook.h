@@ -68,10 +68,6 @@ public:
     // The file shown in txtMain; empty when there is none.
     std::string ShownFile;
 
-    // The settings of some task were saved by the editor: Run Task is offered (and withdrawn
-    // when the editor is freshly opened). Sets the three Run Task commands accordingly.
-    bool TaskPagesSaved() const { return m_taskPagesSaved; }
-    void setTaskPagesSaved(bool saved);
 
     // Node selection: caption, path panel, and the node's file in the pane.
     void NodeSelection(TaskNode* node);
@@ -104,7 +100,6 @@ private:
     std::unique_ptr<TreeCommands> m_treeCommands;
     std::unique_ptr<RunTaskCommand> m_runTask;
     std::unique_ptr<BookViewer> m_viewer;
-    bool m_taskPagesSaved = false;
 };
 
 } // namespace qm

@@ -47,7 +47,7 @@ void RunTaskCommand::EditTask()
                           Dialogs::Buttons::Ok, files.noFiles ? Dialogs::Icon::None : Dialogs::Icon::Critical);
         return;
     }
-    ShowTaskEditor(m_book, files.settingsStem);
+    ShowTaskEditor(m_book, files.settingsStem, files.saved);
 }
 
 void RunTaskCommand::RunTask_Click()
@@ -56,13 +56,6 @@ void RunTaskCommand::RunTask_Click()
     TaskNode* task = m_book.tree().selected();
     if (task == nullptr)
         return;
-    const int fileCount = task->childCount();
-    QProgressBar* bar = m_book.ProgressBar1();
-    bar->setRange(0, std::max(fileCount, 1));
-    bar->setValue(0);
-    bar->show();
-    bar->repaint();
-
     const std::string folder = dataFolder();
     const std::string stem = TaskFileStem(folder, task->Text());
     QStringList problems;
@@ -71,7 +64,17 @@ void RunTaskCommand::RunTask_Click()
     TaskSettings settings;
     TaskFileList files;
     std::string error;
-    if (LoadTask(stem + ".ttp", stem + ".edt", settings, files, error)) {
+    // The list is written from the task's file nodes now: files imported since the last Edit
+    // Task are run too, and the count agrees with the list.
+    const bool loaded = WriteTaskFileListOf(*task, folder, error)
+        && LoadTask(stem + ".ttp", stem + ".edt", settings, files, error);
+    const int fileCount = static_cast<int>(files.size());
+    QProgressBar* bar = m_book.ProgressBar1();
+    bar->setRange(0, std::max(fileCount, 1));
+    bar->setValue(0);
+    bar->show();
+    bar->repaint();
+    if (loaded) {
         RunCallbacks callbacks;
         callbacks.progress = [bar](int done, int) {
             bar->setValue(std::min(done, bar->maximum()));

@@ -1,5 +1,4 @@
-// Edit Task's editor: the window's task editor, loaded when first needed and kept hidden after
-// a Cancel; it clears and sets the window's TaskPagesSaved and switches the Run Task commands.
+// Edit Task's editor: a fresh editor for every Edit Task, showing the task's saved settings.
 #include "app/taskeditorhook.h"
 
 #include "app/commandstates.h"
@@ -8,13 +7,14 @@
 
 namespace qm {
 
-void ShowTaskEditor(frmBook& book, const std::string& settingsStem)
+void ShowTaskEditor(frmBook& book, const std::string& settingsStem, const std::optional<TaskSettings>& saved)
 {
-    const TaskEditWindow hooks{
-        [&book](bool saved) { book.setTaskPagesSaved(saved); },
-        [&book](bool available) { book.commandStates().setRunTaskAvailable(available); },
-    };
-    ShowTaskEdit(BringUpTaskEdit(&book, hooks), settingsStem);
+    const TaskEditWindow hooks{[&book] { book.commandStates().refresh(); }};
+    TaskEdit* editor = BringUpTaskEdit(&book, hooks);
+    if (saved)
+        editor->showSettings(*saved);
+    ShowTaskEdit(editor, settingsStem);
+    book.commandStates().refresh();
 }
 
 } // namespace qm

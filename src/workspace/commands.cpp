@@ -260,7 +260,7 @@ NodeCategory CategoryOf(const TaskNode* node)
 
 namespace {
 
-// What each item is for each category; `Saved` means "while TaskPagesSaved is True".
+// What each item is for each category; `Saved` means "while the task's settings are complete".
 enum State : unsigned char { Off, On, Saved };
 
 struct StateRow {
@@ -294,7 +294,7 @@ static_assert(std::size(kStateTable) == static_cast<std::size_t>(CommandItem::Co
 
 } // namespace
 
-CommandStates CommandStatesFor(const TaskNode* selected, bool TaskPagesSaved)
+CommandStates CommandStatesFor(const TaskNode* selected, bool runnable)
 {
     CommandStates s;
     const NodeCategory cat = CategoryOf(selected);
@@ -302,7 +302,7 @@ CommandStates CommandStatesFor(const TaskNode* selected, bool TaskPagesSaved)
         const State st = cat == NodeCategory::Child ? row.child
                          : cat == NodeCategory::TopLevelWithFiles ? row.withFiles
                                                                   : row.withoutFiles;
-        s.on[static_cast<int>(row.item)] = st == On || (st == Saved && TaskPagesSaved);
+        s.on[static_cast<int>(row.item)] = st == On || (st == Saved && runnable);
     }
     return s;
 }

@@ -129,7 +129,8 @@ struct CommandStates {
     // Enabled (menu items) or active (toolbar buttons).
     bool operator[](CommandItem item) const { return on[static_cast<int>(item)]; }
 };
-CommandStates CommandStatesFor(const TaskNode* selected, bool TaskPagesSaved);
+// `runnable`: the selected task's settings are complete, so Run Task can be offered for it.
+CommandStates CommandStatesFor(const TaskNode* selected, bool runnable);
 
 // The image a toolbar button shows for its state (buttons 8..12); Delete (12) has no inactive
 // image and keeps its active one. 0 for any other button.

@@ -17,6 +17,7 @@
 #include "../support/fifoguard.h"
 #include "../support/scripteddialogs.h"
 #include "viewer/ui/textpane.h"
+#include "taskdef/tasksettings.h"
 #include "workspace/ui/tasktreemodel.h"
 #include "workspace/ui/tasktreeview.h"
 
@@ -423,10 +424,18 @@ private slots:
                  (QStringList{"mnuTAddFile", "mnuTAddPoint", "mnuTDeleteFile", "mnuTDelete"}));
         QCOMPARE(images(), (QList<int>{5, 6, 15, 23, 9}));
 
-        book->setTaskPagesSaved(true);
+        // Complete settings in the task's settings file offer Run Task.
+        TaskSettings settings;
+        settings.pageCode = "4";
+        settings.find1 = "a";
+        std::string error;
+        const QString ttp = m_dir.filePath(QStringLiteral("data/task/My Batch Task.ttp"));
+        QVERIFY(QDir().mkpath(QFileInfo(ttp).path()));
+        QVERIFY(WriteTaskSettings(ttp.toStdString(), settings, error));
         press(*book, withFiles, Qt::RightButton);
         QVERIFY(a.RunTask->isEnabled() && a.mnuSplit8->isEnabled());
         QCOMPARE(images(), (QList<int>{5, 6, 15, 8, 9}));
+        QFile::remove(ttp);
 
         press(*book, file, Qt::RightButton);
         QCOMPARE(control(),

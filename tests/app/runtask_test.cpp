@@ -2,6 +2,7 @@
 // counting files, the merge folder is shown once after the last merged file, and the run ends
 // with "Vell down!" followed by any problems.
 #include "app/actions.h"
+#include "app/commandstates.h"
 #include "app/frmbook.h"
 #include "app/runtaskcommand.h"
 #include "app/toolbar.h"
@@ -56,7 +57,9 @@ private:
         if (!prepared.ok || !WriteTaskSettings(prepared.settingsStem + ".ttp", settings, error))
             return nullptr;
         tree.select(task);
-        book->setTaskPagesSaved(true);
+        // The settings were written behind the window's back: it looks again, as it does on
+        // every selection change.
+        book->commandStates().refresh();
         return book;
     }
 
@@ -145,6 +148,36 @@ private slots:
         QVERIFY2(text.startsWith(QStringLiteral("Vell down!\n\nMerged into %1/merge-application-file.txt\n\n"
                                                 "Can't open \"%2\"").arg(folder, folder)),
                  qPrintable(text));
+    }
+
+    // Run Task is offered for a task whose settings file is complete, also in a window started
+    // after the settings were saved, and it runs the files the task holds now.
+    void runTaskFollowsTheSettingsFileAndTheFilesNow()
+    {
+        ScriptedDialogs dialogs;
+        TaskSettings s;
+        s.pageCode = "5";
+        s.insertFilterCode = "2";
+        s.insertString = "NOW";
+        auto book = bookWithTask({path("one.txt")}, s, nullptr);
+        QVERIFY(book);
+        QVERIFY(book->tbMain()->isActive(11));
+        QVERIFY(book->actions().RunTask->isEnabled());
+        // A file imported after the settings were saved is in the run.
+        TaskNode* task = book->tree().firstTopLevel();
+        book->tree().setTag(book->tree().addLastChild(task, "g"), path("two.txt").toStdString());
+        QFile::remove(path("two.txt.modify"));
+        book->actions().RunTask->trigger();
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Vell down!")});
+        QCOMPARE(readFile(path("two.txt.modify")), QByteArray("c\r\nNOW\r\n"));
+        QCOMPARE(book->ProgressBar1()->maximum(), 2);
+
+        // Incomplete settings: Run Task is withdrawn, and button 11 reminds.
+        QVERIFY(writeFile(path("data/task/My Batch Task.ttp"), "1\r\n"));
+        book->commandStates().refresh();
+        QVERIFY(!book->actions().RunTask->isEnabled());
+        book->tbMain()->button(11)->trigger();
+        QCOMPARE(dialogs.texts().last(), QStringLiteral("please edit task"));
     }
 
     void unreadableSettingsRunNothingAndSaySo()

@@ -23,7 +23,7 @@ TEST(EditTask, TaskWithoutFilesWritesNothing)
     EXPECT_FALSE(std::filesystem::exists(dir.path("data/task")));
 }
 
-TEST(EditTask, WritesTheDirectChildrenInOrderAndEmptiesTheSettings)
+TEST(EditTask, WritesTheDirectChildrenInOrderAndCreatesEmptySettings)
 {
     TempDir dir;
     TaskTree t;
@@ -34,13 +34,48 @@ TEST(EditTask, WritesTheDirectChildrenInOrderAndEmptiesTheSettings)
     t.setTag(t.addLastChild(a, "deeper"), "/in/not-listed.txt");
     t.addLastChild(task, "no link");
 
-    dir.write("task/Sales 2026.ttp", "31 old lines\r\n");
-    const EditTaskFiles r = PrepareEditTask(*task, dir.folder());
+    EditTaskFiles r = PrepareEditTask(*task, dir.folder());
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.settingsStem, dir.path("task/Sales 2026"));
     EXPECT_EQ(dir.read("task/Sales 2026.edt"), "/in/b.txt\r\n/in/a.txt\r\n\r\n");
     EXPECT_TRUE(std::filesystem::exists(dir.path("task/Sales 2026.ttp")));
     EXPECT_EQ(dir.read("task/Sales 2026.ttp"), "");
+    EXPECT_FALSE(r.saved);
+    EXPECT_FALSE(HasCompleteSettings(*task, dir.folder()));
+}
+
+// Looking at a task's settings never costs them: a settings file is left exactly as it is,
+// complete or not, and complete settings come back to be shown.
+TEST(EditTask, LeavesASettingsFileAsItIs)
+{
+    TempDir dir;
+    TaskTree t;
+    TaskNode* task = t.addTopLevel("T");
+    t.setTag(t.addLastChild(task, "f"), "/in/f.txt");
+
+    dir.write("task/T.ttp", "2 lines\r\nonly\r\n");
+    EditTaskFiles r = PrepareEditTask(*task, dir.folder());
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(dir.read("task/T.ttp"), "2 lines\r\nonly\r\n");
+    EXPECT_FALSE(r.saved);
+
+    TaskSettings s;
+    s.pageCode = "4";
+    s.find1 = "cat";
+    std::string error;
+    ASSERT_TRUE(WriteTaskSettings(dir.path("task/T.ttp"), s, error)) << error;
+    const std::string complete = dir.read("task/T.ttp");
+    r = PrepareEditTask(*task, dir.folder());
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(dir.read("task/T.ttp"), complete);
+    ASSERT_TRUE(r.saved);
+    EXPECT_EQ(*r.saved, s);
+    EXPECT_TRUE(HasCompleteSettings(*task, dir.folder()));
+
+    // Run Task writes the list from the nodes as they are now.
+    t.setTag(t.addLastChild(task, "g"), "/in/g.txt");
+    ASSERT_TRUE(WriteTaskFileListOf(*task, dir.folder(), error)) << error;
+    EXPECT_EQ(dir.read("task/T.edt"), "/in/f.txt\r\n/in/g.txt\r\n");
 }
 
 TEST(EditTask, NoTaskTextWritesOutsideTheTaskFolder)

@@ -158,6 +158,14 @@ void TaskEdit::buildLayout()
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
 
+    // Says which saved values could not be shown (hidden while there are none).
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("loadNote"));
+    m_note->setWordWrap(true);
+    m_note->setTextFormat(Qt::PlainText);
+    m_note->hide();
+    layout->addWidget(m_note);
+
     layout->addLayout(buttons);
 
     resize(720, 540);
@@ -224,9 +232,6 @@ void TaskEdit::connectRules()
 
 void TaskEdit::runOpeningStep(const QDateTime& loadedAt)
 {
-    setTaskPagesSaved(false);
-    setRunTaskCommands(false);
-
     FillFilterTemplateList(m_insert->ListView_id);
 
     m_calculate->Combox_cal[1]->addItems({QStringLiteral("Left"), QStringLiteral("Right")});
@@ -482,7 +487,115 @@ TaskSettings TaskEdit::settings() const
     s.fileNameTemplate = bytes(d.Text_dm[2]->text());
     s.numberFrom = bytes(d.Text_dm[3]->text());
     s.numberTo = bytes(d.Text_dm[4]->text());
+    s.encoding = m_keptEncoding;
     return s;
+}
+
+QStringList TaskEdit::showSettings(const TaskSettings& saved)
+{
+    QStringList notShown;
+    auto text = [](const std::string& value) { return QString::fromStdString(value); };
+    // A value that is one of `choices` picks that choice; anything else is noted and the
+    // default stays.
+    auto pick = [&](const std::string& value, std::initializer_list<const char*> choices, const char* what) {
+        int i = 0;
+        for (const char* c : choices) {
+            if (value == c)
+                return i;
+            ++i;
+        }
+        notShown << QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(what), text(value));
+        return -1;
+    };
+
+    EditRangePage& r = *m_range;
+    if (const int mode = pick(saved.rangeMode, {"1", "2"}, "range choice"); mode >= 0)
+        r.Option1[mode]->setChecked(true);
+    r.Text_row->setText(text(saved.rowRanges));
+    r.Text_column->setText(text(saved.columnRanges));
+    if (const int out = pick(saved.takeRangesOut, {"0", "1"}, "take ranges out"); out >= 0)
+        r.Check2->setChecked(out == 1);
+
+    const int page = pick(saved.pageCode, {"3", "4", "5", "6"}, "page code");
+    QCheckBox* const pages[] = {m_calculate->Check3, m_find->Check4, m_insert->Check5, m_divide->Check6};
+    if (page >= 0)
+        pages[page]->setChecked(true);
+
+    CalculatePage& c = *m_calculate;
+    c.Text_cal[0]->setText(text(saved.decimalPlaces));
+    const std::pair<const std::string*, const char*> lists[] = {
+        {&saved.alignment, "alignment"}, {&saved.nonNumericAlert, "non-numeric alert"},
+        {&saved.crossBorderAlert, "cross-border alert"}};
+    for (int i = 0; i < 3; ++i) {
+        QComboBox* box = c.Combox_cal[std::size_t(i) + 1];
+        const int at = box->findText(text(*lists[i].first), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (at >= 0)
+            box->setCurrentIndex(at);
+        else
+            notShown << QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(lists[i].second), text(*lists[i].first));
+    }
+    c.Text_cal[7]->setText(text(saved.calcSteps));
+
+    FindReplacePage& f = *m_find;
+    QLineEdit* const pairs[] = {f.Text1, f.Text2, f.Text3, f.Text4, f.Text5, f.Text6};
+    const std::string* const values[] = {&saved.find1, &saved.replace1, &saved.find2,
+                                         &saved.replace2, &saved.find3, &saved.replace3};
+    for (int i = 0; i < 6; ++i)
+        pairs[i]->setText(text(*values[i]));
+    f.Text7->setPlainText(text(saved.find4));
+    f.Text8->setPlainText(text(saved.replace4));
+
+    InsertFilterPage& in = *m_insert;
+    if (const int code = pick(saved.insertFilterCode, {"0", "1", "2", "3", "4", "5", "6"}, "insert or filter action");
+        code > 0)
+        in.Check_id[std::size_t(code) - 1]->setChecked(true);
+    // The date was rendered when the task was saved; it is offered beside today's forms.
+    const QString date = text(saved.dateTimeText);
+    int at = in.Combox_id->findText(date, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (at < 0) {
+        in.Combox_id->addItem(date);
+        at = in.Combox_id->count() - 1;
+    }
+    in.Combox_id->setCurrentIndex(at);
+    const std::string* const insertTexts[] = {&saved.insertString, &saved.insertFilePath, &saved.filterReplacement,
+                                              &saved.filterPattern, &saved.spareText};
+    for (int i = 0; i < 5; ++i)
+        in.Text_id[std::size_t(i)]->setText(text(*insertTexts[i]));
+
+    DivideMergePage& d = *m_divide;
+    if (const int code = pick(saved.divideMergeCode, {"0", "1", "2", "3", "4", "5"}, "divide or merge action");
+        code > 0)
+        d.Check_dm[std::size_t(code) - 1]->setChecked(true);
+    const std::string* const divideTexts[] = {&saved.rowsPerFile, &saved.columnsPerFile, &saved.fileNameTemplate,
+                                              &saved.numberFrom, &saved.numberTo};
+    for (int i = 0; i < 5; ++i)
+        d.Text_dm[std::size_t(i)]->setText(text(*divideTexts[i]));
+
+    m_keptEncoding = saved.encoding;
+    updateAvailability();
+
+    if (!notShown.isEmpty()) {
+        m_note->setText(QStringLiteral("The saved settings hold values this editor cannot show; it shows its "
+                                       "defaults for them instead: %1.")
+                            .arg(notShown.join(QStringLiteral(", "))));
+        m_note->show();
+    }
+    return notShown;
+}
+
+bool TaskEdit::checkRanges()
+{
+    if (!selectByRowAndColumn())
+        return true;
+    for (QLineEdit* box : {m_range->Text_row, m_range->Text_column}) {
+        const RangeBox which = box == m_range->Text_row ? RangeBox::Row : RangeBox::Column;
+        if (const std::optional<std::string> error = CheckRangeText(which, bytes(box->text()))) {
+            message(QString::fromStdString(*error));
+            returnFocusTo(box);
+            return false;
+        }
+    }
+    return true;
 }
 
 void TaskEdit::ok()
@@ -507,12 +620,15 @@ void TaskEdit::ok()
         warnMergeWithoutTakeOut();
 
     // A range is stored in its tidied form even when its box never lost the focus (text put
-    // there while the window was not active); a box that was left is tidied already.
+    // there while the window was not active, or a click on ok straight from the box); a box that
+    // was left is tidied already. A range that would be refused on leaving its box is refused here.
     for (QLineEdit* box : {m_range->Text_row, m_range->Text_column}) {
         const QString tidied = QString::fromStdString(TidyRangeText(bytes(box->text())));
         if (tidied != box->text())
             box->setText(tidied);
     }
+    if (!checkRanges())
+        return;
 
     // The path as bytes, exactly as Edit Task gave it: a task text that is not valid UTF-8 would
     // not survive a round trip through QString, and OK would write another task's file.
@@ -523,17 +639,16 @@ void TaskEdit::ok()
                            .arg(QString::fromStdString(error)));
     }
 
-    setTaskPagesSaved(true);
-    setRunTaskCommands(true);
     m_outcome = Outcome::Saved;
     done(QDialog::Accepted);
+    if (m_window.settingsSaved)
+        m_window.settingsSaved();
 }
 
 void TaskEdit::cancel()
 {
     m_outcome = Outcome::Cancelled;
     done(QDialog::Rejected);
-    setRunTaskCommands(false);
 }
 
 void TaskEdit::reject()
@@ -547,18 +662,6 @@ void TaskEdit::closeEvent(QCloseEvent* event)
     m_outcome = Outcome::Discarded;
     done(QDialog::Rejected);
     event->accept();
-}
-
-void TaskEdit::setTaskPagesSaved(bool saved)
-{
-    if (m_window.setTaskPagesSaved)
-        m_window.setTaskPagesSaved(saved);
-}
-
-void TaskEdit::setRunTaskCommands(bool available)
-{
-    if (m_window.setRunTaskCommands)
-        m_window.setRunTaskCommands(available);
 }
 
 void TaskEdit::message(const QString& text)

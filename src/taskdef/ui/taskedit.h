@@ -2,9 +2,9 @@
 // is given the settings path of a task (without extension), shows the range tab and the four
 // processing pages, and on OK checks the pages and writes the task's settings file.
 //
-// Its life follows the Edit Task command: loaded with its opening defaults when first needed,
-// only hidden by Cancel (the next Edit Task shows the same values), unloaded by OK and by the
-// title bar's close box. BringUpTaskEdit and ShowTaskEdit keep that life for a window.
+// Its life follows the Edit Task command: loaded with its opening defaults, given the task's
+// saved settings when it has them, and unloaded however it closes (OK, cancel or the close
+// box), so every Edit Task shows the task as its settings file has it. Only OK writes.
 #pragma once
 
 #include "taskdef/taskeditstates.h"
@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -29,14 +30,11 @@ class FindReplacePage;
 class InsertFilterPage;
 class TemplateLibraryPanel;
 
-// What the editor changes in the window that shows it.
+// What the editor tells the window that shows it.
 struct TaskEditWindow {
-    // The program-wide TaskPagesSaved flag: cleared whenever the editor is loaded, set once an OK
-    // has written a settings file.
-    std::function<void(bool saved)> setTaskPagesSaved;
-    // The window's three Run Task commands (the menu entry, the tree menu entry, the toolbar
-    // button) made available or unavailable.
-    std::function<void(bool available)> setRunTaskCommands;
+    // OK has written the task's settings file (the window offers Run Task for a task whose
+    // settings file is complete).
+    std::function<void()> settingsSaved;
 };
 
 class TaskEdit : public QDialog {
@@ -45,8 +43,8 @@ public:
     // How the dialog was last closed.
     enum class Outcome { Open, Saved, Cancelled, Discarded };
 
-    // Loading: builds the dialog with its opening defaults, clears TaskPagesSaved and makes the
-    // Run Task commands unavailable. The date and time list is rendered from `loadedAt`.
+    // Loading: builds the dialog with its opening defaults. The date and time list is rendered
+    // from `loadedAt`.
     explicit TaskEdit(TaskEditWindow window = {}, QWidget* parent = nullptr,
                       const QDateTime& loadedAt = QDateTime::currentDateTime());
     ~TaskEdit() override;
@@ -59,13 +57,17 @@ public:
 
     // The 31 values that OK writes, as the controls hold them now.
     TaskSettings settings() const;
+    // Shows saved settings in the controls, so that OK writes them back as they were. A value no
+    // control can hold (an unknown page code, say) keeps its opening default; such values are
+    // listed in a note in the dialog, and returned.
+    QStringList showSettings(const TaskSettings& saved);
 
     // Shows the dialog modally until OK, Cancel or the close box ends it.
     int exec() override;
 
     Outcome outcome() const { return m_outcome; }
-    // True after OK saved or the close box was used: the dialog is to be unloaded.
-    bool unloadRequested() const { return m_outcome == Outcome::Saved || m_outcome == Outcome::Discarded; }
+    // True once the dialog was closed, whichever way: it is to be unloaded.
+    bool unloadRequested() const { return m_outcome != Outcome::Open; }
 
     // The "ok" and "cancel" buttons' actions.
     void ok();
@@ -101,13 +103,14 @@ private:
 
     bool selectByRowAndColumn() const;
     void warnMergeWithoutTakeOut();
-    void setTaskPagesSaved(bool saved);
-    void setRunTaskCommands(bool available);
+    bool checkRanges();
     void message(const QString& text);
 
     TaskEditWindow m_window;
     Outcome m_outcome = Outcome::Open;
     std::string m_targetPath;
+    // The encoding line of the saved settings, written back as it was.
+    std::string m_keptEncoding;
     bool m_restoringFocus = false;
 
     QStackedWidget* m_area = nullptr;
@@ -119,6 +122,7 @@ private:
     DivideMergePage* m_divide = nullptr;
     TemplateLibraryPanel* m_templates = nullptr;
     QLineEdit* m_lujing = nullptr;
+    QLabel* m_note = nullptr;
     QPushButton* m_saveAsTemplate = nullptr;
     QPushButton* m_openTemplate = nullptr;
     QPushButton* m_ok = nullptr;
@@ -128,12 +132,12 @@ private:
 // The editor of `window` (its child) when one is loaded, else nullptr.
 TaskEdit* LoadedTaskEdit(QWidget* window);
 
-// The editor's part of Edit Task, before it shows: loads the editor of `window` when none is
-// loaded (opening defaults) and returns it; an editor hidden by Cancel comes back as it was.
+// The editor's part of Edit Task, before it shows: loads the editor of `window` with its
+// opening defaults (an editor still loaded is returned as it is).
 TaskEdit* BringUpTaskEdit(QWidget* window, const TaskEditWindow& hooks);
 
-// Gives `editor` its target, shows it modally and, when it was closed by OK or its close box,
-// unloads it (the pointer is dangling then). Returns how it was closed.
+// Gives `editor` its target, shows it modally and unloads it when it closes (the pointer is
+// dangling then). Returns how it was closed.
 TaskEdit::Outcome ShowTaskEdit(TaskEdit* editor, const QString& lujing);
 // The same with the path as the file system's bytes (a task text need not be valid UTF-8).
 TaskEdit::Outcome ShowTaskEdit(TaskEdit* editor, const std::string& lujing);

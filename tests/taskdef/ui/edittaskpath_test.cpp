@@ -4,7 +4,9 @@
 
 #include "app/actions.h"
 #include "app/frmbook.h"
+#include "app/documentcommands.h"
 #include "app/runtaskcommand.h"
+#include "workspace/document.h"
 #include "base/fileio.h"
 #include "taskdef/tasksettings.h"
 #include "taskdef/ui/taskedit.h"
@@ -18,6 +20,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
+#include <memory>
 
 using namespace qm;
 using qm::test::ScriptedDialogs;
@@ -53,7 +58,7 @@ private slots:
     }
 
     void findAndReplaceOverTwoFiles();
-    void cancelThenAnotherTaskGetsTheKeptValues();
+    void aLookAtSavedSettingsKeepsThem();
     void taskTextThatIsNotUtf8();
 
 private:
@@ -94,13 +99,11 @@ void EditTaskPathTest::findAndReplaceOverTwoFiles()
     pressTask();
     QVERIFY(book.actions().mnuEditCap->isEnabled());
     bool shown = false;
-    bool clearedOnLoad = false;
     QTimer::singleShot(0, [&] {
         TaskEdit* editor = LoadedTaskEdit(&book);
         if (!editor)
             return;
         shown = editor->isVisible();
-        clearedOnLoad = !book.TaskPagesSaved();
         editor->findChild<QCheckBox*>("Check4")->click();
         editor->findChild<QLineEdit*>("Text1")->setText("cat");
         editor->findChild<QLineEdit*>("Text2")->setText("dog");
@@ -110,10 +113,8 @@ void EditTaskPathTest::findAndReplaceOverTwoFiles()
     });
     book.actions().mnuEditCap->trigger();
     QVERIFY(shown);
-    QVERIFY(clearedOnLoad);
     QCOMPARE(script.texts(), QStringList());
     QVERIFY(!LoadedTaskEdit(&book));
-    QVERIFY(book.TaskPagesSaved());
     QVERIFY(book.actions().RunTask->isEnabled());
     QVERIFY(book.actions().mnuSplit8->isEnabled());
 
@@ -126,7 +127,10 @@ void EditTaskPathTest::findAndReplaceOverTwoFiles()
     QCOMPARE(readAll(first), std::string("the cat sat\r\nno match here\r\ncat, cat\r\n"));
 }
 
-void EditTaskPathTest::cancelThenAnotherTaskGetsTheKeptValues()
+// A saved task survives a look: after a restart Run Task is offered for it, Edit Task shows its
+// settings, and cancel or the close box leave its settings file as it was. A task never edited
+// gets an empty settings file and opens at the defaults.
+void EditTaskPathTest::aLookAtSavedSettingsKeepsThem()
 {
     QTemporaryDir work;
     const QString data = work.filePath("data");
@@ -135,76 +139,91 @@ void EditTaskPathTest::cancelThenAnotherTaskGetsTheKeptValues()
     const QString second = work.filePath("second.txt");
     writeFile(first, "cat\r\n");
     writeFile(second, "a cat\r\n");
-
+    const QString firstSettings = data + "/task/My Batch Task.ttp";
     ScriptedDialogs script;
-    frmBook book;
-    book.runTask().setDataFolder(data.toStdString());
-    book.runTask().setFolderOpener([](const QString&) {});
-    book.Form_Load(QString());
-    book.tree().addTopLevel("Second task");
-    QVERIFY(QTest::qWaitForWindowExposed(&book));
-
-    TaskTreeView* tree = book.tvMain();
-    auto pressTask = [&](int row) {
+    auto startBook = [&] {
+        auto book = std::make_unique<frmBook>();
+        book->runTask().setDataFolder(data.toStdString());
+        book->runTask().setFolderOpener([](const QString&) {});
+        book->Form_Load(QString());
+        return book;
+    };
+    auto pressTask = [](frmBook& book, int row) {
+        TaskTreeView* tree = book.tvMain();
         const QModelIndex task = tree->model()->index(row, 0);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(task).center());
     };
-    script.fileLists = {{first}, {second}};
-    pressTask(0);
-    book.actions().mnuAddfile->trigger();
-    pressTask(1);
-    book.actions().mnuAddfile->trigger();
-    QCOMPARE(tree->model()->rowCount(tree->model()->index(1, 0)), 1);
+    // Edit Task with `act` run on the editor while it shows.
+    auto editTask = [](frmBook& book, const std::function<void(TaskEdit&)>& act) {
+        QTimer::singleShot(0, [&] {
+            if (TaskEdit* editor = LoadedTaskEdit(&book)) {
+                act(*editor);
+                if (editor->isVisible())
+                    editor->close();
+            }
+        });
+        book.actions().mnuEditCap->trigger();
+    };
 
-    // Edit Task on the first task, fill in a pair, Cancel.
-    pressTask(0);
-    TaskEdit* kept = nullptr;
-    QTimer::singleShot(0, [&] {
-        kept = LoadedTaskEdit(&book);
-        if (!kept)
-            return;
-        kept->findChild<QCheckBox*>("Check4")->click();
-        kept->findChild<QLineEdit*>("Text1")->setText("cat");
-        kept->findChild<QLineEdit*>("Text2")->setText("dog");
-        kept->findChild<QAbstractButton*>("cancel")->click();
-    });
-    book.actions().mnuEditCap->trigger();
-    QVERIFY(kept);
-    QCOMPARE(LoadedTaskEdit(&book), kept);  // only hidden
-    QVERIFY(!book.actions().RunTask->isEnabled());
-    const QString firstSettings = data + "/task/My Batch Task.ttp";
-    QVERIFY(QFileInfo::exists(firstSettings));
-    QCOMPARE(QFileInfo(firstSettings).size(), 0);
+    std::string saved;
+    {
+        auto book = startBook();
+        QVERIFY(QTest::qWaitForWindowExposed(book.get()));
+        script.fileLists = {{first}};
+        pressTask(*book, 0);
+        book->actions().mnuAddfile->trigger();
+        pressTask(*book, 0);
+        editTask(*book, [](TaskEdit& editor) {
+            editor.findChild<QCheckBox*>("Check4")->click();
+            editor.findChild<QLineEdit*>("Text1")->setText("cat");
+            editor.findChild<QLineEdit*>("Text2")->setText("dog");
+            editor.findChild<QAbstractButton*>("ok")->click();
+        });
+        QCOMPARE(script.texts(), QStringList());
+        saved = readAll(firstSettings);
+        book->doc().markSaved();
+        // The document keeps the task; the next window reads it.
+        std::string error;
+        const QString doc = work.filePath("doc.tsk");
+        DocumentState state;
+        state.setTitled(doc.toStdString());
+        QVERIFY(SaveDocument(book->tree(), state, error));
+    }
 
-    // Edit Task on the second task shows the same values; OK writes them there.
-    pressTask(1);
-    QString shownFind;
-    QTimer::singleShot(0, [&] {
-        TaskEdit* editor = LoadedTaskEdit(&book);
-        if (!editor)
-            return;
-        shownFind = editor->findChild<QLineEdit*>("Text1")->text();
-        editor->findChild<QAbstractButton*>("ok")->click();
-        if (editor->isVisible())
-            editor->close();
-    });
-    book.actions().mnuEditCap->trigger();
-    QCOMPARE(shownFind, QString("cat"));
-    QCOMPARE(script.texts(), QStringList());
-    QVERIFY(!LoadedTaskEdit(&book));
-    QVERIFY(book.actions().RunTask->isEnabled());
-    QCOMPARE(QFileInfo(firstSettings).size(), 0);
-    TaskSettings saved;
-    std::string error;
-    QVERIFY2(ReadTaskSettings((data + "/task/Second task.ttp").toStdString(), saved, error), error.c_str());
-    QCOMPARE(saved.pageCode, std::string("4"));
-    QCOMPARE(saved.find1, std::string("cat"));
-    QCOMPARE(saved.replace1, std::string("dog"));
+    auto book = startBook();
+    QVERIFY(QTest::qWaitForWindowExposed(book.get()));
+    book->documents().CommandLineLoad(work.filePath("doc.tsk").toStdString());
+    pressTask(*book, 0);
+    QVERIFY(book->actions().RunTask->isEnabled());
 
-    book.actions().RunTask->trigger();
+    for (const char* way : {"cancel", "close box"}) {
+        QString shownFind;
+        editTask(*book, [&](TaskEdit& editor) {
+            shownFind = editor.findChild<QLineEdit*>("Text1")->text();
+            editor.findChild<QLineEdit*>("Text2")->setText("changed, then dropped");
+            if (QByteArray(way) == "cancel")
+                editor.findChild<QAbstractButton*>("cancel")->click();
+        });
+        QCOMPARE(shownFind, QString("cat"));
+        QCOMPARE(readAll(firstSettings), saved);
+        QVERIFY(book->actions().RunTask->isEnabled());
+    }
+    book->actions().RunTask->trigger();
     QCOMPARE(script.texts(), QStringList{"Vell down!"});
-    QCOMPARE(readAll(second + ".modify"), std::string("a dog\r\n"));
-    QVERIFY(!QFileInfo::exists(first + ".modify"));
+    QCOMPARE(readAll(first + ".modify"), std::string("dog\r\n"));
+
+    // A task never edited: an empty settings file, the defaults, and the reminder.
+    book->tree().addTopLevel("Second task");
+    script.fileLists = {{second}};
+    pressTask(*book, 1);
+    book->actions().mnuAddfile->trigger();
+    pressTask(*book, 1);
+    QVERIFY(!book->actions().RunTask->isEnabled());
+    QString shownFind = "not shown";
+    editTask(*book, [&](TaskEdit& editor) { shownFind = editor.findChild<QLineEdit*>("Text1")->text(); });
+    QCOMPARE(shownFind, QString());
+    QCOMPARE(QFileInfo(data + "/task/Second task.ttp").size(), 0);
+    QVERIFY(!book->actions().RunTask->isEnabled());
 }
 
 // A document written on another system can name a task in bytes that are not UTF-8. The

@@ -31,13 +31,12 @@ namespace {
 
 const QDateTime kSundayMorning(QDate(2024, 6, 2), QTime(10, 7, 9));
 
-// The window side of the editor: the flag and the Run Task commands as the editor set them.
+// The window side of the editor: how often it heard that settings were saved.
 struct FakeWindow {
-    bool pagesSaved = true;  // as left by an earlier save
-    QList<bool> commands;
+    int saved = 0;
     TaskEditWindow hooks()
     {
-        return {[this](bool saved) { pagesSaved = saved; }, [this](bool on) { commands << on; }};
+        return {[this] { ++saved; }};
     }
 };
 
@@ -111,8 +110,8 @@ private slots:
     void captionsAndNames();
     void tabOrderFollowsTheLayout();
 
-    void cancelKeepsValuesForNextTask();
-    void closeBoxDiscards();
+    void cancelAndTheCloseBoxWriteNothing();
+    void savedSettingsAreShown();
 };
 
 // Each row: the controls clicked in order, then the states expected afterwards.
@@ -358,7 +357,6 @@ void TaskEditTest::okChecks()
     ScriptedDialogs script;
     FakeWindow window;
     TaskEdit dlg(window.hooks(), nullptr, kSundayMorning);
-    QVERIFY(!window.pagesSaved);  // cleared by loading
     const QString target = dir.filePath("My Batch Task");
     dlg.setTarget(target);
     dlg.show();
@@ -375,10 +373,9 @@ void TaskEditTest::okChecks()
     dlg.ok();
     QCOMPARE(script.texts(), messages);
     QCOMPARE(QFile::exists(target + ".ttp"), saved);
-    QCOMPARE(window.pagesSaved, saved);
+    QCOMPARE(window.saved, saved ? 1 : 0);
     QCOMPARE(dlg.isVisible(), !saved);
     QCOMPARE(dlg.unloadRequested(), saved);
-    QCOMPARE(window.commands, saved ? QList<bool>({false, true}) : QList<bool>({false}));
 }
 
 void TaskEditTest::okWritesDefaultsAndSteps()
@@ -549,8 +546,7 @@ void TaskEditTest::okReportsUnwritableTarget()
     dlg.ok();
     QCOMPARE(script.messages.size(), 1);
     QVERIFY(script.texts()[0].startsWith("The task settings could not be saved"));
-    QVERIFY(!window.pagesSaved);
-    QCOMPARE(window.commands, QList<bool>({false}));
+    QCOMPARE(window.saved, 0);
     QVERIFY(dlg.isVisible());
     QVERIFY(!dlg.unloadRequested());
 }
@@ -1000,81 +996,99 @@ void TaskEditTest::tabOrderFollowsTheLayout()
     QCOMPARE(walked, expected);
 }
 
-// Cancel only hides the editor: the next Edit Task, for another task, shows the same values
-// and OK writes them into that task's file.
-void TaskEditTest::cancelKeepsValuesForNextTask()
+// Every Edit Task loads the editor afresh; cancel and the close box write nothing and unload it,
+// and OK tells the window.
+void TaskEditTest::cancelAndTheCloseBoxWriteNothing()
 {
     QTemporaryDir dir;
     ScriptedDialogs script;
     FakeWindow fake;
     QWidget window;
     QVERIFY(!LoadedTaskEdit(&window));
-    TaskEdit* first = BringUpTaskEdit(&window, fake.hooks());
-    QCOMPARE(LoadedTaskEdit(&window), first);
-    QVERIFY(!fake.pagesSaved);  // cleared by loading
-    QString date;
-    QTimer::singleShot(0, [&] {
-        QVERIFY(click(*first, "Check4"));
-        line(*first, "Text1")->setText("cat");
-        line(*first, "Text2")->setText("dog");
-        date = qobject_cast<QComboBox*>(control(*first, "Combox_id(0)"))->currentText();
-        QVERIFY(click(*first, "cancel"));
-    });
-    QCOMPARE(ShowTaskEdit(first, dir.filePath("A")), TaskEdit::Outcome::Cancelled);
-    QCOMPARE(LoadedTaskEdit(&window), first);
-    QVERIFY(!QFileInfo::exists(dir.filePath("A.ttp")));  // Cancel writes nothing
-    QCOMPARE(fake.commands, QList<bool>({false, false}));
-
-    fake.pagesSaved = true;  // another task was saved meanwhile
-    QCOMPARE(BringUpTaskEdit(&window, fake.hooks()), first);
-    QVERIFY(fake.pagesSaved);  // no fresh loading, no clearing
-    QTimer::singleShot(0, [&] {
-        QCOMPARE(line(*first, "Text1")->text(), QString("cat"));
-        QCOMPARE(first->target(), dir.filePath("B"));
-        QVERIFY(click(*first, "cancel"));
-    });
-    QCOMPARE(ShowTaskEdit(first, dir.filePath("B")), TaskEdit::Outcome::Cancelled);
-    QVERIFY(fake.pagesSaved);  // Cancel leaves the flag alone
-    QCOMPARE(fake.commands, QList<bool>({false, false, false}));
-
-    QTimer::singleShot(0, [&] { QVERIFY(click(*first, "ok")); });
-    QCOMPARE(ShowTaskEdit(BringUpTaskEdit(&window, fake.hooks()), dir.filePath("C")), TaskEdit::Outcome::Saved);
-    QVERIFY(!LoadedTaskEdit(&window));
-    QCOMPARE(fake.commands.last(), true);
-    QVERIFY(fake.pagesSaved);
-    TaskSettings saved;
-    std::string readError;
-    QVERIFY(ReadTaskSettings(dir.filePath("C.ttp").toStdString(), saved, readError));
-    QCOMPARE(saved.pageCode, std::string("4"));
-    QCOMPARE(saved.find1, std::string("cat"));
-    QCOMPARE(saved.replace1, std::string("dog"));
-    QCOMPARE(QString::fromStdString(saved.dateTimeText), date);
-
-    // Unloaded by OK: the next Edit Task starts from the defaults.
-    TaskEdit* second = BringUpTaskEdit(&window, fake.hooks());
-    QVERIFY(!fake.pagesSaved);
-    QCOMPARE(line(*second, "Text1")->text(), QString());
-    QVERIFY(!qobject_cast<QCheckBox*>(control(*second, "Check4"))->isChecked());
-    QCOMPARE(script.texts(), QStringList());
-}
-
-void TaskEditTest::closeBoxDiscards()
-{
-    QTemporaryDir dir;
-    ScriptedDialogs script;
-    FakeWindow fake;
-    QWidget window;
     TaskEdit* editor = BringUpTaskEdit(&window, fake.hooks());
+    QCOMPARE(LoadedTaskEdit(&window), editor);
+    QTimer::singleShot(0, [&] {
+        QVERIFY(click(*editor, "Check4"));
+        line(*editor, "Text1")->setText("cat");
+        QVERIFY(click(*editor, "cancel"));
+    });
+    QCOMPARE(ShowTaskEdit(editor, dir.filePath("A")), TaskEdit::Outcome::Cancelled);
+    QVERIFY(!LoadedTaskEdit(&window));
+    QVERIFY(!QFileInfo::exists(dir.filePath("A.ttp")));
+
+    editor = BringUpTaskEdit(&window, fake.hooks());
+    QCOMPARE(line(*editor, "Text1")->text(), QString());  // the opening defaults again
     QTimer::singleShot(0, [&] {
         line(*editor, "Text_dm(2)")->setText("changed");
         editor->close();
     });
     QCOMPARE(ShowTaskEdit(editor, dir.filePath("A")), TaskEdit::Outcome::Discarded);
     QVERIFY(!LoadedTaskEdit(&window));
-    QCOMPARE(fake.commands, QList<bool>({false}));  // only the loading touched the commands
     QVERIFY(!QFileInfo::exists(dir.filePath("A.ttp")));
+    QCOMPARE(fake.saved, 0);
+
     editor = BringUpTaskEdit(&window, fake.hooks());
-    QCOMPARE(line(*editor, "Text_dm(2)")->text(), QString("divided file(*).txt"));
+    QTimer::singleShot(0, [&] {
+        QVERIFY(click(*editor, "Check4"));
+        line(*editor, "Text1")->setText("cat");
+        QVERIFY(click(*editor, "ok"));
+    });
+    QCOMPARE(ShowTaskEdit(editor, dir.filePath("C")), TaskEdit::Outcome::Saved);
+    QVERIFY(!LoadedTaskEdit(&window));
+    QCOMPARE(fake.saved, 1);
+    QCOMPARE(script.texts(), QStringList());
+}
+
+// Saved settings come back into the controls and OK writes them back byte for byte; values no
+// control can hold keep their defaults and are named in a note.
+void TaskEditTest::savedSettingsAreShown()
+{
+    QTemporaryDir dir;
+    ScriptedDialogs script;
+    TaskSettings saved;
+    saved.rangeMode = "2";
+    saved.rowRanges = "2-3";
+    saved.takeRangesOut = "1";
+    saved.pageCode = "6";
+    saved.alignment = "Right";
+    saved.calcSteps = "+5,";
+    saved.find4 = "two\nlines";
+    saved.insertFilterCode = "2";
+    saved.dateTimeText = "01/02/2003";
+    saved.insertString = "s";
+    saved.divideMergeCode = "1";
+    saved.rowsPerFile = "10";
+    saved.numberFrom = "007";
+    saved.encoding = "GBK";
+    {
+        TaskEdit dlg({}, nullptr, kSundayMorning);
+        QCOMPARE(dlg.showSettings(saved), QStringList());
+        QVERIFY(!dlg.findChild<QLabel*>("loadNote")->isVisibleTo(&dlg));
+        QCOMPARE(dlg.settings(), saved);
+        QVERIFY(qobject_cast<QCheckBox*>(control(dlg, "Check6"))->isChecked());
+        QVERIFY(line(dlg, "Text_dm(0)")->isEnabled());
+        QVERIFY(!qobject_cast<QWidget*>(control(dlg, "Check_dm(1)"))->isEnabled());
+        dlg.setTarget(dir.filePath("T"));
+        dlg.ok();
+        TaskSettings back;
+        std::string error;
+        QVERIFY(ReadTaskSettings(dir.filePath("T.ttp").toStdString(), back, error));
+        QCOMPARE(back, saved);
+    }
+
+    TaskSettings odd = saved;
+    odd.pageCode = "9";
+    odd.alignment = "Middle";
+    TaskEdit dlg({}, nullptr, kSundayMorning);
+    const QStringList notShown = dlg.showSettings(odd);
+    QCOMPARE(notShown, (QStringList{"page code \"9\"", "alignment \"Middle\""}));
+    auto* note = dlg.findChild<QLabel*>("loadNote");
+    QVERIFY(note->isVisibleTo(&dlg));
+    QVERIFY(note->text().contains("page code \"9\""));
+    const TaskSettings shown = dlg.settings();
+    QCOMPARE(shown.pageCode, std::string("0"));  // no page chosen: OK asks for one
+    QCOMPARE(shown.alignment, std::string("Left"));
+    QCOMPARE(shown.rowsPerFile, std::string("10"));
 }
 
 QTEST_MAIN(TaskEditTest)
