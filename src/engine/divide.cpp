@@ -222,6 +222,8 @@ bool commitPart(const DivideContext& context, std::unique_ptr<LineWriter>& write
         return true;
     std::string error;
     const bool ok = writer->commit(error);
+    if (ok && context.wrote)
+        context.wrote(writer->path(), writer->size());
     writer.reset();
     if (!ok)
         context.problem(error);
@@ -545,6 +547,7 @@ public:
         m_context.sink = run.options.sink;
         m_context.isInput = [&run](const std::string& path) { return run.isInput(path); };
         m_context.problem = [&run](const std::string& message) { run.problem(message); };
+        m_context.wrote = [&run](const std::string& path, std::uint64_t bytes) { run.wrote(path, bytes); };
     }
 
     void process(const std::string& input) override
@@ -553,9 +556,24 @@ public:
         const std::string folder = PartFolderOf(input);
         struct stat st {};
         const bool folderExisted = folder.empty() || ::lstat(folder.c_str(), &st) == 0;
+        m_run.dividing();
         divide(input);
         if (!folderExisted && m_run.stoppedReading())
             ::rmdir(folder.c_str());
+    }
+
+    // Rows or columns per file that cannot divide anything are the same for every file.
+    std::string taskProblem() override
+    {
+        const bool byRow = m_run.operation == Operation::DivideByRow
+            && (m_run.branch != Branch::InPlace || !m_run.rows.blank());
+        const bool byColumn = m_run.operation == Operation::DivideByColumn;
+        if (byRow && m_names.rowsPerFile() < 1)
+            return "rows per file is " + Quoted(m_run.settings.rowsPerFile) + ", not a positive number; no file was divided";
+        if (byColumn && m_names.columnsPerFile() < 1)
+            return "columns per file is " + Quoted(m_run.settings.columnsPerFile)
+                + ", not a positive number; no file was divided";
+        return {};
     }
 
     // A part not yet complete is dropped by its writer; parts already complete stay.

@@ -74,6 +74,8 @@ struct DivideContext {
     // True when a destination path names one of the run's inputs: that part is not written.
     std::function<bool(const std::string& path)> isInput;
     std::function<void(const std::string& message)> problem;
+    // A part is complete (may be empty).
+    std::function<void(const std::string& path, std::uint64_t bytes)> wrote;
 };
 
 // The rows a divide works on: every line of the input (whole-file branch), or the selected rows

@@ -85,7 +85,7 @@ private:
     bool createFolder(const std::string& folder);
     bool copyCompleted(const std::string& file);
     bool append(const std::string& path);
-    bool appendRows();
+    bool appendRows(std::int64_t& lines);
     void commit(bool completed);
 
     RunContext& m_run;
@@ -196,12 +196,15 @@ bool Merge::append(const std::string& path)
     m_mark = m_merge->size();
     m_merge->source(path);
     m_appending = true;
-    const bool readOk = appendRows();
+    std::int64_t lines = 0;
+    const bool readOk = appendRows(lines);
     m_appending = false;
     if (!readOk) {
         m_run.problem(m_reader.error() + "; its lines were left out of the merge");
         m_merge->truncate(m_mark);
+        lines = 0;
     }
+    m_run.merged(lines);
     if (m_merge->failed()) {
         m_broken = true;
         commit(false); // reports the write failure and removes the unfinished file
@@ -210,14 +213,28 @@ bool Merge::append(const std::string& path)
     return true;
 }
 
-bool Merge::appendRows()
+bool Merge::appendRows(std::int64_t& lines)
 {
     LineWriter& merged = *m_merge;
-    if (m_run.branch != Branch::TakeOut)
-        return ForEachBlockOrLine(
-            m_reader, [&](std::string_view block) { merged.writeBlock(block); },
-            [&](std::string_view line) { merged.writeLine(line); });
-    return CopyTakenOut(m_reader, merged, m_run.rows, [&](std::string_view line, std::int64_t) {
+    if (m_run.branch != Branch::TakeOut) {
+        std::string_view block, line;
+        for (;;) {
+            std::size_t count = 0;
+            if (m_reader.nextBlock(block, SIZE_MAX, &count)) {
+                merged.writeBlock(block);
+                lines += static_cast<std::int64_t>(count);
+                continue;
+            }
+            if (!m_reader.next(line))
+                break;
+            merged.writeLine(line);
+            ++lines;
+        }
+        return !m_reader.failed();
+    }
+    std::int64_t changed = 0;
+    return CopyTakenOut(m_reader, merged, m_run.rows, changed, [&](std::string_view line, std::int64_t) {
+        ++lines;
         m_out.clear();
         TakeColumnsOut(m_run.columns, line, m_out);
         return std::string_view(m_out);
@@ -228,6 +245,7 @@ void Merge::commit(bool completed)
 {
     std::string error;
     const bool ok = m_merge->commit(error);
+    const std::uint64_t bytes = m_merge->size();
     m_merge.reset();
     if (!ok) {
         m_broken = true;
@@ -235,6 +253,7 @@ void Merge::commit(bool completed)
         return;
     }
     m_committed = true;
+    m_run.wrote(MergeFilePath(m_dataFolder), bytes);
     if (completed && m_completed)
         m_completed(MergeFolderPath(m_dataFolder));
 }

@@ -44,6 +44,7 @@ struct CopyFile {
             return false;
         }
         std::string error;
+        changed = 0;
         if (writer.create(destination, error))
             return true;
         run.problem(error);
@@ -60,8 +61,11 @@ struct CopyFile {
             return false;
         }
         std::string error;
-        if (writer.commit(error))
+        if (writer.commit(error)) {
+            run.wrote(writer.path(), writer.size());
+            run.changedLines(changed);
             return true;
+        }
         run.problem(error);
         return false;
     }
@@ -77,6 +81,7 @@ struct CopyFile {
     LineReader reader;
     LineWriter writer;
     std::string out;
+    std::int64_t changed = 0; // lines of the copy that are not the input's line as read
 };
 
 // What every page shares: the input is closed after each file, and a file that ran out of
@@ -141,9 +146,11 @@ public:
         std::string& out = m_file.out;
         LineWriter& writer = m_file.writer;
         out.reserve(LineWriter::kShortLine * 2);
+        std::int64_t& changed = m_file.changed;
         const auto calcLine = [&](std::string_view line) {
             out.clear();
             CalcSteps(m_plan, line, out);
+            changed += Differs(out, line);
             writer.writeLine(out, out.capacity());
         };
         const bool unixLines = m_run.unixLines;
@@ -160,7 +167,7 @@ public:
 
     bool inPlace()
     {
-        return CopyInPlace(m_file.reader, m_file.writer, m_run.rows, [&](std::string_view line, std::int64_t) {
+        return CopyInPlace(m_file.reader, m_file.writer, m_run.rows, m_file.changed, [&](std::string_view line, std::int64_t) {
             std::string& out = m_file.result();
             CalcInPlace(m_plan, m_run.columns, line, out);
             return std::string_view(out);
@@ -169,7 +176,7 @@ public:
 
     bool takenOut()
     {
-        return CopyTakenOut(m_file.reader, m_file.writer, m_run.rows, [&](std::string_view line, std::int64_t) {
+        return CopyTakenOut(m_file.reader, m_file.writer, m_run.rows, m_file.changed, [&](std::string_view line, std::int64_t) {
             std::string& out = m_file.result();
             CalcTakenOut(m_plan, m_run.columns, line, out);
             return std::string_view(out);
@@ -195,26 +202,37 @@ public:
             m_file.commit(WriteRows(m_run.branch, *this));
     }
 
+    // A line counts as changed when some pair replaced something in it.
     bool wholeFile()
     {
-        if (!m_identity && !m_replacer.worksOnWholeBlocks())
-            return CopyEveryRow(m_file.reader, m_file.writer, [&](std::string_view line, std::int64_t) {
-                return replaced(line);
-            });
-        // Many lines at once, changed where they stand: the pairs cannot reach across a line end.
         LineWriter& writer = m_file.writer;
+        std::int64_t& changed = m_file.changed;
+        const auto replaceLine = [&](std::string_view line) {
+            std::string& out = m_file.result();
+            changed += m_replacer.ReplacePairs(line, out);
+            writer.writeLine(out);
+        };
+        if (m_identity)
+            return ForEachBlockOrLine(
+                m_file.reader, [&](std::string_view block) { writer.writeBlock(block); },
+                [&](std::string_view line) { writer.writeLine(line); });
+        if (!m_replacer.countsLinesOfBlocks())
+            return ForEachRow(m_file.reader, [&](std::string_view line, std::int64_t) { replaceLine(line); });
+        // Many lines at once, changed where they stand: the pairs cannot reach across a line end.
+        const char lineEnd = m_run.unixLines ? '\n' : '\r';
         return ForEachBlockOrLine<std::span<char>>(
             m_file.reader,
             [&](std::span<char> block) {
-                writer.writeBlock(m_identity ? std::string_view(block.data(), block.size())
-                                             : m_replacer.ReplacePairs(block));
+                std::size_t lines = 0;
+                writer.writeBlock(m_replacer.ReplacePairs(block, lineEnd, lines));
+                changed += static_cast<std::int64_t>(lines);
             },
-            [&](std::string_view line) { writer.writeLine(replaced(line)); });
+            replaceLine);
     }
 
     bool inPlace()
     {
-        return CopyInPlace(m_file.reader, m_file.writer, m_run.rows, [&](std::string_view line, std::int64_t) {
+        return CopyInPlace(m_file.reader, m_file.writer, m_run.rows, m_file.changed, [&](std::string_view line, std::int64_t) {
             if (m_identity)
                 return line;
             std::string& out = m_file.result();
@@ -227,7 +245,7 @@ public:
     {
         // With columns selected, even pairs that change nothing keep only the usable ranges.
         const bool identity = m_identity && m_run.columns.blank();
-        return CopyTakenOut(m_file.reader, m_file.writer, m_run.rows, [&](std::string_view line, std::int64_t) {
+        return CopyTakenOut(m_file.reader, m_file.writer, m_run.rows, m_file.changed, [&](std::string_view line, std::int64_t) {
             if (identity)
                 return line;
             std::string& out = m_file.result();
@@ -237,13 +255,6 @@ public:
     }
 
 private:
-    std::string_view replaced(std::string_view line)
-    {
-        std::string& out = m_file.result();
-        m_replacer.ReplacePairs(line, out);
-        return out;
-    }
-
     PairReplacer m_replacer;
     const bool m_identity;
 };
@@ -258,15 +269,18 @@ public:
     {
     }
 
+    std::string taskProblem() override
+    {
+        if (m_filter.ok())
+            return {};
+        return "the regular expression " + Quoted(m_run.settings.filterPattern) + " is invalid: " + m_filter.error()
+            + " (at offset " + std::to_string(m_filter.errorOffset()) + "); no file was processed";
+    }
+
     void write(const std::string& path) override
     {
-        if (!m_filter.ok()) {
-            m_run.problem(Quoted(path) + " not processed: invalid regular expression "
-                          + Quoted(m_run.settings.filterPattern) + ": " + m_filter.error() + " (at offset "
-                          + std::to_string(m_filter.errorOffset()) + ")");
-            return;
-        }
-        if (!m_file.openInput(path) || !m_file.create(path))
+        // (The run reads no file with a pattern that does not compile.)
+        if (!m_filter.ok() || !m_file.openInput(path) || !m_file.create(path))
             return;
         m_limitedLines = 0;
         if (m_file.commit(WriteRows(m_run.branch, *this)) && m_limitedLines > 0)
@@ -277,7 +291,7 @@ public:
 
     bool wholeFile()
     {
-        return CopyEveryRow(m_file.reader, m_file.writer, [&](std::string_view line, std::int64_t row) {
+        return CopyEveryRow(m_file.reader, m_file.writer, m_file.changed, [&](std::string_view line, std::int64_t row) {
             std::string& out = m_file.result();
             note(m_filter.RegexFilter(line, out), row);
             return std::string_view(out);
@@ -286,7 +300,7 @@ public:
 
     bool inPlace()
     {
-        return CopyInPlace(m_file.reader, m_file.writer, m_run.rows, [&](std::string_view line, std::int64_t row) {
+        return CopyInPlace(m_file.reader, m_file.writer, m_run.rows, m_file.changed, [&](std::string_view line, std::int64_t row) {
             std::string& out = m_file.result();
             note(m_filter.RegexFilterInPlace(m_run.columns, line, out), row);
             return std::string_view(out);
@@ -295,7 +309,7 @@ public:
 
     bool takenOut()
     {
-        return CopyTakenOut(m_file.reader, m_file.writer, m_run.rows, [&](std::string_view line, std::int64_t row) {
+        return CopyTakenOut(m_file.reader, m_file.writer, m_run.rows, m_file.changed, [&](std::string_view line, std::int64_t row) {
             std::string& out = m_file.result();
             note(m_filter.RegexFilterTakenOut(m_run.columns, line, out), row);
             return std::string_view(out);
@@ -329,6 +343,18 @@ public:
             m_text = run.settings.insertString;
     }
 
+    // A file to insert that cannot be read now is the same for every input.
+    std::string taskProblem() override
+    {
+        if (m_run.operation != Operation::InsertFile)
+            return {};
+        LineReader reader(m_run.unixLines, 1);
+        std::string error;
+        if (reader.open(m_run.settings.insertFilePath, error))
+            return {};
+        return "the file to insert cannot be read: " + error + "; no file was processed";
+    }
+
     void write(const std::string& path) override
     {
         // Taken out and whole, the file to insert is read line by line after the copy's rows.
@@ -353,22 +379,26 @@ public:
     {
         LineWriter& writer = m_file.writer;
         const RangeList& rows = m_run.rows;
+        std::int64_t& changed = m_file.changed;
         return ForEachRow(m_file.reader, [&](std::string_view line, std::int64_t row) {
-            if (InsertionPointAt(rows, row))
+            if (InsertionPointAt(rows, row)) {
                 writer.writeLine(m_text);
+                ++changed;
+            }
             if (!RowSelected(rows, row)) {
                 writer.writeLine(line);
                 return;
             }
             std::string& out = m_file.result();
             InsertInPlace(m_run.columns, line, m_text, out);
+            changed += Differs(out, line);
             writer.writeLine(out);
         });
     }
 
     bool takenOut()
     {
-        return CopyTakenOut(m_file.reader, m_file.writer, m_run.rows, [&](std::string_view line, std::int64_t) {
+        return CopyTakenOut(m_file.reader, m_file.writer, m_run.rows, m_file.changed, [&](std::string_view line, std::int64_t) {
             std::string& out = m_file.result();
             TakeColumnsOut(m_run.columns, line, out);
             return std::string_view(out);
@@ -410,11 +440,14 @@ private:
         LineWriter& writer = m_file.writer;
         if (!insertFile) {
             writer.writeLine(m_text);
+            ++m_file.changed;
             return true;
         }
         std::string_view line;
-        while (insertFile->next(line))
+        while (insertFile->next(line)) {
             writer.writeLine(line);
+            ++m_file.changed;
+        }
         if (!insertFile->failed())
             return true;
         m_run.problem(Quoted(path) + " not processed: the file to insert cannot be read: " + insertFile->error());

@@ -26,7 +26,8 @@ public:
     PairReplacer(PairReplacer&&) noexcept;
     PairReplacer& operator=(PairReplacer&&) noexcept;
 
-    // True when every find text is empty: every text comes back unchanged.
+    // True when every find text is empty or is its own replacement: every text comes back
+    // unchanged.
     bool changesNothing() const;
 
     // True when no find text holds a CR or an LF. Then no occurrence can reach across a line
@@ -38,14 +39,22 @@ public:
     // Appends the text after the four pairs: (find1, replace1) first, each pair working on the
     // result of the one before; every occurrence is replaced, scanning left to right, without
     // overlap, and replaced text is not scanned again by the same pair. An empty find text
-    // changes nothing. `text` must not point into `out`.
-    void ReplacePairs(std::string_view text, std::string& out);
+    // changes nothing. `text` must not point into `out`. True when some pair replaced something
+    // (a pair whose replacement is its find text never does).
+    bool ReplacePairs(std::string_view text, std::string& out);
+
+    // True when worksOnWholeBlocks() and no replacement holds a CR or an LF either, so that the
+    // lines of a block stay the lines of its result: the counting form below may be used.
+    bool countsLinesOfBlocks() const;
 
     // ReplacePairs for a text the caller lets it change: pairs whose replacement is as long as
     // the find text overwrite their occurrences in `text` where they stand, so a text in which
     // only such pairs occur is never copied. Returns the result: a view of `text`, or of the
     // replacer's own buffer, valid until the next call.
     std::string_view ReplacePairs(std::span<char> text);
+    // The same for a block of whole lines, each ending in `lineEnd` (CR of CR LF, or LF), that
+    // also counts the lines some pair changed. Needs countsLinesOfBlocks().
+    std::string_view ReplacePairs(std::span<char> block, char lineEnd, std::size_t& changedLines);
 
     // Appends the line with ReplacePairs applied inside each usable column range; characters
     // outside them stay in place. A blank selection means the whole line.

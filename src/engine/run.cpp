@@ -74,6 +74,16 @@ RunSummary RunTaskFiles(const TaskSettings& settings, const TaskFileList& files,
     }
     // A shard counts its own entries.
     const int total = sharded ? static_cast<int>(entries.size()) : std::max(fileCount, 0);
+    if (operation) {
+        if (std::string problem = operation->taskProblem(); !problem.empty()) {
+            run.problem(problem);
+            if (callbacks.progress)
+                callbacks.progress(0, total);
+            RunSummary summary{0, run.problems()};
+            summary.taskProblem = std::move(problem);
+            return summary;
+        }
+    }
     int counter = 0;
     bool stopped = false;
     for (const std::size_t entry : entries) {
@@ -99,6 +109,7 @@ RunSummary RunTaskFiles(const TaskSettings& settings, const TaskFileList& files,
         callbacks.progress(0, total);
     RunSummary summary{counter, run.problems()};
     summary.stopped = stopped;
+    summary.finalOutputs = std::move(run.finalOutputs());
     return summary;
 }
 

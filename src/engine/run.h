@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace qm {
 
@@ -40,6 +41,29 @@ struct RunProgress {
     const std::string* path = nullptr; // the file in hand
 };
 
+// A result file as it stands complete.
+struct OutputFile {
+    std::string path;
+    std::uint64_t bytes = 0;
+};
+
+// What the run did with one listed file.
+struct FileReport {
+    int index = 0; // the list position, from 0
+    std::string input;
+    // The complete results it wrote: its modified copy, its parts (in the order written, each
+    // once), or the merge file once the merge is complete.
+    std::vector<OutputFile> outputs;
+    // A modified copy: its lines that are not the input's line as it was read (a line added
+    // counts, a line left out does not; in the whole-file replace, the lines in which a pair
+    // replaced something). -1 when no copy was written.
+    std::int64_t changedLines = -1;
+    std::int64_t parts = -1;       // a divide: the part files written; -1 for no divide
+    std::int64_t mergedLines = -1; // a merge: the lines it added to the merge file; -1 for none
+    std::vector<std::string> problems; // each also went to RunCallbacks::problem
+    bool stopped = false;              // the run stopped while this file was in hand
+};
+
 struct RunCallbacks {
     // After each listed file: the file counter and the task's file count. `done` is kept within
     // 0..total, also when the list holds more paths than the count.
@@ -51,8 +75,13 @@ struct RunCallbacks {
     // complete: the merge folder, to be shown.
     std::function<void(const std::string& mergeFolder)> mergeCompleted;
     // One problem of one file, as a line that names the file. Reported once per file and
-    // cause; the run goes on with the next file.
+    // cause; the run goes on with the next file. A problem of the task itself (a pattern that
+    // does not compile, a file to insert that cannot be read) is reported once, before any file
+    // is read, and then no file is read.
     std::function<void(const std::string& message)> problem;
+    // Once each listed file is done (also a missing one, or the one in hand when the run
+    // stopped), in list order.
+    std::function<void(const FileReport& report)> fileDone;
 };
 
 // The callbacks are called on the thread that runs RunTaskFiles, one at a time.
@@ -62,6 +91,9 @@ struct RunSummary {
                       // the files finished before the stop
     int problems = 0; // problems reported
     bool stopped = false; // RunOptions::stop was set before the list was done
+    std::string taskProblem; // the problem of the task itself, when no file was read for it
+    // Results completed after the last file: a merge whose last file did not complete it.
+    std::vector<OutputFile> finalOutputs;
 };
 
 // Runs the task. `fileCount` is the task's file count (the window: the task node's number of

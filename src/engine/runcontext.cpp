@@ -99,12 +99,40 @@ void RunContext::beginFile(int index)
     m_file = index;
     m_fileRead = 0;
     m_passes = 1;
+    m_report.index = index;
+    m_report.input = m_files[static_cast<std::size_t>(index)];
+    m_report.outputs.clear();
+    m_report.changedLines = -1;
+    m_report.parts = -1;
+    m_report.mergedLines = -1;
+    m_report.problems.clear();
+    m_report.stopped = false;
+}
+
+void RunContext::wrote(const std::string& path, std::uint64_t bytes)
+{
+    if (m_file < 0) {
+        m_finalOutputs.push_back(OutputFile{path, bytes});
+        return;
+    }
+    for (OutputFile& output : m_report.outputs) {
+        if (output.path == path) {
+            output.bytes = bytes;
+            return;
+        }
+    }
+    m_report.outputs.push_back(OutputFile{path, bytes});
+    if (m_report.parts >= 0)
+        ++m_report.parts;
 }
 
 void RunContext::endFile()
 {
     if (m_file < 0)
         return;
+    m_report.stopped = m_stoppedReading;
+    if (m_callbacks.fileDone)
+        m_callbacks.fileDone(m_report);
     if (!m_sizes.empty() && !m_stoppedReading) {
         m_doneBefore += m_sizes[static_cast<std::size_t>(m_file)];
         m_fileRead = 0;
@@ -155,6 +183,8 @@ void RunContext::problem(const std::string& message)
     if (m_stoppedReading)
         return;
     ++m_problems;
+    if (m_file >= 0)
+        m_report.problems.push_back(message);
     if (m_callbacks.problem)
         m_callbacks.problem(message);
 }

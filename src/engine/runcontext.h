@@ -69,9 +69,18 @@ public:
     // nothing the run writes can land on an input.
     bool isInput(const std::string& path);
 
-    // The listed file at `index` is taken, and done.
+    // The listed file at `index` is taken, and done (its report goes to the caller).
     void beginFile(int index);
     void endFile();
+
+    // The report of the file in hand: a complete result (a second one of the same path only
+    // updates its size; after the last file, one that spans the run such as the merge file goes
+    // to finalOutputs()), its modified copy's changed lines, its parts, its merged lines.
+    void wrote(const std::string& path, std::uint64_t bytes);
+    void changedLines(std::int64_t lines) { m_report.changedLines = lines; }
+    void dividing() { m_report.parts = 0; }
+    void merged(std::int64_t lines) { m_report.mergedLines = lines; }
+    std::vector<OutputFile>& finalOutputs() { return m_finalOutputs; }
     // Whether the run was asked to stop; once a reader has stopped for it, the problems of the
     // unfinished file are not reported (the stop is what happened to it).
     bool stopRequested() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
@@ -113,6 +122,8 @@ private:
     std::uint64_t m_fileRead = 0;
     std::uint64_t m_passes = 1;
     int m_problems = 0;
+    FileReport m_report;
+    std::vector<OutputFile> m_finalOutputs;
     std::set<std::pair<dev_t, ino_t>> m_inputs;
     bool m_inputsKnown = false;
 };
@@ -126,6 +137,9 @@ public:
     // process() ran out of memory (a line longer than memory can hold): reports it, drops the
     // file's unfinished output and gives back what it can.
     virtual void outOfMemory(const std::string& path) = 0;
+    // What keeps the task from being run at all (the same for every file, such as a pattern that
+    // does not compile), before any file is read; empty when nothing does.
+    virtual std::string taskProblem() { return {}; }
     // After the last listed file, or after the file in hand when the run was stopped: a result
     // that spans the run is then dropped, unfinished.
     virtual void finish(bool stopped) {}

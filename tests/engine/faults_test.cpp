@@ -162,44 +162,46 @@ TEST(RunFaults, AFullDiskIsReportedAndLeavesNoHalfWrittenFile)
         EXPECT_TRUE(before.count(name)) << name << " was left behind";
 }
 
-TEST(RunFaults, AFileToInsertThatCannotBeReadIsReportedPerFile)
+// A problem of the task itself is the same for every file: it is reported once, and no file is
+// read or written.
+TEST(RunFaults, AProblemOfTheTaskIsReportedOnceBeforeAnyFileIsRead)
 {
-    TaskFolder folder;
-    folder.write("a.txt", crlf({"a"}));
-    folder.write("b.txt", crlf({"b"}));
-    qm::TaskSettings settings;
-    settings.pageCode = "5";
-    settings.insertFilterCode = "3";
-    settings.insertFilePath = folder.path("absent-insert.txt");
-    for (const char* mode : {"whole", "in place", "take out"}) {
-        SCOPED_TRACE(mode);
-        settings.rangeMode = std::string(mode) == "whole" ? "1" : "2";
-        settings.takeRangesOut = std::string(mode) == "take out" ? "1" : "0";
-        settings.rowRanges = "1-1";
+    struct Case {
+        const char* name;
+        std::function<void(qm::TaskSettings&, const TaskFolder&)> set;
+        const char* named; // a text the problem holds
+    };
+    const auto insertFile = [](const char* rangeMode, const char* takeOut) {
+        return [=](qm::TaskSettings& s, const TaskFolder& folder) {
+            s.rangeMode = rangeMode; s.takeRangesOut = takeOut; s.rowRanges = "1-1";
+            s.pageCode = "5"; s.insertFilterCode = "3"; s.insertFilePath = folder.path("absent-insert.txt");
+        };
+    };
+    const std::vector<Case> cases = {
+        {"invalid pattern", [](auto& s, auto&) { s.pageCode = "5"; s.insertFilterCode = "5"; s.filterPattern = "(unclosed"; }, "(unclosed"},
+        {"invalid pattern in place", [](auto& s, auto&) { s.rangeMode = "2"; s.pageCode = "5"; s.insertFilterCode = "4"; s.filterPattern = "a{2,1}"; }, "a{2,1}"},
+        {"file to insert, whole", insertFile("1", "0"), "absent-insert.txt"},
+        {"file to insert, in place", insertFile("2", "0"), "absent-insert.txt"},
+        {"file to insert, taken out", insertFile("2", "1"), "absent-insert.txt"},
+        {"rows per file", [](auto& s, auto&) { s.pageCode = "6"; s.divideMergeCode = "1"; s.rowsPerFile = "0"; }, "rows per file"},
+        {"columns per file", [](auto& s, auto&) { s.pageCode = "6"; s.divideMergeCode = "2"; s.columnsPerFile = "x"; }, "columns per file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskFolder folder;
+        folder.write("a.txt", crlf({"a"}));
+        folder.write("b.txt", crlf({"b"}));
+        qm::TaskSettings settings;
+        c.set(settings, folder);
+        const auto before = folder.files();
         const auto result = folder.run(settings, {"a.txt", "b.txt"});
-        ASSERT_EQ(result.problems.size(), 2u) << testing::PrintToString(result.problems);
-        EXPECT_TRUE(mentions({result.problems[0]}, folder.path("a.txt")));
-        EXPECT_TRUE(mentions({result.problems[0]}, "absent-insert.txt"));
-        EXPECT_FALSE(folder.exists("a.txt.modify"));
-        EXPECT_FALSE(folder.exists("b.txt.modify"));
+        ASSERT_EQ(result.problems.size(), 1u) << testing::PrintToString(result.problems);
+        EXPECT_TRUE(mentions(result.problems, c.named)) << result.problems[0];
+        EXPECT_EQ(result.summary.taskProblem, result.problems[0]);
+        EXPECT_EQ(result.summary.files, 0);
+        EXPECT_TRUE(result.reports.empty());
+        EXPECT_EQ(folder.files(), before);
     }
-}
-
-TEST(RunFaults, AnInvalidPatternIsReportedForEachFileAndNothingIsWritten)
-{
-    TaskFolder folder;
-    folder.write("a.txt", crlf({"a"}));
-    folder.write("b.txt", crlf({"b"}));
-    qm::TaskSettings settings;
-    settings.pageCode = "5";
-    settings.insertFilterCode = "5";
-    settings.filterPattern = "(unclosed";
-    const auto result = folder.run(settings, {"a.txt", "b.txt"});
-    ASSERT_EQ(result.problems.size(), 2u);
-    EXPECT_TRUE(mentions({result.problems[0]}, folder.path("a.txt")));
-    EXPECT_TRUE(mentions({result.problems[1]}, folder.path("b.txt")));
-    EXPECT_TRUE(mentions(result.problems, "(unclosed"));
-    EXPECT_FALSE(folder.exists("a.txt.modify"));
 }
 
 TEST(RunFaults, ARunawayPatternIsCutOffReportedAndItsLineWrittenUnchanged)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <span>
 #include <string>
 
@@ -217,6 +218,61 @@ TEST(ReplacePairs, ABlockOfLinesGivesThePerLineResults)
     std::string out;
     replacer.ReplacePairs(block, out);
     EXPECT_EQ(out, perLine);
+}
+
+// The counting form on blocks of lines agrees with line by line: the same bytes, and as many
+// changed lines as lines in which some pair replaced something (one pair or several, pairs that
+// keep or change lengths, CR LF lines with lone LFs inside and LF lines).
+TEST(ReplacePairs, ABlockCountsTheLinesItsPairsChanged)
+{
+    unsigned seed = 5;
+    const auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    const auto word = [&](const char* alphabet, size_t maxLength) {
+        std::string w(next() % (maxLength + 1), ' ');
+        for (char& c : w)
+            c = alphabet[next() % std::strlen(alphabet)];
+        return w;
+    };
+    for (int round = 0; round < 800; ++round) {
+        const bool unixLines = round % 3 == 0;
+        const int pairCount = 1 + round % 4;
+        std::string f[4], r[4];
+        for (int k = 0; k < pairCount; ++k) {
+            do
+                f[k] = word("abc", 3);
+            while (f[k].empty());
+            r[k] = next() % 2 ? word("abX", f[k].size()) : std::string(f[k].size(), 'Y');
+            if (r[k].size() == f[k].size() && next() % 2 == 0)
+                r[k] = word("abcX", 5);
+        }
+        PairReplacer replacer(pairs(f[0], r[0], f[1], r[1], f[2], r[2], f[3], r[3]));
+        ASSERT_TRUE(replacer.countsLinesOfBlocks());
+        std::string block, perLine;
+        size_t changed = 0;
+        const int lines = static_cast<int>(next() % 300);
+        for (int i = 0; i < lines; ++i) {
+            const std::string line = word(unixLines ? "abc X" : "abc X\n", 1 + next() % 90);
+            block += line + (unixLines ? "\n" : "\r\n");
+            changed += replacer.ReplacePairs(line, perLine);
+            perLine += unixLines ? "\n" : "\r\n";
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        size_t counted = 999;
+        const std::string_view out = replacer.ReplacePairs(std::span<char>(block.data(), block.size()),
+                                                           unixLines ? '\n' : '\r', counted);
+        ASSERT_EQ(std::string(out), perLine);
+        ASSERT_EQ(counted, changed);
+    }
+    // A pair that puts back its find text changes no line, and a replacement with a line end
+    // cannot be counted by blocks.
+    size_t counted = 9;
+    std::string same = "aaa\r\n";
+    PairReplacer(pairs("a", "a")).ReplacePairs(std::span<char>(same.data(), same.size()), '\r', counted);
+    EXPECT_EQ(counted, 0u);
+    EXPECT_FALSE(PairReplacer(pairs("a", "\n")).countsLinesOfBlocks());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "base/atomicfile.h"
 
 #include <atomic>
+#include <functional>
 
 using qmtest::crlf;
 using qmtest::TaskFolder;
@@ -26,6 +27,7 @@ struct Controlled {
     std::vector<qm::RunProgress> progress;
     std::string lastPath; // of the last progress
     std::vector<std::string> mergeShown;
+    std::vector<qm::FileReport> reports;
 };
 
 // Runs over the inputs and sets the stop flag once `stopAt` bytes are read (never when 0).
@@ -40,6 +42,7 @@ Controlled runControlled(const TaskFolder& folder, const qm::TaskSettings& setti
     qm::RunCallbacks callbacks;
     callbacks.problem = [&](const std::string& m) { result.problems.push_back(m); };
     callbacks.mergeCompleted = [&](const std::string& f) { result.mergeShown.push_back(f); };
+    callbacks.fileDone = [&](const qm::FileReport& r) { result.reports.push_back(r); };
     callbacks.bytes = [&](const qm::RunProgress& p) {
         result.progress.push_back(p);
         result.lastPath = *p.path;
@@ -95,6 +98,11 @@ TEST(RunControl, AStopLeavesOnlyFinishedResultsAndNoTemporaryFile)
             EXPECT_EQ(stopped.summary.files, 1);
             EXPECT_TRUE(stopped.problems.empty()) << testing::PrintToString(stopped.problems);
             EXPECT_TRUE(stopped.mergeShown.empty());
+            // The report has the finished file and the one in hand, marked stopped.
+            ASSERT_EQ(stopped.reports.size(), 2u);
+            EXPECT_FALSE(stopped.reports[0].stopped);
+            EXPECT_TRUE(stopped.reports[1].stopped);
+            EXPECT_TRUE(stopped.reports[1].problems.empty());
             // The reading stopped within a block or two of the request.
             EXPECT_LT(stopped.progress.back().doneBytes, total / 2 + (600 << 10));
 
@@ -181,6 +189,80 @@ TEST(RunControl, ProgressCountsEveryInputByteOnceAndNeverGoesBack)
             EXPECT_TRUE(p.file > 0 || p.doneBytes <= first) << p.doneBytes;
         EXPECT_EQ(run.progress.back().doneBytes, total);
         EXPECT_EQ(run.lastPath, folder.path("b.txt"));
+    }
+}
+
+// Every third of many lines holds "lorem": long enough for blocks of lines.
+std::string manyLines()
+{
+    std::string text;
+    for (int i = 0; i < 30000; ++i)
+        text += i % 3 == 0 ? "a lorem b " + std::to_string(i) + "\r\n" : "line " + std::to_string(i) + "\r\n";
+    return text;
+}
+
+TEST(RunReport, SaysWhatEachFileGaveInListOrder)
+{
+    struct Case {
+        const char* name;
+        std::function<void(qm::TaskSettings&)> set;
+        std::string input;
+        std::vector<std::string> outputs; // relative to the root, in order
+        std::int64_t changedLines;
+        std::int64_t parts;
+        std::int64_t mergedLines;
+    };
+    const std::string three = crlf({"ab1", "cd", "ab ab2"});
+    const auto whole = [](qm::TaskSettings& s) { s.rangeMode = "1"; s.takeRangesOut = "0"; };
+    const std::vector<Case> cases = {
+        {"replace", [&](auto& s) { whole(s); s.pageCode = "4"; s.find1 = "ab"; s.replace1 = "X"; }, three, {"a.txt.modify"}, 2, -1, -1},
+        {"replace in blocks", [&](auto& s) { whole(s); s.pageCode = "4"; s.find1 = "lorem"; s.replace1 = "L"; }, manyLines(), {"a.txt.modify"}, 10000, -1, -1},
+        {"two pairs in blocks", [&](auto& s) { whole(s); s.pageCode = "4"; s.find1 = "lorem"; s.replace1 = "LOREM"; s.find2 = "ine 1"; s.replace2 = "-"; }, manyLines(), {"a.txt.modify"}, 17409, -1, -1},
+        {"pairs that change nothing", [&](auto& s) { whole(s); s.pageCode = "4"; s.find1 = "ab"; s.replace1 = "ab"; }, three, {"a.txt.modify"}, 0, -1, -1},
+        {"replace in place", [](auto& s) { s.rangeMode = "2"; s.takeRangesOut = "0"; s.rowRanges = "2-3"; s.columnRanges = "1-2"; s.pageCode = "4"; s.find1 = "ab"; s.replace1 = "X"; }, three, {"a.txt.modify"}, 1, -1, -1},
+        {"calculate", [&](auto& s) { whole(s); s.pageCode = "3"; s.calcSteps = "+0,"; }, crlf({"1", "2.5", "7"}), {"a.txt.modify"}, 1, -1, -1},
+        {"filter delete", [&](auto& s) { whole(s); s.pageCode = "5"; s.insertFilterCode = "5"; s.filterPattern = "[0-9]"; }, three, {"a.txt.modify"}, 2, -1, -1},
+        {"insert string", [&](auto& s) { whole(s); s.pageCode = "5"; s.insertFilterCode = "2"; s.insertString = "END"; }, three, {"a.txt.modify"}, 1, -1, -1},
+        {"insert at a point and into a row", [](auto& s) { s.rangeMode = "2"; s.takeRangesOut = "0"; s.rowRanges = "2-1,3-3"; s.pageCode = "5"; s.insertFilterCode = "2"; s.insertString = "I"; }, three, {"a.txt.modify"}, 2, -1, -1},
+        {"take columns out", [](auto& s) { s.rangeMode = "2"; s.takeRangesOut = "1"; s.columnRanges = "1-2"; s.pageCode = "5"; s.insertFilterCode = "2"; }, three, {"a.txt.modify"}, 3, -1, -1},
+        {"divide by row", [&](auto& s) { whole(s); s.pageCode = "6"; s.divideMergeCode = "1"; s.rowsPerFile = "2"; }, three,
+         {"a/divided file(00001).txt", "a/divided file(00002).txt"}, -1, 2, -1},
+        {"divide into one name", [&](auto& s) { whole(s); s.pageCode = "6"; s.divideMergeCode = "1"; s.rowsPerFile = "1"; s.fileNameTemplate = "same.txt"; }, three,
+         {"a/same.txt"}, -1, 1, -1},
+        {"divide an empty file", [&](auto& s) { whole(s); s.pageCode = "6"; s.divideMergeCode = "1"; s.rowsPerFile = "1"; }, "", {}, -1, 0, -1},
+        {"merge", [&](auto& s) { whole(s); s.pageCode = "6"; s.divideMergeCode = "5"; }, three,
+         {"data/outcome/merge/merge-application-file.txt"}, -1, -1, 3},
+        {"merge taken out", [](auto& s) { s.rangeMode = "2"; s.takeRangesOut = "1"; s.rowRanges = "2-9"; s.pageCode = "6"; s.divideMergeCode = "5"; }, three,
+         {"data/outcome/merge/merge-application-file.txt"}, -1, -1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskFolder folder;
+        folder.write("a.txt", c.input);
+        qm::TaskSettings settings;
+        c.set(settings);
+        const auto result = folder.run(settings, {"missing.txt", "a.txt"});
+        ASSERT_EQ(result.reports.size(), 2u);
+        const qm::FileReport& missing = result.reports[0];
+        EXPECT_EQ(missing.index, 0);
+        EXPECT_EQ(missing.input, folder.path("missing.txt"));
+        EXPECT_TRUE(missing.outputs.empty());
+        ASSERT_EQ(missing.problems.size(), 1u);
+        EXPECT_EQ(missing.problems[0], result.problems[0]);
+
+        const qm::FileReport& report = result.reports[1];
+        EXPECT_EQ(report.index, 1);
+        EXPECT_EQ(report.input, folder.path("a.txt"));
+        EXPECT_TRUE(report.problems.empty()) << testing::PrintToString(report.problems);
+        EXPECT_FALSE(report.stopped);
+        ASSERT_EQ(report.outputs.size(), c.outputs.size());
+        for (std::size_t i = 0; i < c.outputs.size(); ++i) {
+            EXPECT_EQ(report.outputs[i].path, folder.path(c.outputs[i]));
+            EXPECT_EQ(report.outputs[i].bytes, folder.read(c.outputs[i]).size()) << c.outputs[i];
+        }
+        EXPECT_EQ(report.changedLines, c.changedLines);
+        EXPECT_EQ(report.parts, c.parts);
+        EXPECT_EQ(report.mergedLines, c.mergedLines);
     }
 }
 

@@ -65,6 +65,7 @@ public:
         std::vector<std::string> problems;
         std::vector<std::string> mergeShown;
         std::vector<std::pair<int, int>> progress;
+        std::vector<qm::FileReport> reports;
     };
 
     // Runs the task over inputs given relative to the root; the file count is the list's size
@@ -88,6 +89,7 @@ public:
         callbacks.problem = [&](const std::string& m) { result.problems.push_back(m); };
         callbacks.mergeCompleted = [&](const std::string& f) { result.mergeShown.push_back(f); };
         callbacks.progress = [&](int done, int total) { result.progress.emplace_back(done, total); };
+        callbacks.fileDone = [&](const qm::FileReport& r) { result.reports.push_back(r); };
         result.summary = qm::RunTaskFiles(settings, list, dataFolder(),
                                           fileCount < 0 ? static_cast<int>(list.size()) : fileCount, options, callbacks);
         return result;
