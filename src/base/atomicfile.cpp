@@ -62,9 +62,10 @@ std::string randomSuffix()
     return s;
 }
 
-// The process's umask, read without changing it (umask(2) can only be read by setting it, which
-// would race with files other threads create).
-mode_t currentUmask()
+} // namespace
+
+// umask(2) can only be read by setting it, which would race with files other threads create.
+mode_t CurrentUmask()
 {
     if (std::FILE* f = std::fopen("/proc/self/status", "re")) {
         char line[256];
@@ -81,11 +82,18 @@ mode_t currentUmask()
     return mask;
 }
 
+mode_t ResultMode(mode_t inputMode)
+{
+    return inputMode & 0777 & ~CurrentUmask();
+}
+
+namespace {
+
 // A fresh file under a hidden name beside `target`, with the permission bits `keptMode`, or
 // when that is -1 those of a newly created file.
 int createNamed(const std::string& target, int keptMode, std::string& name)
 {
-    const mode_t mode = keptMode >= 0 ? static_cast<mode_t>(keptMode) : (0666 & ~currentUmask());
+    const mode_t mode = keptMode >= 0 ? static_cast<mode_t>(keptMode) : (0666 & ~CurrentUmask());
     std::string pattern = hiddenPrefix(target) + "XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
@@ -121,7 +129,7 @@ AtomicFile::~AtomicFile()
     discard();
 }
 
-bool AtomicFile::create(const std::string& destination, AtLink atLink, std::string& error)
+bool AtomicFile::create(const std::string& destination, AtLink atLink, std::string& error, int mode)
 {
     discard();
     m_requested = destination;
@@ -135,15 +143,24 @@ bool AtomicFile::create(const std::string& destination, AtLink atLink, std::stri
             exists = ::lstat(m_target.c_str(), &st) == 0;
         }
     }
-    // A result that replaces a file keeps that file's permission bits.
-    m_keptMode = exists && S_ISREG(st.st_mode) ? static_cast<int>(st.st_mode & 07777) : -1;
+    // Without a mode of its own, a file that replaces another keeps that one's permission bits.
+    if (mode >= 0)
+        m_keptMode = mode & 07777;
+    else
+        m_keptMode = exists && S_ISREG(st.st_mode) ? static_cast<int>(st.st_mode & 07777) : -1;
 
     if (g_creation != Creation::Named && g_unnamedLinks) {
-        m_fd = ::open(folderOf(m_target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        // Created no wider than it will be: the umask can only narrow the bits asked for, and
+        // they are set exactly before anything is written.
+        const mode_t initial = m_keptMode >= 0 ? static_cast<mode_t>(m_keptMode) : 0666;
+        m_fd = ::open(folderOf(m_target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, initial);
         if (m_fd >= 0) {
             m_unnamed = true;
-            if (m_keptMode >= 0)
-                ::fchmod(m_fd, static_cast<mode_t>(m_keptMode));
+            if (m_keptMode >= 0 && ::fchmod(m_fd, static_cast<mode_t>(m_keptMode)) != 0) {
+                error = cannotWrite(m_requested, errno);
+                discard();
+                return false;
+            }
             return true;
         }
         // Not offered by this file system (or the folder is unusable, which the named way
@@ -154,6 +171,20 @@ bool AtomicFile::create(const std::string& destination, AtLink atLink, std::stri
         error = cannotWrite(m_requested, errno);
         return false;
     }
+    return true;
+}
+
+bool AtomicFile::restrictMode(mode_t mode)
+{
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return false;
+    const mode_t narrowed = st.st_mode & 07777 & mode;
+    if (narrowed == (st.st_mode & 07777))
+        return true;
+    if (::fchmod(m_fd, narrowed) != 0)
+        return false;
+    m_keptMode = static_cast<int>(narrowed);
     return true;
 }
 

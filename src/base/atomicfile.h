@@ -5,8 +5,16 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 
 namespace qm {
+
+// The process's umask, read without changing it.
+mode_t CurrentUmask();
+
+// The permission bits of a result made from a file of mode `inputMode`, as cp gives a new copy:
+// the read, write and execute bits less the umask (set-id and sticky bits are never passed on).
+mode_t ResultMode(mode_t inputMode);
 
 class AtomicFile {
 public:
@@ -24,10 +32,15 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     // Starts the unfinished file for `destination` in the destination's folder: without a name
-    // where the file system allows it, else under a fresh hidden name. A file being replaced
-    // lends its permission bits. An earlier unfinished file is discarded first. On failure
-    // returns false and sets `error` to a message naming `destination`.
-    bool create(const std::string& destination, AtLink atLink, std::string& error);
+    // where the file system allows it, else under a fresh hidden name. It has the permission
+    // bits `mode` from the start (exactly, no umask applied), or with -1 those of the file being
+    // replaced, else those of a new file. An earlier unfinished file is discarded first. On
+    // failure returns false and sets `error` to a message naming `destination`.
+    bool create(const std::string& destination, AtLink atLink, std::string& error, int mode = -1);
+
+    // Narrows the permission bits of the unfinished file to `mode` (a merge taking in a file
+    // more private than the ones before). False when nothing is open or the change failed.
+    bool restrictMode(mode_t mode);
 
     // The descriptor to write to; -1 when nothing is open.
     int fd() const { return m_fd; }

@@ -1,5 +1,6 @@
 #include "engine/divide.h"
 
+#include "base/atomicfile.h"
 #include "base/fileio.h"
 #include "base/message.h"
 #include "base/utf8.h"
@@ -103,6 +104,8 @@ public:
         m_row = 0;
         return m_reader.open(path, error);
     }
+    // The input's type and permission bits.
+    mode_t mode() const { return m_reader.mode(); }
     bool rewind(std::string& error)
     {
         m_row = 0;
@@ -156,6 +159,18 @@ private:
     std::string m_scratch;
 };
 
+// The permission bits of a new part folder: those of the input's folder, less the write bits the
+// umask removes (a folder others may read stays readable, one they may not read stays closed).
+mode_t partFolderMode(const std::string& folder)
+{
+    const std::size_t slash = folder.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    struct stat st {};
+    if (::stat(parent.c_str(), &st) != 0)
+        return 0777 & ~CurrentUmask();
+    return st.st_mode & 0777 & ~(CurrentUmask() & 0222);
+}
+
 // Creates the part folder when missing. False, after reporting, when it cannot be had.
 bool preparePartFolder(const DivideContext& context, const std::string& input, std::string& folder)
 {
@@ -178,9 +193,13 @@ bool preparePartFolder(const DivideContext& context, const std::string& input, s
         } else {
             err = EEXIST;
         }
-    } else if (::mkdir(folder.c_str(), 0777) == 0) {
-        return true;
     } else {
+        const mode_t mode = partFolderMode(folder);
+        // mkdir applies the whole umask, which can only narrow the bits; they are set exactly after.
+        if (::mkdir(folder.c_str(), mode) == 0) {
+            ::chmod(folder.c_str(), mode);
+            return true;
+        }
         err = errno;
     }
     if (err == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -195,8 +214,9 @@ bool preparePartFolder(const DivideContext& context, const std::string& input, s
 }
 
 // A part being written, or nothing when its destination is one of the inputs.
+// A part has its input's permission bits, as any result.
 std::unique_ptr<LineWriter> startPart(const DivideContext& context, const std::string& input,
-                                      const std::string& folder, const std::string& name,
+                                      mode_t inputMode, const std::string& folder, const std::string& name,
                                       std::size_t bufferSize, bool& ok)
 {
     const std::string path = folder + "/" + name;
@@ -208,7 +228,7 @@ std::unique_ptr<LineWriter> startPart(const DivideContext& context, const std::s
     auto writer = std::make_unique<LineWriter>(context.unixLines, bufferSize);
     writer->setSink(context.sink);
     std::string error;
-    if (!writer->create(path, error)) {
+    if (!writer->create(path, error, static_cast<int>(ResultMode(inputMode)))) {
         context.problem(error);
         ok = false;
         return nullptr;
@@ -283,7 +303,7 @@ bool writePartsSideBySide(const DivideContext& context, const std::string& input
         std::vector<std::unique_ptr<LineWriter>> writers;
         bool ok = true;
         for (std::int64_t i = 0; i < count && ok; ++i)
-            writers.push_back(startPart(context, input, folder, context.names->PartNameByIndex(first + i),
+            writers.push_back(startPart(context, input, source.mode(), folder, context.names->PartNameByIndex(first + i),
                                         64 * 1024, ok));
         if (!ok)
             return false;
@@ -343,7 +363,7 @@ bool DivideByRow(const DivideContext& context, const std::string& input, DivideR
         if (!commitPart(context, part))
             return false;
         bool ok = true;
-        part = startPart(context, input, folder, names.PartNameByRow(k + 1), LineWriter::kDefaultBufferSize, ok);
+        part = startPart(context, input, source.mode(), folder, names.PartNameByRow(k + 1), LineWriter::kDefaultBufferSize, ok);
         return ok;
     };
     if (rows == DivideRows::AllLines) {

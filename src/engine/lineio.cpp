@@ -69,7 +69,7 @@ bool LineReader::open(const std::string& path, std::string& error)
         return false;
     }
     struct stat st {};
-    ::fstat(m_fd, &st);
+    m_mode = ::fstat(m_fd, &st) == 0 ? st.st_mode : 0;
     // Worth a system call only where read-ahead can matter.
     if (st.st_size >= (8 << 20))
         ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -98,6 +98,7 @@ void LineReader::close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_mode = 0;
     m_begin = m_end = 0;
     m_eof = true;
 }
@@ -453,7 +454,7 @@ LineWriter::~LineWriter()
     abandon();
 }
 
-bool LineWriter::create(const std::string& path, std::string& error)
+bool LineWriter::create(const std::string& path, std::string& error, int mode)
 {
     abandon();
     m_path = path;
@@ -464,7 +465,7 @@ bool LineWriter::create(const std::string& path, std::string& error)
         m_output = m_sink->create(path);
         return true;
     }
-    if (!m_file.create(path, AtomicFile::AtLink::Replace, error))
+    if (!m_file.create(path, AtomicFile::AtLink::Replace, error, mode))
         return false;
     m_fd = m_file.fd();
     return true;

@@ -55,6 +55,8 @@ public:
 
     // Opens a file for reading; a folder or an unreadable file fails with a message naming it.
     bool open(const std::string& path, std::string& error);
+    // The type and permission bits of the open file (st_mode), 0 when none is open.
+    mode_t mode() const { return m_mode; }
     // Starts again from the first line of the same file (divide by column reads its input twice).
     bool rewind(std::string& error);
     void close();
@@ -132,6 +134,7 @@ private:
     bool m_lfValid = false;
     std::size_t m_lfFrom = 0, m_lfAt = 0, m_lfTo = 0;
     int m_fd = -1;
+    mode_t m_mode = 0;
     bool m_stopped = false;
     ReadWatch* m_watch = nullptr;
     std::string m_path;
@@ -240,9 +243,13 @@ public:
     LineWriter(const LineWriter&) = delete;
     LineWriter& operator=(const LineWriter&) = delete;
 
-    // Starts a new output for `path`: a fresh unfinished file in the same folder, or, with a
-    // sink set, an output of the sink (no file is made).
-    bool create(const std::string& path, std::string& error);
+    // Starts a new output for `path`: a fresh unfinished file in the same folder, with the
+    // permission bits `mode` when given (see AtomicFile::create), or, with a sink set, an output
+    // of the sink (no file is made).
+    bool create(const std::string& path, std::string& error, int mode = -1);
+    // Narrows the unfinished file's permission bits (AtomicFile::restrictMode); nothing to do
+    // for a sink's output.
+    bool restrictMode(mode_t mode) { return m_sink || m_file.restrictMode(mode); }
 
     // Later outputs go to `sink` instead of a file (null: to files again).
     void setSink(OutputSink* sink) { m_sink = sink; }

@@ -1,5 +1,6 @@
 #include "engine/merge.h"
 
+#include "base/atomicfile.h"
 #include "base/fileio.h"
 #include "base/message.h"
 #include "engine/datafolder.h"
@@ -191,6 +192,12 @@ bool Merge::append(const std::string& path)
     std::string error;
     if (!m_reader.open(path, error)) {
         m_run.problem(error);
+        return true;
+    }
+    // The merge file is never more open than any file whose lines it holds.
+    if (!m_merge->restrictMode(m_reader.mode() & 0777)) {
+        m_run.problem(Quoted(path) + " not merged: the merge file's permissions cannot be narrowed to its own: "
+                      + ErrnoText(errno));
         return true;
     }
     m_mark = m_merge->size();

@@ -1,5 +1,6 @@
 #include "engine/modifiedcopy.h"
 
+#include "base/atomicfile.h"
 #include "base/message.h"
 #include "engine/calc.h"
 #include "engine/filter.h"
@@ -45,7 +46,8 @@ struct CopyFile {
         }
         std::string error;
         changed = 0;
-        if (writer.create(destination, error))
+        // The copy has its input's permission bits, from its first byte.
+        if (writer.create(destination, error, static_cast<int>(ResultMode(reader.mode()))))
             return true;
         run.problem(error);
         return false;

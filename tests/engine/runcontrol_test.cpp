@@ -3,12 +3,15 @@
 #include "runfixture.h"
 
 #include "base/atomicfile.h"
+#include "engine/lineio.h"
 
 #include <atomic>
+#include <sys/stat.h>
 #include <functional>
 
 using qmtest::crlf;
 using qmtest::TaskFolder;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -264,6 +267,128 @@ TEST(RunReport, SaysWhatEachFileGaveInListOrder)
         EXPECT_EQ(report.parts, c.parts);
         EXPECT_EQ(report.mergedLines, c.mergedLines);
     }
+}
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0xFFFF;
+}
+
+// The widest permission bits an output had while it was written.
+mode_t g_widestWhileWritten = 0;
+ssize_t noteModeAndWrite(int fd, const void* data, std::size_t size)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) == 0)
+        g_widestWhileWritten |= st.st_mode & 07777;
+    return ::write(fd, data, size);
+}
+
+class Umask {
+public:
+    explicit Umask(mode_t mask) : m_old(::umask(mask)) {}
+    ~Umask() { ::umask(m_old); }
+
+private:
+    mode_t m_old;
+};
+
+TEST(RunModes, AResultHasItsInputsPermissionBitsFromItsFirstByte)
+{
+    struct Case {
+        mode_t umask;
+        mode_t input;
+        mode_t result;
+    };
+    const Case cases[] = {
+        {022, 0600, 0600}, {022, 0640, 0640}, {022, 0755, 0755}, {022, 0666, 0644},
+        {022, 04755, 0755}, // no set-id bit is passed on
+        {077, 0640, 0600},
+    };
+    const auto copy = [](qm::TaskSettings& s) { s.rangeMode = "1"; s.takeRangesOut = "0"; s.pageCode = "4"; s.find1 = "a"; s.replace1 = "b"; };
+    const auto parts = [](qm::TaskSettings& s) { s.rangeMode = "1"; s.takeRangesOut = "0"; s.pageCode = "6"; s.divideMergeCode = "1"; s.rowsPerFile = "1"; };
+    qm::LineWriter::setWriteFunctionForTesting(&noteModeAndWrite);
+    for (const auto creation : {qm::AtomicFile::Creation::Best, qm::AtomicFile::Creation::Named}) {
+        qm::AtomicFile::setCreationForTesting(creation);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << std::oct << "umask " << c.umask << " input " << c.input);
+            const Umask mask(c.umask);
+            TaskFolder folder;
+            folder.write("a.txt", crlf({"a", "a"}));
+            ::chmod(folder.path("a.txt").c_str(), c.input);
+            // A copy made before by a version that gave every copy 0644 is narrowed too.
+            folder.write("a.txt.modify", "old");
+            ::chmod(folder.path("a.txt.modify").c_str(), 0644);
+            for (const auto set : {+copy, +parts}) {
+                qm::TaskSettings settings;
+                set(settings);
+                g_widestWhileWritten = 0;
+                const auto result = folder.run(settings, {"a.txt"});
+                ASSERT_TRUE(result.problems.empty()) << testing::PrintToString(result.problems);
+                EXPECT_EQ(g_widestWhileWritten & ~c.result, 0u) << std::oct << g_widestWhileWritten;
+            }
+            EXPECT_EQ(modeOf(folder.path("a.txt.modify")), c.result);
+            EXPECT_EQ(modeOf(folder.path("a/divided file(00001).txt")), c.result);
+            EXPECT_EQ(modeOf(folder.path("a/divided file(00002).txt")), c.result);
+            EXPECT_EQ(modeOf(folder.path("a.txt")), c.input);
+        }
+    }
+    qm::AtomicFile::setCreationForTesting(qm::AtomicFile::Creation::Best);
+    qm::LineWriter::setWriteFunctionForTesting(nullptr);
+}
+
+TEST(RunModes, APartFolderHasItsInputFoldersBitsLessTheWriteBitsTheUmaskRemoves)
+{
+    struct Case {
+        mode_t umask;
+        mode_t inputFolder;
+        mode_t partFolder;
+    };
+    const Case cases[] = {{022, 0750, 0750}, {022, 0777, 0755}, {077, 0755, 0755}, {077, 0777, 0755}, {002, 0700, 0700}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << "umask " << c.umask << " folder " << c.inputFolder);
+        const Umask mask(c.umask);
+        TaskFolder folder;
+        folder.write("in/a.txt", crlf({"a"}));
+        ::chmod(folder.path("in").c_str(), c.inputFolder);
+        qm::TaskSettings settings;
+        settings.pageCode = "6";
+        settings.divideMergeCode = "1";
+        settings.rowsPerFile = "1";
+        ASSERT_TRUE(folder.run(settings, {"in/a.txt"}).problems.empty());
+        EXPECT_EQ(modeOf(folder.path("in/a")), c.partFolder);
+    }
+    // A part folder that is there already keeps its bits.
+    TaskFolder folder;
+    folder.write("a.txt", crlf({"a"}));
+    fs::create_directory(folder.path("a"));
+    ::chmod(folder.path("a").c_str(), 0700);
+    qm::TaskSettings settings;
+    settings.pageCode = "6";
+    settings.divideMergeCode = "1";
+    settings.rowsPerFile = "1";
+    folder.run(settings, {"a.txt"});
+    EXPECT_EQ(modeOf(folder.path("a")), 0700u);
+}
+
+TEST(RunModes, TheMergeFileIsNoMoreOpenThanAnyFileItHolds)
+{
+    const Umask mask(022);
+    TaskFolder folder;
+    folder.write("open.txt", crlf({"open"}));
+    folder.write("private.txt", crlf({"private"}));
+    ::chmod(folder.path("open.txt").c_str(), 0644);
+    ::chmod(folder.path("private.txt").c_str(), 0600);
+    qm::TaskSettings settings;
+    settings.pageCode = "6";
+    settings.divideMergeCode = "5";
+    folder.run(settings, {"open.txt"});
+    const std::string merge = folder.path("data/outcome/merge/merge-application-file.txt");
+    EXPECT_EQ(modeOf(merge), 0644u);
+    folder.run(settings, {"open.txt", "private.txt"});
+    EXPECT_EQ(modeOf(merge), 0600u);
+    EXPECT_EQ(folder.read("data/outcome/merge/merge-application-file.txt"), crlf({"open", "private"}));
 }
 
 } // namespace
