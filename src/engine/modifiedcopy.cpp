@@ -65,7 +65,10 @@ struct CopyFile {
         std::string error;
         if (writer.commit(error)) {
             run.wrote(writer.path(), writer.size());
-            run.changedLines(changed);
+            if (countsReplacements)
+                run.replacements(changed);
+            else
+                run.changedLines(changed);
             return true;
         }
         run.problem(error);
@@ -83,7 +86,10 @@ struct CopyFile {
     LineReader reader;
     LineWriter writer;
     std::string out;
-    std::int64_t changed = 0; // lines of the copy that are not the input's line as read
+    // Lines of the copy that are not the input's line as read, or with countsReplacements the
+    // replacements made.
+    std::int64_t changed = 0;
+    bool countsReplacements = false;
 };
 
 // What every page shares: the input is closed after each file, and a file that ran out of
@@ -196,6 +202,7 @@ public:
     explicit ReplaceCopy(RunContext& run)
         : CopyOperation(run), m_replacer(run.settings), m_identity(m_replacer.changesNothing())
     {
+        m_file.countsReplacements = true;
     }
 
     void write(const std::string& path) override
@@ -204,41 +211,42 @@ public:
             m_file.commit(WriteRows(m_run.branch, *this));
     }
 
-    // A line counts as changed when some pair replaced something in it.
+    // The copy's count is of replacements, not of changed lines: the pairs count them as they
+    // go, where finding the lines they fell in would cost the fastest form much of its speed.
     bool wholeFile()
     {
         LineWriter& writer = m_file.writer;
-        std::int64_t& changed = m_file.changed;
-        const auto replaceLine = [&](std::string_view line) {
-            std::string& out = m_file.result();
-            changed += m_replacer.ReplacePairs(line, out);
-            writer.writeLine(out);
-        };
+        std::int64_t& replaced = m_file.changed;
         if (m_identity)
             return ForEachBlockOrLine(
                 m_file.reader, [&](std::string_view block) { writer.writeBlock(block); },
                 [&](std::string_view line) { writer.writeLine(line); });
-        if (!m_replacer.countsLinesOfBlocks())
+        const auto replaceLine = [&](std::string_view line) {
+            std::string& out = m_file.result();
+            replaced += static_cast<std::int64_t>(m_replacer.ReplacePairs(line, out));
+            writer.writeLine(out);
+        };
+        if (!m_replacer.worksOnWholeBlocks())
             return ForEachRow(m_file.reader, [&](std::string_view line, std::int64_t) { replaceLine(line); });
         // Many lines at once, changed where they stand: the pairs cannot reach across a line end.
-        const char lineEnd = m_run.unixLines ? '\n' : '\r';
         return ForEachBlockOrLine<std::span<char>>(
             m_file.reader,
             [&](std::span<char> block) {
-                std::size_t lines = 0;
-                writer.writeBlock(m_replacer.ReplacePairs(block, lineEnd, lines));
-                changed += static_cast<std::int64_t>(lines);
+                std::size_t count = 0;
+                writer.writeBlock(m_replacer.ReplacePairs(block, count));
+                replaced += static_cast<std::int64_t>(count);
             },
             replaceLine);
     }
 
     bool inPlace()
     {
-        return CopyInPlace(m_file.reader, m_file.writer, m_run.rows, m_file.changed, [&](std::string_view line, std::int64_t) {
+        std::int64_t changedLines = 0; // not reported
+        return CopyInPlace(m_file.reader, m_file.writer, m_run.rows, changedLines, [&](std::string_view line, std::int64_t) {
             if (m_identity)
                 return line;
             std::string& out = m_file.result();
-            m_replacer.ReplaceInPlace(m_run.columns, line, out);
+            m_file.changed += static_cast<std::int64_t>(m_replacer.ReplaceInPlace(m_run.columns, line, out));
             return std::string_view(out);
         });
     }
@@ -247,11 +255,12 @@ public:
     {
         // With columns selected, even pairs that change nothing keep only the usable ranges.
         const bool identity = m_identity && m_run.columns.blank();
-        return CopyTakenOut(m_file.reader, m_file.writer, m_run.rows, m_file.changed, [&](std::string_view line, std::int64_t) {
+        std::int64_t changedLines = 0; // not reported
+        return CopyTakenOut(m_file.reader, m_file.writer, m_run.rows, changedLines, [&](std::string_view line, std::int64_t) {
             if (identity)
                 return line;
             std::string& out = m_file.result();
-            m_replacer.ReplaceTakenOut(m_run.columns, line, out);
+            m_file.changed += static_cast<std::int64_t>(m_replacer.ReplaceTakenOut(m_run.columns, line, out));
             return std::string_view(out);
         });
     }

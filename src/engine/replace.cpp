@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -333,13 +332,7 @@ struct PairReplacer::Impl {
     std::array<Pair, 4> pairs;
     int pairCount = 0; // the pairs with a find text, in order
     bool blocks = true;
-    bool replacementLineEnds = false; // some replacement holds a CR or an LF
     std::array<Scratch, 2> buffers;
-    // Counting the changed lines of a block: the line ends of the lines some pair changed, as
-    // bits by their position in the current text, and the occurrences of a pair that changes
-    // lengths (where the marks of the pairs before it move to).
-    std::vector<uint64_t> marks, movedMarks;
-    std::vector<size_t> found;
 
     // Overwrites n bytes at `to` with the same number from `from`; short lengths as two
     // overlapping words, without a call.
@@ -362,8 +355,8 @@ struct PairReplacer::Impl {
             std::memcpy(to, from, n);
     }
 
-    // True when some pair replaced something.
-    bool replacePairs(std::string_view text, std::string& out)
+    // Returns the number of replacements.
+    size_t replacePairs(std::string_view text, std::string& out)
     {
         // The current text is the input until some pair changes it; after that it lives in one
         // of two buffers, and each changing pair writes into the other one. The last pair
@@ -372,6 +365,7 @@ struct PairReplacer::Impl {
         // only ever reads at and after the end of the last occurrence it replaced.
         std::string_view current = text;
         int inBuffer = -1;
+        size_t count = 0;
         for (int k = 0; k < pairCount; ++k) {
             const Pair& pair = pairs[k];
             const bool last = k == pairCount - 1;
@@ -400,8 +394,9 @@ struct PairReplacer::Impl {
                 });
                 if (found == 0)
                     continue;
+                count += found;
                 if (inOut)
-                    return true;
+                    return count;
                 if (inBuffer < 0) {
                     inBuffer = 0;
                     current = buffers[0].view();
@@ -420,37 +415,30 @@ struct PairReplacer::Impl {
                 if (found == 0)
                     continue;
                 out.append(current.data() + copied, current.size() - copied);
-                return true;
+                return count + found;
             }
             Scratch& scratch = buffers[inBuffer == 0 ? 1 : 0];
-            if (!replaceIntoScratch(pair, current, scratch))
+            const size_t found = replaceIntoScratch(pair, current, scratch);
+            if (found == 0)
                 continue;
+            count += found;
             inBuffer = inBuffer == 0 ? 1 : 0;
             current = scratch.view();
         }
         out.append(current);
-        return inBuffer >= 0;
+        return count;
     }
 
     // Writes `current` into `scratch` with every occurrence of a pair that changes lengths
-    // replaced. Returns false, leaving `scratch` of no use, when the text has no occurrence.
-    // With `found`, the occurrences' positions are added to it.
-    static bool replaceIntoScratch(const Pair& pair, std::string_view current, Scratch& scratch,
-                                   std::vector<size_t>* found = nullptr)
+    // replaced. Returns the number of occurrences; with none, `scratch` is of no use.
+    static size_t replaceIntoScratch(const Pair& pair, std::string_view current, Scratch& scratch)
     {
         scratch.clear();
         size_t copied = 0;
         const size_t n = pair.find.size();
         const char* replacement = pair.replacement.data();
         const size_t r = pair.replacement.size();
-        const size_t count = found ? pair.find.forEach(current, [&](size_t at) {
-                  found->push_back(at);
-                  scratch.append(current.data() + copied, at - copied);
-                  scratch.append(replacement, r);
-                  copied = at + n;
-                  return true;
-              })
-            : pair.small ? pair.find.forEach(current, [&](size_t at) {
+        const size_t found = pair.small ? pair.find.forEach(current, [&](size_t at) {
                   scratch.append(current.data() + copied, at - copied);
                   scratch.appendPadded(pair.padded.data(), r);
                   copied = at + n;
@@ -462,117 +450,42 @@ struct PairReplacer::Impl {
                   copied = at + n;
                   return true;
               });
-        if (count == 0)
-            return false;
-        scratch.append(current.data() + copied, current.size() - copied);
-        return true;
+        if (found != 0)
+            scratch.append(current.data() + copied, current.size() - copied);
+        return found;
     }
 
     // The same pairs on a text that may be changed where it stands. The current text is always
     // writable here, so a pair that keeps lengths overwrites its occurrences without any copy;
-    // a pair that changes lengths writes into the buffer the current text is not in.
-    //
-    // With `changed`, the text is whole lines ending in `lineEnd`, which no find text and no
-    // replacement holds, and `*changed` receives the number of lines some pair changed. One pair
-    // counts its lines as it goes; more pairs mark the line ends of theirs, since one line can be
-    // changed by several.
-    std::string_view replaceWhereItStands(std::span<char> text, char lineEnd, size_t* changed)
+    // a pair that changes lengths writes into the buffer the current text is not in. `count`
+    // receives the number of replacements.
+    std::string_view replaceWhereItStands(std::span<char> text, size_t& count)
     {
         std::string_view current(text.data(), text.size());
         char* writable = text.data();
         int inBuffer = -1;
-        const bool marking = changed && pairCount > 1;
-        size_t counted = 0;
-        if (marking)
-            marks.assign(current.size() / 64 + 1, 0);
+        count = 0;
         for (int k = 0; k < pairCount; ++k) {
             const Pair& pair = pairs[k];
             const size_t n = pair.find.size();
             const char* replacement = pair.replacement.data();
             if (pair.sameLength) {
-                size_t lineDone = 0; // one past the line end of the last line counted
-                pair.find.forEach(current, [&](size_t at) {
+                count += pair.find.forEach(current, [&](size_t at) {
                     overwrite(writable + at, replacement, n);
-                    if (changed && at >= lineDone) {
-                        const size_t end = lineEndAfter(current, at + n, lineEnd);
-                        lineDone = end + 1;
-                        if (marking)
-                            marks[end / 64] |= uint64_t(1) << (end % 64);
-                        else
-                            ++counted;
-                    }
                     return true;
                 });
                 continue;
             }
             Scratch& scratch = buffers[inBuffer == 0 ? 1 : 0];
-            if (changed)
-                found.clear();
-            if (!replaceIntoScratch(pair, current, scratch, changed ? &found : nullptr))
+            const size_t found = replaceIntoScratch(pair, current, scratch);
+            if (found == 0)
                 continue;
+            count += found;
             inBuffer = inBuffer == 0 ? 1 : 0;
             current = scratch.view();
             writable = scratch.data();
-            if (changed)
-                counted += markMoved(current, pair, lineEnd, marking);
         }
-        if (marking)
-            for (const uint64_t word : marks)
-                counted += static_cast<size_t>(__builtin_popcountll(word));
-        if (changed)
-            *changed = counted;
         return current;
-    }
-
-    // The first line end at or after `from`; the text ends in one.
-    static size_t lineEndAfter(std::string_view text, size_t from, char lineEnd)
-    {
-        return static_cast<size_t>(static_cast<const char*>(std::memchr(text.data() + from, lineEnd, text.size() - from))
-                                   - text.data());
-    }
-
-    // After a pair that changed lengths made `text` out of the text before it, with its
-    // occurrences at `found` there: moves the marks of the pairs before it to where their line
-    // ends are now, and marks (or, with one pair, counts) the lines this pair changed. Returns
-    // the number counted.
-    size_t markMoved(std::string_view text, const Pair& pair, char lineEnd, bool marking)
-    {
-        const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(pair.replacement.size())
-            - static_cast<std::ptrdiff_t>(pair.find.size());
-        size_t counted = 0;
-        if (marking) {
-            // A line end lies outside every occurrence, so it moves by one step per occurrence
-            // before it.
-            movedMarks.assign(text.size() / 64 + 1, 0);
-            size_t before = 0;
-            for (size_t w = 0; w < marks.size(); ++w) {
-                for (uint64_t bits = marks[w]; bits; bits &= bits - 1) {
-                    const size_t at = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
-                    while (before < found.size() && found[before] < at)
-                        ++before;
-                    const size_t moved = static_cast<size_t>(static_cast<std::ptrdiff_t>(at)
-                                                             + static_cast<std::ptrdiff_t>(before) * step);
-                    movedMarks[moved / 64] |= uint64_t(1) << (moved % 64);
-                }
-            }
-            marks.swap(movedMarks);
-        }
-        size_t lineDone = 0;
-        for (size_t j = 0; j < found.size(); ++j) {
-            // Where the replacement of occurrence j ends in the new text.
-            const size_t replaced = static_cast<size_t>(static_cast<std::ptrdiff_t>(found[j])
-                                                        + static_cast<std::ptrdiff_t>(j) * step)
-                + pair.replacement.size();
-            if (replaced < lineDone)
-                continue;
-            const size_t end = lineEndAfter(text, replaced, lineEnd);
-            lineDone = end + 1;
-            if (marking)
-                marks[end / 64] |= uint64_t(1) << (end % 64);
-            else
-                ++counted;
-        }
-        return counted;
     }
 };
 
@@ -595,8 +508,6 @@ PairReplacer::PairReplacer(const TaskSettings& settings) : m_impl(std::make_uniq
             std::memcpy(pair.padded.data(), pair.replacement.data(), pair.replacement.size());
         if (finds[k]->find_first_of("\r\n") != std::string::npos)
             m_impl->blocks = false;
-        if (pair.replacement.find_first_of("\r\n") != std::string::npos)
-            m_impl->replacementLineEnds = true;
     }
 }
 
@@ -606,37 +517,41 @@ PairReplacer& PairReplacer::operator=(PairReplacer&&) noexcept = default;
 
 bool PairReplacer::changesNothing() const { return m_impl->pairCount == 0; }
 bool PairReplacer::worksOnWholeBlocks() const { return m_impl->blocks; }
-bool PairReplacer::countsLinesOfBlocks() const { return m_impl->blocks && !m_impl->replacementLineEnds; }
 
-bool PairReplacer::ReplacePairs(std::string_view text, std::string& out)
+std::size_t PairReplacer::ReplacePairs(std::string_view text, std::string& out)
 {
     return m_impl->replacePairs(text, out);
 }
 
 std::string_view PairReplacer::ReplacePairs(std::span<char> text)
 {
-    return m_impl->replaceWhereItStands(text, 0, nullptr);
+    std::size_t count = 0;
+    return m_impl->replaceWhereItStands(text, count);
 }
 
-std::string_view PairReplacer::ReplacePairs(std::span<char> block, char lineEnd, std::size_t& changedLines)
+std::string_view PairReplacer::ReplacePairs(std::span<char> text, std::size_t& replacements)
 {
-    return m_impl->replaceWhereItStands(block, lineEnd, &changedLines);
+    return m_impl->replaceWhereItStands(text, replacements);
 }
 
-void PairReplacer::ReplaceInPlace(const ColumnSelection& columns, std::string_view line, std::string& out)
-{
-    Impl& d = *m_impl;
-    TreatColumnsInPlace(columns, line, out, [&d](std::string_view text, const ColumnPiece&, std::string& o) {
-        d.replacePairs(text, o);
-    });
-}
-
-void PairReplacer::ReplaceTakenOut(const ColumnSelection& columns, std::string_view line, std::string& out)
+std::size_t PairReplacer::ReplaceInPlace(const ColumnSelection& columns, std::string_view line, std::string& out)
 {
     Impl& d = *m_impl;
-    TreatColumnsTakenOut(columns, line, out, [&d](std::string_view text, const ColumnPiece&, std::string& o) {
-        d.replacePairs(text, o);
+    std::size_t count = 0;
+    TreatColumnsInPlace(columns, line, out, [&](std::string_view text, const ColumnPiece&, std::string& o) {
+        count += d.replacePairs(text, o);
     });
+    return count;
+}
+
+std::size_t PairReplacer::ReplaceTakenOut(const ColumnSelection& columns, std::string_view line, std::string& out)
+{
+    Impl& d = *m_impl;
+    std::size_t count = 0;
+    TreatColumnsTakenOut(columns, line, out, [&](std::string_view text, const ColumnPiece&, std::string& o) {
+        count += d.replacePairs(text, o);
+    });
+    return count;
 }
 
 } // namespace qm

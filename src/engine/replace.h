@@ -39,30 +39,26 @@ public:
     // Appends the text after the four pairs: (find1, replace1) first, each pair working on the
     // result of the one before; every occurrence is replaced, scanning left to right, without
     // overlap, and replaced text is not scanned again by the same pair. An empty find text
-    // changes nothing. `text` must not point into `out`. True when some pair replaced something
-    // (a pair whose replacement is its find text never does).
-    bool ReplacePairs(std::string_view text, std::string& out);
-
-    // True when worksOnWholeBlocks() and no replacement holds a CR or an LF either, so that the
-    // lines of a block stay the lines of its result: the counting form below may be used.
-    bool countsLinesOfBlocks() const;
+    // changes nothing. `text` must not point into `out`. Returns the number of replacements (a
+    // pair whose replacement is its find text makes none).
+    std::size_t ReplacePairs(std::string_view text, std::string& out);
 
     // ReplacePairs for a text the caller lets it change: pairs whose replacement is as long as
     // the find text overwrite their occurrences in `text` where they stand, so a text in which
     // only such pairs occur is never copied. Returns the result: a view of `text`, or of the
     // replacer's own buffer, valid until the next call.
     std::string_view ReplacePairs(std::span<char> text);
-    // The same for a block of whole lines, each ending in `lineEnd` (CR of CR LF, or LF), that
-    // also counts the lines some pair changed. Needs countsLinesOfBlocks().
-    std::string_view ReplacePairs(std::span<char> block, char lineEnd, std::size_t& changedLines);
+    // The same, giving the number of replacements.
+    std::string_view ReplacePairs(std::span<char> text, std::size_t& replacements);
 
     // Appends the line with ReplacePairs applied inside each usable column range; characters
-    // outside them stay in place. A blank selection means the whole line.
-    void ReplaceInPlace(const ColumnSelection& columns, std::string_view line, std::string& out);
+    // outside them stay in place. A blank selection means the whole line. Returns the number of
+    // replacements, as the two forms below.
+    std::size_t ReplaceInPlace(const ColumnSelection& columns, std::string_view line, std::string& out);
 
     // Appends ReplacePairs of each usable column range, concatenated in the order written. A
     // blank selection means the whole line.
-    void ReplaceTakenOut(const ColumnSelection& columns, std::string_view line, std::string& out);
+    std::size_t ReplaceTakenOut(const ColumnSelection& columns, std::string_view line, std::string& out);
 
 private:
     struct Impl;

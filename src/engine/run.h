@@ -55,9 +55,10 @@ struct FileReport {
     // once), or the merge file once the merge is complete.
     std::vector<OutputFile> outputs;
     // A modified copy: its lines that are not the input's line as it was read (a line added
-    // counts, a line left out does not; in the whole-file replace, the lines in which a pair
-    // replaced something). -1 when no copy was written.
+    // counts, a line left out does not); for Find and Replace instead the replacements made.
+    // -1 when no copy was written (or the other count was given).
     std::int64_t changedLines = -1;
+    std::int64_t replacements = -1;
     std::int64_t parts = -1;       // a divide: the part files written; -1 for no divide
     std::int64_t mergedLines = -1; // a merge: the lines it added to the merge file; -1 for none
     std::vector<std::string> problems; // each also went to RunCallbacks::problem

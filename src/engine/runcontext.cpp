@@ -103,6 +103,7 @@ void RunContext::beginFile(int index)
     m_report.input = m_files[static_cast<std::size_t>(index)];
     m_report.outputs.clear();
     m_report.changedLines = -1;
+    m_report.replacements = -1;
     m_report.parts = -1;
     m_report.mergedLines = -1;
     m_report.problems.clear();

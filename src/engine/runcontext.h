@@ -78,6 +78,7 @@ public:
     // to finalOutputs()), its modified copy's changed lines, its parts, its merged lines.
     void wrote(const std::string& path, std::uint64_t bytes);
     void changedLines(std::int64_t lines) { m_report.changedLines = lines; }
+    void replacements(std::int64_t count) { m_report.replacements = count; }
     void dividing() { m_report.parts = 0; }
     void merged(std::int64_t lines) { m_report.mergedLines = lines; }
     std::vector<OutputFile>& finalOutputs() { return m_finalOutputs; }

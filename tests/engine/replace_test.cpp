@@ -220,10 +220,10 @@ TEST(ReplacePairs, ABlockOfLinesGivesThePerLineResults)
     EXPECT_EQ(out, perLine);
 }
 
-// The counting form on blocks of lines agrees with line by line: the same bytes, and as many
-// changed lines as lines in which some pair replaced something (one pair or several, pairs that
-// keep or change lengths, CR LF lines with lone LFs inside and LF lines).
-TEST(ReplacePairs, ABlockCountsTheLinesItsPairsChanged)
+// Every form counts the replacements it makes alike: a block of lines as many as its lines one
+// by one (pairs that keep or change lengths, one pair or several), and a pair that puts back what
+// it finds makes none.
+TEST(ReplacePairs, EveryFormCountsItsReplacements)
 {
     unsigned seed = 5;
     const auto next = [&] {
@@ -236,43 +236,33 @@ TEST(ReplacePairs, ABlockCountsTheLinesItsPairsChanged)
             c = alphabet[next() % std::strlen(alphabet)];
         return w;
     };
-    for (int round = 0; round < 800; ++round) {
-        const bool unixLines = round % 3 == 0;
-        const int pairCount = 1 + round % 4;
+    for (int round = 0; round < 400; ++round) {
         std::string f[4], r[4];
-        for (int k = 0; k < pairCount; ++k) {
+        for (int k = 0; k < 1 + round % 4; ++k) {
             do
                 f[k] = word("abc", 3);
             while (f[k].empty());
-            r[k] = next() % 2 ? word("abX", f[k].size()) : std::string(f[k].size(), 'Y');
-            if (r[k].size() == f[k].size() && next() % 2 == 0)
-                r[k] = word("abcX", 5);
+            r[k] = next() % 2 ? std::string(f[k].size(), 'Y') : word("abcX", 5);
         }
         PairReplacer replacer(pairs(f[0], r[0], f[1], r[1], f[2], r[2], f[3], r[3]));
-        ASSERT_TRUE(replacer.countsLinesOfBlocks());
-        std::string block, perLine;
-        size_t changed = 0;
-        const int lines = static_cast<int>(next() % 300);
-        for (int i = 0; i < lines; ++i) {
-            const std::string line = word(unixLines ? "abc X" : "abc X\n", 1 + next() % 90);
-            block += line + (unixLines ? "\n" : "\r\n");
-            changed += replacer.ReplacePairs(line, perLine);
-            perLine += unixLines ? "\n" : "\r\n";
+        std::string block, perLine, out;
+        size_t expected = 0;
+        for (int i = static_cast<int>(next() % 200); i > 0; --i) {
+            const std::string line = word("abc X\n", 1 + next() % 90);
+            block += line + "\r\n";
+            expected += replacer.ReplacePairs(line, perLine);
+            perLine += "\r\n";
         }
         SCOPED_TRACE("round " + std::to_string(round));
         size_t counted = 999;
-        const std::string_view out = replacer.ReplacePairs(std::span<char>(block.data(), block.size()),
-                                                           unixLines ? '\n' : '\r', counted);
-        ASSERT_EQ(std::string(out), perLine);
-        ASSERT_EQ(counted, changed);
+        ASSERT_EQ(std::string(replacer.ReplacePairs(std::span<char>(block.data(), block.size()), counted)), perLine);
+        ASSERT_EQ(counted, expected);
     }
-    // A pair that puts back its find text changes no line, and a replacement with a line end
-    // cannot be counted by blocks.
-    size_t counted = 9;
-    std::string same = "aaa\r\n";
-    PairReplacer(pairs("a", "a")).ReplacePairs(std::span<char>(same.data(), same.size()), '\r', counted);
-    EXPECT_EQ(counted, 0u);
-    EXPECT_FALSE(PairReplacer(pairs("a", "\n")).countsLinesOfBlocks());
+    std::string out;
+    EXPECT_EQ(PairReplacer(pairs("a", "b", "b", "c")).ReplacePairs("ab a", out), 5u); // 2, then 3 on the result
+    EXPECT_EQ(PairReplacer(pairs("a", "a")).ReplacePairs("aaa", out), 0u);
+    EXPECT_EQ(PairReplacer(pairs("ab", "x")).ReplaceInPlace(ColumnSelection("1-2,4-5"), "abcab", out), 2u);
+    EXPECT_EQ(PairReplacer(pairs("ab", "x")).ReplaceTakenOut(ColumnSelection("4-5"), "abcab", out), 1u);
 }
 
 } // namespace

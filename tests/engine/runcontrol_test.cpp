@@ -211,16 +211,16 @@ TEST(RunReport, SaysWhatEachFileGaveInListOrder)
         std::function<void(qm::TaskSettings&)> set;
         std::string input;
         std::vector<std::string> outputs; // relative to the root, in order
-        std::int64_t changedLines;
+        std::int64_t changedLines; // for Find and Replace, the replacements
         std::int64_t parts;
         std::int64_t mergedLines;
     };
     const std::string three = crlf({"ab1", "cd", "ab ab2"});
     const auto whole = [](qm::TaskSettings& s) { s.rangeMode = "1"; s.takeRangesOut = "0"; };
     const std::vector<Case> cases = {
-        {"replace", [&](auto& s) { whole(s); s.pageCode = "4"; s.find1 = "ab"; s.replace1 = "X"; }, three, {"a.txt.modify"}, 2, -1, -1},
+        {"replace", [&](auto& s) { whole(s); s.pageCode = "4"; s.find1 = "ab"; s.replace1 = "X"; }, three, {"a.txt.modify"}, 3, -1, -1},
         {"replace in blocks", [&](auto& s) { whole(s); s.pageCode = "4"; s.find1 = "lorem"; s.replace1 = "L"; }, manyLines(), {"a.txt.modify"}, 10000, -1, -1},
-        {"two pairs in blocks", [&](auto& s) { whole(s); s.pageCode = "4"; s.find1 = "lorem"; s.replace1 = "LOREM"; s.find2 = "ine 1"; s.replace2 = "-"; }, manyLines(), {"a.txt.modify"}, 17409, -1, -1},
+        {"two pairs in blocks", [&](auto& s) { whole(s); s.pageCode = "4"; s.find1 = "lorem"; s.replace1 = "LOREM"; s.find2 = "ine 1"; s.replace2 = "-"; }, manyLines(), {"a.txt.modify"}, 10000 + 7409, -1, -1},
         {"pairs that change nothing", [&](auto& s) { whole(s); s.pageCode = "4"; s.find1 = "ab"; s.replace1 = "ab"; }, three, {"a.txt.modify"}, 0, -1, -1},
         {"replace in place", [](auto& s) { s.rangeMode = "2"; s.takeRangesOut = "0"; s.rowRanges = "2-3"; s.columnRanges = "1-2"; s.pageCode = "4"; s.find1 = "ab"; s.replace1 = "X"; }, three, {"a.txt.modify"}, 1, -1, -1},
         {"calculate", [&](auto& s) { whole(s); s.pageCode = "3"; s.calcSteps = "+0,"; }, crlf({"1", "2.5", "7"}), {"a.txt.modify"}, 1, -1, -1},
@@ -263,7 +263,9 @@ TEST(RunReport, SaysWhatEachFileGaveInListOrder)
             EXPECT_EQ(report.outputs[i].path, folder.path(c.outputs[i]));
             EXPECT_EQ(report.outputs[i].bytes, folder.read(c.outputs[i]).size()) << c.outputs[i];
         }
-        EXPECT_EQ(report.changedLines, c.changedLines);
+        const bool replace = settings.pageCode == "4";
+        EXPECT_EQ(replace ? report.replacements : report.changedLines, c.changedLines);
+        EXPECT_EQ(replace ? report.changedLines : report.replacements, -1);
         EXPECT_EQ(report.parts, c.parts);
         EXPECT_EQ(report.mergedLines, c.mergedLines);
     }
