@@ -67,6 +67,7 @@ RunSummary RunTaskFiles(const TaskSettings& settings, const TaskFileList& files,
         const RunOrder order = PlanRunOrder(files, EntryOutputOf(run.operation),
                                             run.operation == Operation::InsertFile ? settings.insertFilePath : "");
         entries = ShardEntries(order, options.shardIndex, options.shardCount);
+        run.takesOnly(entries);
     } else {
         entries.resize(files.size());
         for (std::size_t i = 0; i < files.size(); ++i)

@@ -94,6 +94,15 @@ RunContext::RunContext(const TaskSettings& s, const TaskFileList& files, const R
     }
 }
 
+void RunContext::takesOnly(const std::vector<std::size_t>& entries)
+{
+    if (m_sizes.empty())
+        return;
+    m_totalBytes = 0;
+    for (const std::size_t entry : entries)
+        m_totalBytes += m_sizes[entry];
+}
+
 void RunContext::beginFile(int index)
 {
     m_file = index;

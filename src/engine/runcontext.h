@@ -69,6 +69,8 @@ public:
     // nothing the run writes can land on an input.
     bool isInput(const std::string& path);
 
+    // The run takes only these entries of the list (a shard): its progress counts their bytes.
+    void takesOnly(const std::vector<std::size_t>& entries);
     // The listed file at `index` is taken, and done (its report goes to the caller).
     void beginFile(int index);
     void endFile();

@@ -195,6 +195,31 @@ TEST(RunControl, ProgressCountsEveryInputByteOnceAndNeverGoesBack)
     }
 }
 
+TEST(RunControl, AShardsProgressCountsItsOwnFiles)
+{
+    TaskFolder folder;
+    qm::TaskFileList list;
+    std::uint64_t all = 0;
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".txt";
+        folder.write(name, numberedLines(300 << 10, i));
+        list.push_back(folder.path(name));
+        all += folder.read(name).size();
+    }
+    qm::TaskSettings settings;
+    replaceTask(settings);
+    qm::RunOptions options;
+    options.shardIndex = 1;
+    options.shardCount = 2;
+    std::vector<qm::RunProgress> progress;
+    qm::RunCallbacks callbacks;
+    callbacks.bytes = [&](const qm::RunProgress& p) { progress.push_back(p); };
+    qm::RunTaskFiles(settings, list, folder.dataFolder(), 4, options, callbacks);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_LT(progress.back().totalBytes, all);
+    EXPECT_EQ(progress.back().doneBytes, progress.back().totalBytes);
+}
+
 // Every third of many lines holds "lorem": long enough for blocks of lines.
 std::string manyLines()
 {
