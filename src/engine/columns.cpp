@@ -2,8 +2,6 @@
 
 #include "base/utf8.h"
 
-#include "text/number.h"
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -151,17 +149,6 @@ void BlankColumns(const ColumnSelection& columns, std::string_view line, std::st
     TreatColumnsInPlace(columns, line, out, [](std::string_view, const ColumnPiece& piece, std::string& o) {
         o.append(std::size_t(piece.width), ' ');
     });
-}
-
-void ColumnBlock(std::string_view line, std::int64_t blockIndex, std::int64_t width, std::string& out)
-{
-    if (width < 1 || blockIndex < 0 || blockIndex > kWholeNumberLimit / width)
-        return;
-    const std::int64_t skip = blockIndex * width;
-    const std::size_t begin = AdvanceCharacters(line, 0, skip);
-    if (begin >= line.size())
-        return;
-    out.append(line.substr(begin, AdvanceCharacters(line, begin, width) - begin));
 }
 
 } // namespace qm

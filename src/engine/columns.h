@@ -9,10 +9,12 @@
 // allocates nothing per line.
 #pragma once
 
+#include "base/utf8.h"
 #include "engine/ranges.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,10 +115,24 @@ void TakeColumnsOut(const ColumnSelection& columns, std::string_view line, std::
 // character); as many spaces as the line has characters when the selection is blank.
 void BlankColumns(const ColumnSelection& columns, std::string_view line, std::string& out);
 
-// Appends characters blockIndex * width + 1 to blockIndex * width + width of the line (fewer at
-// its end, none when it ends before). Nothing for width < 1 or blockIndex < 0.
-void ColumnBlock(std::string_view line, std::int64_t blockIndex, std::int64_t width,
-                 std::string& out);
+// The blocks of `width` characters that divide by column cuts a line into: calls fn(b, piece)
+// for each b from `first` to first + count - 1, the piece holding characters b * width + 1 to
+// b * width + width of the line (fewer at its end, none when it ends before). Nothing for
+// width < 1 or first < 0. The line is stepped through once, whatever the number of blocks.
+template <typename Fn>
+void ForEachColumnBlock(std::string_view line, std::int64_t first, std::int64_t count, std::int64_t width, Fn&& fn)
+{
+    if (width < 1 || first < 0)
+        return;
+    // No line reaches first * width characters when that product would overflow.
+    std::size_t pos = first > std::numeric_limits<std::int64_t>::max() / width ? line.size()
+                                                                             : AdvanceCharacters(line, 0, first * width);
+    for (std::int64_t b = first; b - first < count; ++b) {
+        const std::size_t end = AdvanceCharacters(line, pos, width);
+        fn(b, line.substr(pos, end - pos));
+        pos = end;
+    }
+}
 
 // The in-place form. `treat` is called as treat(std::string_view text, const ColumnPiece&,
 // std::string& out) and appends its result to out. Blank selection: treat of the whole line.

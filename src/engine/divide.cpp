@@ -427,15 +427,11 @@ bool DivideByColumn(const DivideContext& context, const std::string& input, Divi
         [&](std::int64_t first, std::int64_t count, std::vector<std::unique_ptr<LineWriter>>& writers) {
             std::string_view line;
             std::int64_t number = 0;
-            while (source.next(line, number)) {
-                std::size_t pos = AdvanceCharacters(line, 0, first * width);
-                for (std::int64_t b = first; b < first + count; ++b) {
-                    const std::size_t end = AdvanceCharacters(line, pos, width);
+            while (source.next(line, number))
+                ForEachColumnBlock(line, first, count, width, [&](std::int64_t b, std::string_view piece) {
                     if (LineWriter* writer = partWriter(writers, numbered, first, b))
-                        writer->writeLine(line.substr(pos, end - pos));
-                    pos = end;
-                }
-            }
+                        writer->writeLine(piece);
+                });
         });
 }
 

@@ -223,9 +223,15 @@ TEST(Columns, Blocks)
     };
     for (const Case& c : cases) {
         std::string out;
-        ColumnBlock(c.line, c.block, c.width, out);
+        ForEachColumnBlock(c.line, c.block, 1, c.width, [&](std::int64_t, std::string_view piece) { out.append(piece); });
         EXPECT_EQ(out, c.piece) << c.line << " block " << c.block << " width " << c.width;
     }
+    // Many blocks of one line in one pass, past its end too.
+    std::string out;
+    ForEachColumnBlock("\u00f1a\u00f1a\u00f1xyz", 1, 4, 2, [&](std::int64_t b, std::string_view piece) {
+        out += std::to_string(b) + "<" + std::string(piece) + ">";
+    });
+    EXPECT_EQ(out, "1<\u00f1a>2<\u00f1x>3<yz>4<>");
 }
 
 } // namespace

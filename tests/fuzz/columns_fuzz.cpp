@@ -231,14 +231,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string_view> chars = Characters(second);
     const std::int64_t widths[] = {0, 1, 2, 3, 7, std::int64_t(1) << 40};
     for (const std::int64_t width : widths) {
+        // One block at a time, and all of them in one pass over the line.
+        std::string together, expectedTogether;
+        qm::ForEachColumnBlock(second, 0, 6, width, [&](std::int64_t b, std::string_view piece) {
+            together += "[" + std::to_string(b) + "]";
+            together.append(piece);
+        });
         for (std::int64_t block = -1; block < 6; ++block) {
             std::string expected;
             if (width >= 1 && block >= 0 && (__int128)block * width < (__int128)chars.size())
                 expected = Join(chars, block * width, block * width + std::min<std::int64_t>(width, 1 << 20));
+            if (width >= 1 && block >= 0)
+                expectedTogether += "[" + std::to_string(block) + "]" + expected;
             std::string out = "x";
-            qm::ColumnBlock(second, block, width, out);
+            qm::ForEachColumnBlock(second, block, 1, width,
+                                   [&](std::int64_t, std::string_view piece) { out.append(piece); });
             fuzz::Same("a column block", "x" + expected, out);
         }
+        fuzz::Same("the column blocks of a line", expectedTogether, together);
     }
     return 0;
 }
