@@ -34,6 +34,7 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 
 using namespace qm;
@@ -718,9 +719,50 @@ private slots:
         QCOMPARE(book->tvMain()->width(), layout.toPixels(layout.splitLeft()));
 
         // Too narrow a window snaps back to 3500 twips.
+        QCOMPARE(book->minimumWidth(), layout.toPixels(3500));
         book->resize(50, 600);
         QCoreApplication::processEvents();
-        QVERIFY(layout.toTwips(book->frameGeometry().width()) >= kMinWindowWidth - 15);
+        QVERIFY(layout.toTwips(book->frameGeometry().width()) >= 3500 - 15);
+    }
+
+    // The arrow keys in the tree show each file they reach, as a click does.
+    void keyboardMovesInTheTreeShowTheFile()
+    {
+        ScriptedDialogs dialogs;
+        auto book = start(m_doc);
+        TaskTree& tree = book->tree();
+        TaskNode* task = tree.firstTopLevel();
+        press(*book, task, Qt::LeftButton);
+        book->tvMain()->setFocus();
+        QTest::keyClick(book->tvMain(), Qt::Key_Down);
+        QCOMPARE(book->ShownFile, m_dir.filePath(QStringLiteral("a.txt")).toStdString());
+        QCOMPARE(book->txtMain()->toPlainText(), QStringLiteral("alpha\n"));
+        QTest::keyClick(book->tvMain(), Qt::Key_Down);
+        QCOMPARE(book->ShownFile, m_dir.filePath(QStringLiteral("b.txt")).toStdString());
+        QCOMPARE(book->txtMain()->toPlainText(), QStringLiteral("beta\n"));
+        QCOMPARE(book->sbMain()->panelText(2), m_dir.filePath(QStringLiteral("b.txt")));
+    }
+
+    // The pane's menu offers Set to Title exactly when text is selected in the pane.
+    void setToTitleIsOfferedOnlyForASelection()
+    {
+        ScriptedDialogs dialogs;
+        auto book = start(m_doc);
+        TaskNode* file = book->tree().firstTopLevel()->firstChild();
+        press(*book, file, Qt::LeftButton);
+        TextPane* txt = book->txtMain();
+        QCOMPARE(txt->toPlainText(), QStringLiteral("alpha\n"));
+        QAction* item = book->actions().mnuXCap;
+        for (const bool selected : {false, true, false}) {
+            QTextCursor cursor = txt->textCursor();
+            cursor.setPosition(0);
+            if (selected)
+                cursor.setPosition(3, QTextCursor::KeepAnchor);
+            txt->setTextCursor(cursor);
+            emit txt->customContextMenuRequested(QPoint(5, 5));
+            QCOMPARE(item->isEnabled(), selected);
+            book->actions().mnuTxt->hide();
+        }
     }
 
     void copyTakesTheWholeTextWithoutASelection()

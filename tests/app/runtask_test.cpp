@@ -3,6 +3,7 @@
 // with "Vell down!" followed by any problems.
 #include "app/actions.h"
 #include "app/commandstates.h"
+#include "app/options.h"
 #include "app/frmbook.h"
 #include "app/runtaskcommand.h"
 #include "app/toolbar.h"
@@ -178,6 +179,27 @@ private slots:
         QVERIFY(!book->actions().RunTask->isEnabled());
         book->tbMain()->button(11)->trigger();
         QCOMPARE(dialogs.texts().last(), QStringLiteral("please edit task"));
+    }
+
+    // The Unix Line Ends option reaches the run: an LF ends a line, and results end lines with LF;
+    // without it a lone LF stays inside its line and every line ends with CR LF.
+    void runTaskFollowsTheLineEndOption()
+    {
+        QVERIFY(writeFile(path("lf.txt"), "ab\nab\r\n"));
+        TaskSettings s;
+        s.pageCode = "4";
+        s.find1 = "b";
+        s.replace1 = "B";
+        for (const bool unixLines : {true, false}) {
+            ScriptedDialogs dialogs;
+            QStringList opened;
+            auto book = bookWithTask({path("lf.txt")}, s, &opened);
+            QVERIFY(book);
+            book->options().set(&Preferences::unixLines, unixLines);
+            QCOMPARE(book->actions().mnuUnixLines->isChecked(), unixLines);
+            book->actions().RunTask->trigger();
+            QCOMPARE(readFile(path("lf.txt.modify")), unixLines ? QByteArray("aB\naB\n") : QByteArray("aB\naB\r\n"));
+        }
     }
 
     void unreadableSettingsRunNothingAndSaySo()

@@ -111,6 +111,8 @@ TEST(SafeFileName, NeverLeavesTheFolder)
     EXPECT_EQ(SafeFileName("../../etc/passwd"), ".._.._etc_passwd");
     EXPECT_EQ(SafeFileName("."), "_");
     EXPECT_EQ(SafeFileName(".."), "__");
+    // A NUL would end the name early when it reaches the system.
+    EXPECT_EQ(SafeFileName(std::string("a\0b/\0", 5)), "a_b__");
     EXPECT_EQ(TaskFileStem("/d", "a/b"), "/d/task/a_b");
 }
 
