@@ -67,8 +67,9 @@ for n in wanted:
                 verdict = "SURVIVED"
                 survivors += 1
             else:
-                failed = [l.split("-", 1)[1].split("(")[0].strip() for l in run.stdout.splitlines()
-                          if l.strip()[:1].isdigit() and " - " in l and "(Failed" in l or "(Subprocess" in l]
+                # The names under "The following tests FAILED:", given as "  12 - Name (Failed)".
+                listed = run.stdout.split("The following tests FAILED:")[-1].splitlines()
+                failed = [l.split(" - ", 1)[1].rsplit(" (", 1)[0] for l in listed if " - " in l]
                 verdict = "caught by " + (", ".join(failed[:3]) or "a failing test")
     finally:
         open(full, "w").write(original)
