@@ -8,6 +8,7 @@
 #include "workspace/ui/tasktreeview.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace qm {
 namespace {
@@ -85,7 +86,11 @@ bool DocumentCommands::openRecent(const std::string& path)
     m_book.commitTreeEdit();
     if (!askBeforeLosing(QStringLiteral("Save the Task") + kFullWidthQuestion, QStringLiteral("Open Task")))
         return false;
-    finishLoad(qm::CommandLineLoad(m_book.tree(), m_state, path), false);
+    const LoadOutcome outcome = qm::CommandLineLoad(m_book.tree(), m_state, path);
+    // The tree is the document's own again (the changes were saved or given up), as after Open.
+    if (outcome.opened)
+        m_state.markSaved();
+    finishLoad(outcome, false);
     return true;
 }
 
@@ -105,13 +110,39 @@ void DocumentCommands::finishLoad(const LoadOutcome& outcome, bool quietWhenUnop
                           outcome.opened ? Dialogs::Icon::Warning : Dialogs::Icon::Critical);
 }
 
-bool DocumentCommands::ChooseFiletoSave()
+QString DocumentCommands::ChooseFiletoSave()
 {
-    const QString path = dialogs().saveFile(&m_book, QStringLiteral("Save \u201CQuillmere\u201D Task file As"),
-                                            withInitialName(QString()), QStringLiteral("Task File (*.tsk)"));
-    if (path.isEmpty())
+    QString path = dialogs().saveFile(&m_book, QStringLiteral("Save \u201CQuillmere\u201D Task file As"),
+                                      withInitialName(QString()), QStringLiteral("Task File (*.tsk)"),
+                                      QStringLiteral("tsk"));
+    // A name without an extension gets ".tsk", so the Open dialog's filter shows the file.
+    if (!path.isEmpty() && !QFileInfo(path).fileName().contains(u'.')) {
+        path += QStringLiteral(".tsk");
+        if (QFileInfo::exists(path)
+            && dialogs().message(&m_book, QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                              .arg(qs(Quoted(path.toStdString()))),
+                                 {}, Dialogs::Buttons::YesNo, Dialogs::Icon::Warning)
+                   != Dialogs::Answer::Yes)
+            return {};
+    }
+    return path;
+}
+
+bool DocumentCommands::writeAs(const QString& path)
+{
+    // The document takes the new name only once the file is written: a failed Save As leaves
+    // the caption, the recent documents and the next Save with the name that holds the document.
+    DocumentState next = m_state;
+    next.setTitled(path.toStdString());
+    std::string error;
+    if (!SaveDocument(m_book.tree(), next, error)) {
+        dialogs().message(&m_book,
+                          QStringLiteral("The task file %1 could not be saved: %2")
+                              .arg(qs(Quoted(next.DocumentPath)), qs(error)),
+                          {}, Dialogs::Buttons::Ok, Dialogs::Icon::Critical);
         return false;
-    m_state.setTitled(path.toStdString());
+    }
+    m_state = next;
     m_book.viewer().EnterRecentFile(m_state.DocumentPath);
     refreshCaption();
     return true;
@@ -133,9 +164,8 @@ bool DocumentCommands::mnuSave_Click()
 {
     m_book.commitTreeEdit();
     if (!m_state.HasDocumentPath) {
-        ChooseFiletoSave();
-        if (!m_state.HasDocumentPath)
-            return false;
+        const QString path = ChooseFiletoSave();
+        return !path.isEmpty() && writeAs(path);
     }
     return write();
 }
@@ -144,7 +174,9 @@ bool DocumentCommands::mnuSaveAs_Click()
 {
     m_book.commitTreeEdit();
     // A cancelled dialog of a document that has a file writes it to its current file.
-    ChooseFiletoSave();
+    const QString path = ChooseFiletoSave();
+    if (!path.isEmpty())
+        return writeAs(path);
     if (!m_state.HasDocumentPath)
         return false;
     return write();

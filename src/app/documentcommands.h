@@ -39,7 +39,11 @@ private:
     // Asks `text` under `title` when the document has changes. False: do not go on (Cancel, or
     // Yes when the save did not happen, so that the changes are not lost).
     bool askBeforeLosing(const QString& text, const QString& title);
-    bool ChooseFiletoSave();
+    // The name chosen in the save dialog, ".tsk" added to one without an extension; empty
+    // when cancelled.
+    QString ChooseFiletoSave();
+    // Writes the document under `path`; only then is it the document's name.
+    bool writeAs(const QString& path);
     bool write();
     void Loadfile();
     void finishLoad(const LoadOutcome& outcome, bool quietWhenUnopened);

@@ -51,9 +51,9 @@ TaskEditAvailability TaskEditAvailabilityFor(const TaskEditState& s)
     const bool byRowsOrColumns = d && (!s.selectByRowAndColumn || s.takeRangesOut);
     const bool byRanges = d && s.selectByRowAndColumn && s.takeRangesOut;
     a.divideActions = exclusive(s.divideActions, {byRowsOrColumns, byRowsOrColumns, byRanges, byRanges, d});
-    // A number box goes with its action's rule, not with the exclusion: it keeps its value
-    // available while another action is checked.
-    a.divideBoxes = {byRowsOrColumns, byRowsOrColumns, d, d, d};
+    // The rows and columns per file go with their actions: while another action is checked, or
+    // their action cannot be chosen, they are unavailable beside it.
+    a.divideBoxes = {a.divideActions[0], a.divideActions[1], d, d, d};
     return a;
 }
 

@@ -47,7 +47,8 @@ struct TaskEditAvailability {
 // - on the divide page, dividing by rows or columns (and their number boxes) needs the whole
 //   file or ranges taken out, dividing by range-rows or range-columns needs ranges taken out;
 // - the actions of a page exclude each other: while one is checked the others are unavailable
-//   (with several checked, the first one counts).
+//   (with several checked, the first one counts); the rows- and columns-per-file boxes are
+//   available exactly when their actions are.
 TaskEditAvailability TaskEditAvailabilityFor(const TaskEditState& state);
 
 } // namespace qm

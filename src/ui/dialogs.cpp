@@ -6,9 +6,65 @@
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
 
 namespace qm {
 namespace {
+
+// A file chooser sized so its columns have room, its filter labels not repeating patterns the
+// descriptions already name.
+QStringList runFileDialog(QWidget* parent, const QString& caption, const QString& folder, const QString& filter,
+                          QFileDialog::FileMode mode, const QString& defaultSuffix)
+{
+    QFileDialog dialog(parent, caption, folder, filter);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(mode == QFileDialog::AnyFile ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (!defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(defaultSuffix);
+    if (FilterNamesItsPatterns(filter))
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen != nullptr)
+        dialog.resize(FileDialogSize(screen->availableGeometry().size()));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+// Keeps a message box centred on its window while the window's geometry still settles: a
+// window shown maximized gets its size from the window manager a moment after it is shown, and
+// a box shown during start-up would stay where the smaller window was.
+class CentreOnWindow final : public QObject {
+public:
+    CentreOnWindow(QWidget* box, QWidget* window) : m_box(box), m_window(window)
+    {
+        if (m_window != nullptr)
+            m_window->installEventFilter(this);
+    }
+    ~CentreOnWindow() override
+    {
+        if (m_window != nullptr)
+            m_window->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && m_box->isVisible()
+            && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+            const QRect frame = m_box->frameGeometry();
+            m_box->move(m_window->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_box;
+    QPointer<QWidget> m_window;
+};
 
 class QtDialogs final : public Dialogs {
 public:
@@ -43,6 +99,7 @@ public:
             grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                           grid->rowCount(), 0, 1, grid->columnCount());
         }
+        const CentreOnWindow follow(&box, parent ? parent->window() : nullptr);
         switch (box.exec()) {
         case QMessageBox::Yes: return Answer::Yes;
         case QMessageBox::No: return Answer::No;
@@ -64,19 +121,21 @@ public:
     QString openFile(QWidget* parent, const QString& caption, const QString& folder,
                      const QString& filter) override
     {
-        return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+        const QStringList chosen = runFileDialog(parent, caption, folder, filter, QFileDialog::ExistingFile, {});
+        return chosen.isEmpty() ? QString() : chosen.first();
     }
 
     QStringList openFiles(QWidget* parent, const QString& caption, const QString& folder,
                           const QString& filter) override
     {
-        return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
+        return runFileDialog(parent, caption, folder, filter, QFileDialog::ExistingFiles, {});
     }
 
     QString saveFile(QWidget* parent, const QString& caption, const QString& folder,
-                     const QString& filter) override
+                     const QString& filter, const QString& defaultSuffix) override
     {
-        return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+        const QStringList chosen = runFileDialog(parent, caption, folder, filter, QFileDialog::AnyFile, defaultSuffix);
+        return chosen.isEmpty() ? QString() : chosen.first();
     }
 
     bool chooseFont(QWidget* parent, QFont& font) override
@@ -90,6 +149,26 @@ public:
 };
 
 Dialogs* g_replacement = nullptr;
+
+} // namespace
+
+bool FilterNamesItsPatterns(const QString& filter)
+{
+    // "Text File (*.TXT;*.htm) (*.txt *.htm)": the description already ends in its patterns.
+    for (const QString& one : filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts)) {
+        const qsizetype open = one.lastIndexOf(u'(');
+        if (open > 0 && one.left(open).contains(u'('))
+            return true;
+    }
+    return false;
+}
+
+QSize FileDialogSize(const QSize& available)
+{
+    return QSize(960, 600).boundedTo(available * 0.9);
+}
+
+namespace {
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFont>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -31,8 +32,9 @@ public:
                              const QString& filter) = 0;
     virtual QStringList openFiles(QWidget* parent, const QString& caption, const QString& folder,
                                   const QString& filter) = 0;
+    // `defaultSuffix` ("tsk") is added by the chooser to a name typed without an extension.
     virtual QString saveFile(QWidget* parent, const QString& caption, const QString& folder,
-                             const QString& filter) = 0;
+                             const QString& filter, const QString& defaultSuffix = {}) = 0;
     virtual bool chooseFont(QWidget* parent, QFont& font) = 0;
 };
 
@@ -42,5 +44,11 @@ Dialogs& dialogs();
 void setDialogs(Dialogs* replacement);
 
 inline const QString kAppTitle = QStringLiteral("Quillmere 1.0");
+
+// The file choosers' rules, for the real choosers and their tests: a filter whose descriptions
+// already name their patterns ("Text File (*.TXT;*.htm) (*.txt *.htm)") shows the descriptions
+// alone; a chooser opens at a size its columns have room in, within `available`.
+bool FilterNamesItsPatterns(const QString& filter);
+QSize FileDialogSize(const QSize& available);
 
 } // namespace qm

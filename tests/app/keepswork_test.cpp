@@ -9,6 +9,7 @@
 #include "app/toolbar.h"
 #include "app/treecommands.h"
 #include "app/viewerhooks.h"
+#include "ui/dialogs.h"
 #include "../support/bookfixture.h"
 #include "../support/scripteddialogs.h"
 #include "viewer/ui/shell.h"
@@ -23,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QApplication>
+#include <QTimer>
 
 using namespace qm;
 using qm::test::readFile;
@@ -162,6 +165,95 @@ private slots:
         QVERIFY(isOffered(book->actions().mnuTExec));
         book->actions().mnuTExec->trigger();
         QCOMPARE(launcher.urls, QList<QUrl>{QUrl::fromLocalFile(path(QStringLiteral("b.txt")))});
+    }
+
+    // A Save As that cannot write keeps the name that holds the document: caption, recent
+    // documents and the next Save.
+    void aFailedSaveAsKeepsTheDocumentsName()
+    {
+        ScriptedDialogs dialogs;
+        const QString doc = path(QStringLiteral("kept.tsk"));
+        QVERIFY(writeFile(doc, readFile(m_doc)));
+        auto book = start(doc);
+        const QString caption = book->windowTitle();
+        const QString bad = path(QStringLiteral("no-such-folder/new.tsk"));
+        dialogs.files << bad;
+        QVERIFY(!book->documents().mnuSaveAs_Click());
+        QCOMPARE(dialogs.messages.size(), 1);
+        QVERIFY(dialogs.messages.first().text.contains(bad));
+        QCOMPARE(book->windowTitle(), caption);
+        QCOMPARE(book->doc().DocumentPath, doc.toStdString());
+        QVERIFY(!book->actions().mLastFile[0]->text().contains(bad));
+    }
+
+    // A name typed without an extension is saved with ".tsk", so the Open dialog shows it; an
+    // existing file of that name is replaced only when the user says so.
+    void saveAsAddsTheExtension()
+    {
+        ScriptedDialogs dialogs;
+        auto book = start(m_doc);
+        const QString bare = path(QStringLiteral("bare"));
+        dialogs.files << bare;
+        QVERIFY(book->documents().mnuSaveAs_Click());
+        QVERIFY(QFile::exists(bare + QStringLiteral(".tsk")));
+        QVERIFY(!QFile::exists(bare));
+        QCOMPARE(book->doc().DocumentPath, (bare + QStringLiteral(".tsk")).toStdString());
+
+        QVERIFY(writeFile(bare + QStringLiteral(".tsk"), "keep"));
+        dialogs.files << bare;
+        dialogs.answers << Answer::No;
+        QVERIFY(book->documents().mnuSaveAs_Click());  // written to its current file instead
+        QCOMPARE(dialogs.messages.last().buttons, Dialogs::Buttons::YesNo);
+    }
+
+    // A recent document opened over changes answered No is the document as it was saved.
+    void aRecentDocumentAnsweredNoIsUnchanged()
+    {
+        ScriptedDialogs dialogs;
+        auto book = start();
+        book->viewer().EnterRecentFile(m_doc.toStdString());
+        book->treeCommands().mnuAddPoint_Click();
+        book->tvMain()->commitEdit();
+        QVERIFY(book->doc().DocumentChanged);
+        dialogs.answers << Answer::No;
+        book->actions().mLastFile[0]->trigger();
+        QCOMPARE(book->doc().DocumentPath, m_doc.toStdString());
+        QVERIFY(!book->doc().DocumentChanged);
+        QVERIFY(book->close());
+        QCOMPARE(dialogs.messages.size(), 1);
+    }
+
+    // The file choosers' labels and size.
+    void fileChooserLabelsAndSize()
+    {
+        QVERIFY(FilterNamesItsPatterns(QStringLiteral("Text File (*.TXT;*.htm) (*.txt *.htm);;All(*.*) (*)")));
+        QVERIFY(!FilterNamesItsPatterns(QStringLiteral("task file (*.tsk)")));
+        QVERIFY(!FilterNamesItsPatterns(QStringLiteral("Text File (*.txt);;All Files(*)")));
+        QCOMPARE(FileDialogSize(QSize(1366, 738)), QSize(960, 600));
+        QCOMPARE(FileDialogSize(QSize(800, 500)), QSize(720, 450));
+    }
+
+    // A message box follows its window while the window's geometry settles (a window shown
+    // maximized is sized by the window manager after the box may have come up).
+    void aMessageBoxFollowsTheWindowItIsCentredOn()
+    {
+        QWidget window;
+        window.setGeometry(10, 10, 300, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPoint boxCentre, windowCentre;
+        QTimer::singleShot(50, [&] {
+            window.setGeometry(0, 0, 760, 560);
+            QTimer::singleShot(50, [&] {
+                if (QWidget* box = QApplication::activeModalWidget()) {
+                    boxCentre = box->frameGeometry().center();
+                    windowCentre = window.frameGeometry().center();
+                    box->close();
+                }
+            });
+        });
+        dialogs().message(&window, QStringLiteral("a message during start-up"));
+        QVERIFY((boxCentre - windowCentre).manhattanLength() <= 2);
     }
 };
 

@@ -74,7 +74,8 @@ public:
         record(caption, folder, filter);
         return fileLists.isEmpty() ? QStringList() : fileLists.takeFirst();
     }
-    QString saveFile(QWidget*, const QString& caption, const QString& folder, const QString& filter) override
+    QString saveFile(QWidget*, const QString& caption, const QString& folder, const QString& filter,
+                     const QString& = {}) override
     {
         record(caption, folder, filter);
         return files.isEmpty() ? QString() : files.takeFirst();

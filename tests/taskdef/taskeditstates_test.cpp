@@ -96,8 +96,10 @@ TEST(TaskEditStates, ACheckedActionExcludesTheOthers)
     d.divideActions[4] = true;
     TaskEditAvailability a = TaskEditAvailabilityFor(d);
     EXPECT_EQ(letters(a.divideActions), "dddde");
-    // The number boxes keep their values available beside a checked merge.
-    EXPECT_EQ(letters(a.divideBoxes), "eeeee");
+    // The rows and columns per file are not offered beside a checked merge.
+    EXPECT_EQ(letters(a.divideBoxes), "ddeee");
+    d.divideActions = {true, false, false, false, false};
+    EXPECT_EQ(letters(TaskEditAvailabilityFor(d).divideBoxes), "edeee");
 
     // A checked range action whose rule no longer holds stays checked, unavailable, and still
     // excludes the others.

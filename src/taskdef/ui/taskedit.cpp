@@ -23,6 +23,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QKeyEvent>
+#include <QGuiApplication>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -116,11 +120,22 @@ void TaskEdit::buildLayout()
 
     m_tabs = new QTabWidget;
     m_tabs->setObjectName(QStringLiteral("SSTab1"));
-    m_tabs->addTab(m_range, QStringLiteral("Edit Range "));
-    m_tabs->addTab(m_calculate, QStringLiteral("Calculate"));
-    m_tabs->addTab(m_find, QStringLiteral("Find and Replace "));
-    m_tabs->addTab(m_insert, QStringLiteral("Insert Or Filter"));
-    m_tabs->addTab(m_divide, QStringLiteral("Divide Or Merge"));
+    // Each page scrolls when the dialog is smaller than the page (a small screen, a large
+    // scale), so the buttons below always stay on the screen.
+    auto scrolled = [](QWidget* page) {
+        auto* area = new QScrollArea;
+        area->setObjectName(page->objectName() + QStringLiteral("Scroll"));
+        area->setWidget(page);
+        area->setWidgetResizable(true);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setFocusPolicy(Qt::NoFocus);
+        return area;
+    };
+    m_tabs->addTab(scrolled(m_range), QStringLiteral("Edit Range "));
+    m_tabs->addTab(scrolled(m_calculate), QStringLiteral("Calculate"));
+    m_tabs->addTab(scrolled(m_find), QStringLiteral("Find and Replace "));
+    m_tabs->addTab(scrolled(m_insert), QStringLiteral("Insert Or Filter"));
+    m_tabs->addTab(scrolled(m_divide), QStringLiteral("Divide Or Merge"));
 
     // The template library, once opened, covers the tabs; the buttons below stay visible.
     m_templates = new TemplateLibraryPanel;
@@ -168,7 +183,12 @@ void TaskEdit::buildLayout()
 
     layout->addLayout(buttons);
 
-    resize(720, 540);
+    // The size the pages were laid out for, but never more than the screen has room for.
+    QSize size(720, 540);
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen != nullptr)
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 48));
+    resize(size);
 }
 
 void TaskEdit::connectRules()
@@ -395,8 +415,13 @@ bool TaskEdit::eventFilter(QObject* watched, QEvent* event)
         && (watched == m_range->Text_row || watched == m_range->Text_column)) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // Only a move to another control of the dialog counts as leaving the box: switching
-        // windows (the range message box among them) or opening its context menu does not.
-        if (!m_restoringFocus && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        // windows (the range message box among them) or opening its context menu does not. The
+        // check never stands between the user and cancel; ok checks the ranges itself, and "all
+        // range" leaves them unused.
+        QWidget* to = QApplication::focusWidget();
+        const bool passes = to == m_cancel || to == m_ok || to == m_range->Option1[0];
+        if (!m_restoringFocus && !passes && reason != Qt::ActiveWindowFocusReason
+            && reason != Qt::PopupFocusReason)
             tidyRangeBox(static_cast<QLineEdit*>(watched));
     }
     return QDialog::eventFilter(watched, event);
@@ -437,7 +462,7 @@ void TaskEdit::returnFocusTo(QLineEdit* box)
         // The template library covers the tabs for good once it is open.
         if (!isVisible() || m_area->currentWidget() != m_tabs)
             return;
-        m_tabs->setCurrentWidget(m_range);
+        m_tabs->setCurrentIndex(0);
         giveFocus();
     });
 }
@@ -654,6 +679,21 @@ void TaskEdit::cancel()
 void TaskEdit::reject()
 {
     cancel();
+}
+
+void TaskEdit::keyPressEvent(QKeyEvent* event)
+{
+    // Enter presses the focused button, as Space does (and as everywhere on the desktop). The
+    // buttons are no default buttons, so Enter in a text box presses none of them.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        auto* button = qobject_cast<QPushButton*>(focusWidget());
+        if (button != nullptr && button->isEnabled() && isAncestorOf(button)) {
+            button->click();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TaskEdit::closeEvent(QCloseEvent* event)

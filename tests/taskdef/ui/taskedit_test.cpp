@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -97,6 +99,9 @@ private slots:
     void rangeMessageKeepsFocusInBox();
     void rangeMessageBringsItsTabBack();
     void rangeMessageTakesThePressedButtonsClick();
+    void enterPressesTheFocusedButton();
+    void mergeClickedThreeTimes();
+    void fitsTheScreen();
     void keyFilters();
 
     void operatorButtons();
@@ -661,8 +666,9 @@ void TaskEditTest::rangeMessageBringsItsTabBack()
     QVERIFY(QApplication::focusWidget() != rows);
 }
 
-// A real message box takes the release of the mouse press that left the box: the button
-// pressed must not stay drawn down, and its click does not happen.
+// A wrong range never stands between the user and cancel: a click on cancel, ok or "all range"
+// straight from the range box goes through; ok then refuses the range itself, and a button
+// pressed while a message took the release does not stay drawn down.
 void TaskEditTest::rangeMessageTakesThePressedButtonsClick()
 {
     QTemporaryDir dir;
@@ -679,12 +685,77 @@ void TaskEditTest::rangeMessageTakesThePressedButtonsClick()
     rows->setFocus();
     rows->setText("5-3");
     auto* ok = qobject_cast<QPushButton*>(control(dlg, "ok"));
-    QTest::mousePress(ok, Qt::LeftButton);
+    QTest::mouseClick(ok, Qt::LeftButton);
     QCOMPARE(script.texts(), QStringList{"row range error:5 was bigger than 3"});
     QTRY_VERIFY(!ok->isDown());
-    QCOMPARE(QApplication::focusWidget(), rows);
+    QTRY_COMPARE(QApplication::focusWidget(), rows);
     QVERIFY(dlg.isVisible());
     QVERIFY(!QFile::exists(dir.filePath("t.ttp")));
+
+    auto* all = qobject_cast<QAbstractButton*>(control(dlg, "Option1(0)"));
+    QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(6, all->height() / 2));  // on its indicator
+    QVERIFY(all->isChecked());
+    QCOMPARE(script.messages.size(), 1);
+
+    QVERIFY(click(dlg, "Option1(1)"));
+    rows->setFocus();
+    QTest::mouseClick(qobject_cast<QWidget*>(control(dlg, "cancel")), Qt::LeftButton);
+    QCOMPARE(script.messages.size(), 1);
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(dlg.outcome(), TaskEdit::Outcome::Cancelled);
+    QVERIFY(!QFile::exists(dir.filePath("t.ttp")));
+}
+
+// Enter on a focused button presses it; Enter in a text box presses none.
+void TaskEditTest::enterPressesTheFocusedButton()
+{
+    QTemporaryDir dir;
+    ScriptedDialogs script;
+    TaskEdit dlg({}, nullptr, kSundayMorning);
+    dlg.setTarget(dir.filePath("t"));
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QVERIFY(click(dlg, "Check4"));
+    auto* ok = qobject_cast<QPushButton*>(control(dlg, "ok"));
+    ok->setFocus();
+    QTest::keyClick(ok, Qt::Key_Return);
+    QCOMPARE(script.texts(), QStringList{"What string do you want to find"});
+    auto* cancel = qobject_cast<QPushButton*>(control(dlg, "cancel"));
+    cancel->setFocus();
+    QTest::keyClick(cancel, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(dlg.outcome(), TaskEdit::Outcome::Cancelled);
+}
+
+// "merge:" clicked three times leaves it checked, and the rows- and columns-per-file boxes
+// unavailable beside their unavailable actions.
+void TaskEditTest::mergeClickedThreeTimes()
+{
+    ScriptedDialogs script;
+    TaskEdit dlg({}, nullptr, kSundayMorning);
+    dlg.show();
+    QVERIFY(click(dlg, "Check6"));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(click(dlg, "Check_dm(4)"));
+    QVERIFY(qobject_cast<QCheckBox*>(control(dlg, "Check_dm(4)"))->isChecked());
+    for (const char* name : {"Check_dm(0)", "Check_dm(1)", "Text_dm(0)", "Text_dm(1)"})
+        QVERIFY2(!control(dlg, name)->isEnabled(), name);
+    QVERIFY(click(dlg, "Check_dm(4)"));
+    QVERIFY(control(dlg, "Text_dm(0)")->isEnabled());
+}
+
+// The dialog fits its screen, however large the scale; its pages scroll instead.
+void TaskEditTest::fitsTheScreen()
+{
+    ScriptedDialogs script;
+    QWidget window;
+    window.resize(300, 200);
+    TaskEdit dlg({}, &window, kSundayMorning);
+    const QSize available = dlg.screen()->availableGeometry().size();
+    QVERIFY(dlg.width() <= available.width() && dlg.height() <= available.height());
+    for (int i = 0; i < dlg.tabs()->count(); ++i)
+        QVERIFY(qobject_cast<QScrollArea*>(dlg.tabs()->widget(i)));
 }
 
 void TaskEditTest::keyFilters()
