@@ -1,5 +1,9 @@
 // quillmere-run: runs a saved task from the shell, with the results Run Task gives.
+#include "base/fileio.h"
 #include "base/simd.h"
+#include "base/stopsignals.h"
+#include "cli/progressline.h"
+#include "engine/report.h"
 #include "cli/listcommand.h"
 #include "cli/previewreport.h"
 #include "engine/datafolder.h"
@@ -43,6 +47,8 @@ const char kUsage[] =
     "  --join-shards=N    put the N pieces of a sharded merge together into the merge file\n"
     "  --dry-run          write nothing: print per file what the run would write, the lines it\n"
     "                     would change (the first 200, before and after), parts and merge order\n"
+    "  --quiet            print only the problems: no report, no progress line\n"
+    "  --report=FILE      write the report to FILE as JSON lines, one object per file\n"
     "  --settings FILE    the task's settings file (.ttp); goes with --files\n"
     "  --files FILE       the task's file list (.edt); goes with --settings\n"
     "  --list DOCUMENT    print the nodes of a task document, one per line\n"
@@ -50,7 +56,8 @@ const char kUsage[] =
     "  -V, --version      show the version and exit\n"
     "\n"
     "Exit status: 0 every file was processed, 1 some file had a problem, 2 usage error or\n"
-    "unreadable settings or file list.\n"
+    "unreadable settings or file list; 130 on SIGINT, 143 on SIGTERM, 129 on SIGHUP, after\n"
+    "the unfinished results are removed.\n"
     "\n"
     "QUILLMERE_SIMD=scalar|sse2|avx2 makes the engine take that processor path when the processor\n"
     "has it (default: the best it has); --version names the path in use.\n";
@@ -67,6 +74,8 @@ struct Arguments {
     int shardCount = 0; // 0: not a shard
     int joinShards = 0; // 0: no join
     bool dryRun = false;
+    bool quiet = false;      // only problems
+    std::string reportPath;  // the report as JSON lines
     bool help = false;
     bool version = false;
 };
@@ -93,7 +102,7 @@ bool parseCount(std::string_view text, int& value)
 }
 
 // Long options without a short form; values past any character so getopt_long cannot confuse them.
-enum LongOnly : int { kDataFolder = 256, kUnixLines, kShard, kJoinShards, kSettings, kFiles, kList, kDryRun };
+enum LongOnly : int { kDataFolder = 256, kUnixLines, kShard, kJoinShards, kSettings, kFiles, kList, kDryRun, kQuiet, kReport };
 
 constexpr option kOptions[] = {
     {"data-folder", required_argument, nullptr, kDataFolder},
@@ -104,6 +113,8 @@ constexpr option kOptions[] = {
     {"files", required_argument, nullptr, kFiles},
     {"list", required_argument, nullptr, kList},
     {"dry-run", no_argument, nullptr, kDryRun},
+    {"quiet", no_argument, nullptr, kQuiet},
+    {"report", required_argument, nullptr, kReport},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -140,6 +151,14 @@ std::string parseArguments(int argc, char** argv, Arguments& args)
             break;
         case kUnixLines:
             args.unixLines = true;
+            break;
+        case kQuiet:
+            args.quiet = true;
+            break;
+        case kReport:
+            args.reportPath = ::optarg;
+            if (args.reportPath.empty())
+                return "--report needs a file name";
             break;
         case kDryRun:
             args.dryRun = true;
@@ -235,31 +254,16 @@ int finishStandardOutput(int status)
     return status == kExitDone ? kExitProblems : status;
 }
 
-// Draws "file N of M" over itself on a terminal; nothing is drawn otherwise.
-class ProgressLine {
-public:
-    ProgressLine() : m_enabled(::isatty(STDERR_FILENO) == 1) {}
-    void show(int done, int total)
-    {
-        if (!m_enabled)
-            return;
-        std::fprintf(stderr, "\r\033[Kfile %d of %d", done, total);
-        std::fflush(stderr);
-        m_drawn = true;
-    }
-    void clear()
-    {
-        if (m_drawn) {
-            std::fputs("\r\033[K", stderr);
-            std::fflush(stderr);
-            m_drawn = false;
-        }
-    }
-
-private:
-    bool m_enabled;
-    bool m_drawn = false;
-};
+// The report of finished files, written whole as JSON lines once the run ends (also when it was
+// stopped), so that a report file never holds half a line.
+bool writeReport(const std::string& path, const std::string& lines)
+{
+    std::string error;
+    if (qm::WriteFileAtomically(path, lines, error))
+        return true;
+    std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+    return false;
+}
 
 int run(const Arguments& args)
 {
@@ -312,22 +316,36 @@ int run(const Arguments& args)
         return summary.problems > 0 ? kExitProblems : kExitDone;
     }
 
-    ProgressLine progress;
+    // Nothing unfinished is left yet: a signal before the run ends the program at once.
+    if (qm::StopSignal() != 0)
+        return qm::StopExitStatus();
+    const bool report = !args.quiet && !args.dryRun;
+    qm::ProgressLine progress(!args.quiet);
+    std::string jsonLines;
     qm::RunCallbacks callbacks;
-    callbacks.progress = [&](int done, int total) { progress.show(done, total); };
+    callbacks.bytes = [&](const qm::RunProgress& p) { progress.show(p); };
     callbacks.problem = [&](const std::string& message) {
         progress.clear();
         std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
     };
     callbacks.mergeCompleted = [&](const std::string& folder) {
-        if (args.dryRun)
+        if (!report)
             return;
         progress.clear();
         std::printf("%s\n", folder.c_str());
         std::fflush(stdout);
     };
+    callbacks.fileDone = [&](const qm::FileReport& file) {
+        if (!args.reportPath.empty())
+            jsonLines += qm::FileReportJson(file) + "\n";
+        if (!report)
+            return;
+        progress.clear();
+        std::printf("%s\n", qm::FileReportLine(file).c_str());
+    };
 
     qm::RunOptions options;
+    options.stop = &qm::StopRequested();
     options.unixLines = args.unixLines;
     options.shardIndex = args.shardIndex;
     options.shardCount = args.shardCount;
@@ -339,8 +357,16 @@ int run(const Arguments& args)
     progress.clear();
     if (args.dryRun)
         qm::PrintPreview(preview, stdout);
-    std::puts("Vell down!");
-    return summary.problems > 0 ? kExitProblems : kExitDone;
+    const bool reportWritten = args.reportPath.empty() || writeReport(args.reportPath, jsonLines);
+    if (summary.stopped) {
+        std::fprintf(stderr, "%s: %s\n", kProgram,
+                     qm::StoppedLine(summary.files, static_cast<int>(files.size())).c_str());
+        if (qm::StopSignal() != 0)
+            return qm::StopExitStatus();
+    }
+    if (!args.quiet)
+        std::puts("Vell down!");
+    return summary.problems > 0 || !reportWritten ? kExitProblems : kExitDone;
 }
 
 } // namespace
@@ -349,6 +375,7 @@ int main(int argc, char** argv)
 {
     // A file-size limit then fails the write, which is reported, instead of killing the run.
     std::signal(SIGXFSZ, SIG_IGN);
+    qm::InstallStopSignals();
 
     Arguments args;
     if (std::string wrong = parseArguments(argc, argv, args); !wrong.empty())

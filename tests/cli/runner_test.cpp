@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -113,7 +116,9 @@ TEST_F(Runner, RunsATaskByNameAndByItsTwoFiles)
 
     Outcome o = run("--data-folder " + shellQuote(path("data")) + " " + shellQuote("my/task"));
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.out, "Vell down!\n");
+    // The report: a line per file, then the end.
+    EXPECT_EQ(o.out, "\"" + path("in/a.txt") + "\": \"" + path("in/a.txt.modify") + "\" (5 bytes, 1 replacement)\n"
+                     "Vell down!\n");
     EXPECT_EQ(o.err, ""); // not a terminal: no progress line
     EXPECT_EQ(readFile(path("in/a.txt.modify")), "Abc\r\n");
 
@@ -134,7 +139,9 @@ TEST_F(Runner, PrintsTheMergeFolderAndTheDataFolderComesFromTheEnvironment)
     saveTask("merge", s, {"in/a.txt", "in/b.txt"});
     const Outcome o = run("merge", "QUILLMERE_DATA_FOLDER=" + shellQuote(path("data")));
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.out, path("data/outcome/merge") + "\nVell down!\n");
+    EXPECT_EQ(o.out, "\"" + path("in/a.txt") + "\": 1 line added to the merge\n" + path("data/outcome/merge") + "\n\""
+                         + path("in/b.txt") + "\": 1 line added to the merge; the merge file \""
+                         + path("data/outcome/merge/merge-application-file.txt") + "\" is complete (6 bytes)\nVell down!\n");
     EXPECT_EQ(readFile(path("data/outcome/merge/merge-application-file.txt")), "a\r\nb\r\n");
 }
 
@@ -155,7 +162,9 @@ TEST_F(Runner, ShardsOfAMergeAndTheirJoin)
     for (int i = 0; i < 3; ++i) {
         const Outcome o = run(data + " --shard=" + std::to_string(i) + "/3 merge");
         EXPECT_EQ(o.status, 0) << o.err;
-        EXPECT_EQ(o.out, "Vell down!\n"); // no shard completes the merge
+        // No shard completes the merge.
+        EXPECT_TRUE(endsWith(o.out, " added to the merge\nVell down!\n")) << o.out;
+        EXPECT_EQ(o.out.find(path("data/outcome/merge") + "\n"), std::string::npos) << o.out;
     }
     EXPECT_EQ(readFile(path("data/outcome/merge/merge-application-file.txt.shard-1-of-3")), "c\r\nd\r\n");
     Outcome o = run(data + " --join-shards=3 merge");
@@ -456,4 +465,92 @@ TEST_F(Runner, ADryRunPrintsWhatTheRunWouldWriteAndWritesNothing)
     EXPECT_EQ(m.out, path("in/a.txt") + ": would be merged as file 1: 3 lines, 15 bytes\n"
                   + path("in/b.txt") + ": would be merged as file 2: 1 lines, 6 bytes\n"
                   "merge: would write " + mergeFile + ": 2 files, 4 lines, 21 bytes\nVell down!\n");
+}
+
+namespace {
+
+// Lines up to about `bytes`, different for each file.
+std::string bigText(std::size_t bytes, int file)
+{
+    std::string line = "a line of file " + std::to_string(file) + " with some a and more a text\r\n";
+    std::string text;
+    text.reserve(bytes + line.size());
+    while (text.size() < bytes)
+        text += line;
+    return text;
+}
+
+} // namespace
+
+// Interrupted at any moment, the run ends with the signal's status and leaves every folder with
+// only its inputs, unchanged, and complete results.
+TEST_F(Runner, ASignalAtAnyMomentLeavesOnlyInputsAndCompleteResults)
+{
+    std::vector<std::string> inputs;
+    std::map<std::string, std::string> expected; // every file a whole run leaves, relative to the root
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = "in/f" + std::to_string(i) + ".txt";
+        const std::string text = bigText(i % 2 ? 6 << 20 : 64 << 10, i);
+        writeFile(path(name), text);
+        inputs.push_back(name);
+        expected[name] = text;
+        std::string result = text;
+        for (char& c : result)
+            if (c == 'a')
+                c = 'A';
+        expected[name + ".modify"] = result;
+    }
+    saveTask("t", replaceTask(), inputs);
+    const std::string data = path("data");
+    unsigned seed = 7;
+    for (int round = 0; round < 6; ++round) {
+        const int signal = round % 2 ? SIGTERM : SIGINT;
+        seed = seed * 1103515245u + 12345u;
+        const int delayMs = 20 + static_cast<int>((seed >> 16) % 150);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+            ::execl(QUILLMERE_RUN_EXE, QUILLMERE_RUN_EXE, "--data-folder", data.c_str(), "t", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::usleep(static_cast<useconds_t>(delayMs) * 1000);
+        ::kill(child, signal);
+        int raw = 0;
+        ASSERT_EQ(::waitpid(child, &raw, 0), child);
+        SCOPED_TRACE("round " + std::to_string(round) + " after " + std::to_string(delayMs) + " ms");
+        // A signal before the program is under way ends it as it would any program (nothing is
+        // written yet); once under way it stops the run; the run may also have ended before it.
+        if (WIFSIGNALED(raw))
+            EXPECT_EQ(WTERMSIG(raw), signal);
+        else
+            EXPECT_TRUE(WEXITSTATUS(raw) == 128 + signal || WEXITSTATUS(raw) == 0) << WEXITSTATUS(raw);
+        for (const auto& entry : fs::recursive_directory_iterator(path("in"))) {
+            const std::string name = fs::relative(entry.path(), m_root).string();
+            ASSERT_TRUE(expected.count(name)) << name << " was left behind";
+            EXPECT_TRUE(readFile(entry.path()) == expected[name]) << name << " is not whole";
+        }
+        for (const std::string& input : inputs)
+            fs::remove(path(input + ".modify"));
+    }
+}
+
+TEST_F(Runner, QuietKeepsOnlyProblemsAndTheReportFileHasAnObjectPerFile)
+{
+    writeFile(path("in/a.txt"), "abc\r\na\r\n");
+    saveTask("t", replaceTask(), {"in/a.txt", "in/missing.txt"});
+    const std::string data = "--data-folder " + shellQuote(path("data"));
+    Outcome o = run(data + " --quiet --report=" + shellQuote(path("report.jsonl")) + " t");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(o.err.find(path("in/missing.txt")), std::string::npos) << o.err;
+    EXPECT_EQ(readFile(path("report.jsonl")),
+              "{\"input\":\"" + path("in/a.txt") + "\",\"outputs\":[{\"path\":\"" + path("in/a.txt.modify")
+                  + "\",\"bytes\":8}],\"changedLines\":null,\"replacements\":2,\"parts\":null,\"mergedLines\":null,"
+                    "\"problems\":[],\"stopped\":false}\n"
+                    "{\"input\":\"" + path("in/missing.txt") + "\",\"outputs\":[],\"changedLines\":null,"
+                    "\"replacements\":null,\"parts\":null,\"mergedLines\":null,\"problems\":[\"cannot open \\\""
+                  + path("in/missing.txt") + "\\\": No such file or directory\"],\"stopped\":false}\n");
 }
