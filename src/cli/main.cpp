@@ -29,8 +29,9 @@ constexpr int kExitUsage = 2;
 const char kProgram[] = "quillmere-run";
 
 const char kUsage[] =
-    "usage: quillmere-run [--data-folder DIR] [--unix-lines] [--shard=I/N | --dry-run] TASK\n"
-    "       quillmere-run [--data-folder DIR] [--unix-lines] [--shard=I/N | --dry-run] --settings FILE.ttp --files FILE.edt\n"
+    "usage: quillmere-run [--data-folder DIR] [--unix-lines] [--jobs=N] [--shard=I/N | --dry-run] TASK\n"
+    "       quillmere-run [--data-folder DIR] [--unix-lines] [--jobs=N] [--shard=I/N | --dry-run]\n"
+    "                     --settings FILE.ttp --files FILE.edt\n"
     "       quillmere-run [--data-folder DIR] --join-shards=N TASK | --settings FILE.ttp --files FILE.edt\n"
     "       quillmere-run --list DOCUMENT.tsk\n"
     "       quillmere-run --help | --version\n"
@@ -42,6 +43,7 @@ const char kUsage[] =
     "  --data-folder DIR  the data folder DIR (default: $QUILLMERE_DATA_FOLDER, else\n"
     "                     $XDG_DATA_HOME/quillmere, else ~/.local/share/quillmere)\n"
     "  --unix-lines       LF ends input lines too; results are written with LF\n"
+    "  --jobs=N           process N files at once (default: one per core; 1: one after another)\n"
     "  --shard=I/N        run only the I-th of N slices of the file list (0 <= I < N); the N\n"
     "                     shards together do what one run does, a merge writing one piece each\n"
     "  --join-shards=N    put the N pieces of a sharded merge together into the merge file\n"
@@ -76,6 +78,7 @@ struct Arguments {
     bool dryRun = false;
     bool quiet = false;      // only problems
     std::string reportPath;  // the report as JSON lines
+    int jobs = 0;            // 0: one per core
     bool help = false;
     bool version = false;
 };
@@ -101,12 +104,17 @@ bool parseCount(std::string_view text, int& value)
     return value <= 1000000;
 }
 
+const char kJobsWanted[] = "--jobs needs a number N from 1 to 1024";
+
 // Long options without a short form; values past any character so getopt_long cannot confuse them.
-enum LongOnly : int { kDataFolder = 256, kUnixLines, kShard, kJoinShards, kSettings, kFiles, kList, kDryRun, kQuiet, kReport };
+enum LongOnly : int {
+    kDataFolder = 256, kUnixLines, kJobs, kShard, kJoinShards, kSettings, kFiles, kList, kDryRun, kQuiet, kReport
+};
 
 constexpr option kOptions[] = {
     {"data-folder", required_argument, nullptr, kDataFolder},
     {"unix-lines", no_argument, nullptr, kUnixLines},
+    {"jobs", required_argument, nullptr, kJobs},
     {"shard", required_argument, nullptr, kShard},
     {"join-shards", required_argument, nullptr, kJoinShards},
     {"settings", required_argument, nullptr, kSettings},
@@ -176,6 +184,10 @@ std::string parseArguments(int argc, char** argv, Arguments& args)
             if (!parseCount(::optarg, args.joinShards) || args.joinShards < 1)
                 return "--join-shards needs a number of shards N >= 1";
             break;
+        case kJobs:
+            if (!parseCount(::optarg, args.jobs) || args.jobs < 1 || args.jobs > 1024)
+                return kJobsWanted;
+            break;
         case kDataFolder:
         case kSettings:
         case kFiles:
@@ -194,6 +206,8 @@ std::string parseArguments(int argc, char** argv, Arguments& args)
                 return "--shard needs I/N with 0 <= I < N";
             if (::optopt == kJoinShards)
                 return "--join-shards needs a number of shards N >= 1";
+            if (::optopt == kJobs)
+                return kJobsWanted;
             return longName(::optopt) + " needs a value";
         default: {
             // getopt_long sets optopt to the option's value when a known long option that takes
@@ -352,6 +366,7 @@ int run(const Arguments& args)
     qm::RunPreview preview(files, dataFolder, args.unixLines);
     if (args.dryRun)
         options.sink = &preview;
+    options.jobs = args.jobs;
     const qm::RunSummary summary = qm::RunTaskFiles(settings, files, dataFolder,
                                                     static_cast<int>(files.size()), options, callbacks);
     progress.clear();

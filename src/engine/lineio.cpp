@@ -454,9 +454,57 @@ LineWriter::~LineWriter()
     abandon();
 }
 
+void LineWriter::createScratch(const std::string& folder)
+{
+    abandon();
+    m_scratch = true;
+    m_scratchFolder = folder;
+    m_path = folder;
+    m_used = 0;
+    m_flushedBytes = 0;
+    m_errno = 0;
+}
+
+bool LineWriter::drainInto(LineWriter& to)
+{
+    if (m_fd < 0) {
+        to.writeBlock(std::string_view(m_buffer.get(), m_used));
+    } else {
+        flushBuffer();
+        std::uint64_t at = 0;
+        while (m_errno == 0 && at < m_flushedBytes) {
+            const ssize_t got = ::pread(m_fd, m_buffer.get(), m_capacity, static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                m_errno = got < 0 ? errno : EIO;
+                break;
+            }
+            to.writeBlock(std::string_view(m_buffer.get(), static_cast<std::size_t>(got)));
+            at += static_cast<std::uint64_t>(got);
+        }
+    }
+    const bool ok = m_errno == 0;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_used = 0;
+    m_flushedBytes = 0;
+    return ok;
+}
+
+std::string LineWriter::error() const
+{
+    if (m_errno == 0)
+        return {};
+    return (m_scratch ? "cannot write a scratch file in " : "cannot write ") + Quoted(m_path) + ": "
+        + ErrnoText(m_errno);
+}
+
 bool LineWriter::create(const std::string& path, std::string& error, int mode)
 {
     abandon();
+    m_scratch = false;
     m_path = path;
     m_used = 0;
     m_flushedBytes = 0;
@@ -485,6 +533,18 @@ void LineWriter::writeBytes(const char* data, std::size_t size)
         m_output->write(data, size);
         m_flushedBytes += size;
         return;
+    }
+    if (m_scratch && m_fd < 0 && m_errno == 0 && size > 0) {
+        m_fd = ::open(m_scratchFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (m_fd < 0) {
+            // Where unnamed files are not supported: a fresh name, gone again at once.
+            std::string name = m_scratchFolder + "/.quillmere-scratch-XXXXXX";
+            m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+            if (m_fd >= 0)
+                ::unlink(name.c_str());
+        }
+        if (m_fd < 0)
+            m_errno = errno;
     }
     if (m_errno != 0 || m_fd < 0)
         return;
@@ -529,6 +589,10 @@ void LineWriter::writeSlow(std::string_view line)
 
 bool LineWriter::truncate(std::uint64_t offset)
 {
+    if (m_scratch && m_fd < 0) {
+        m_used = std::min<std::uint64_t>(offset, m_used);
+        return m_errno == 0;
+    }
     flushBuffer();
     if (m_output) {
         m_output->truncate(offset);
@@ -571,6 +635,8 @@ bool LineWriter::commit(std::string& error)
 void LineWriter::abandon()
 {
     m_output.reset();
+    if (m_scratch && m_fd >= 0)
+        ::close(m_fd);
     m_file.discard();
     m_fd = -1;
     m_used = 0;

@@ -250,6 +250,15 @@ public:
     // Narrows the unfinished file's permission bits (AtomicFile::restrictMode); nothing to do
     // for a sink's output.
     bool restrictMode(mode_t mode) { return m_sink || m_file.restrictMode(mode); }
+    // Starts a scratch output that never gets a name (a merge's piece made ahead of its turn):
+    // its bytes stay in the buffer, and go to an unnamed file in `folder` only when they outgrow
+    // it. drainInto() hands them on.
+    void createScratch(const std::string& folder);
+    // Writes everything this scratch output holds to `to`, then empties it for reuse. False
+    // when the scratch file could not be written or read back (failed() and error() say why).
+    bool drainInto(LineWriter& to);
+    // What went wrong, naming the destination (or the scratch folder); empty when nothing did.
+    std::string error() const;
 
     // Later outputs go to `sink` instead of a file (null: to files again).
     void setSink(OutputSink* sink) { m_sink = sink; }
@@ -334,9 +343,11 @@ private:
     std::size_t m_capacity = 0;
     std::size_t m_used = 0;
     std::uint64_t m_flushedBytes = 0;
-    int m_fd = -1; // m_file's descriptor while an output is open
+    int m_fd = -1; // m_file's descriptor while an output is open, or the scratch file's
     OutputSink* m_sink = nullptr;
     std::unique_ptr<OutputSink::Output> m_output; // the sink's output while one is open
+    bool m_scratch = false;
+    std::string m_scratchFolder;
     int m_errno = 0;
     std::string m_path;
     AtomicFile m_file;

@@ -8,6 +8,9 @@
 #include "engine/rowwalk.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +19,39 @@ namespace qm {
 
 namespace {
 
-class Merge final : public FileOperation {
+// Appends the lines the merge takes from the open input: every line, or TakeColumnsOut of each
+// selected row taken out; `lines` counts them. False when reading failed.
+bool appendRows(const RunContext& run, LineReader& reader, LineWriter& merged, std::string& out,
+                std::int64_t& lines)
+{
+    if (run.branch != Branch::TakeOut) {
+        std::string_view block, line;
+        for (;;) {
+            std::size_t count = 0;
+            if (reader.nextBlock(block, SIZE_MAX, &count)) {
+                merged.writeBlock(block);
+                lines += static_cast<std::int64_t>(count);
+                continue;
+            }
+            if (!reader.next(line))
+                break;
+            merged.writeLine(line);
+            ++lines;
+        }
+        return !reader.failed();
+    }
+    std::int64_t changed = 0;
+    return CopyTakenOut(reader, merged, run.rows, changed, [&](std::string_view line, std::int64_t) {
+        ++lines;
+        out.clear();
+        TakeColumnsOut(run.columns, line, out);
+        return std::string_view(out);
+    });
+}
+
+const char kLeftOut[] = "; its lines were left out of the merge";
+
+class Merge final : public MergeOperation {
 public:
     Merge(RunContext& run, const std::string& dataFolder, int fileCount,
           std::function<void(const std::string&)> completed)
@@ -45,7 +80,8 @@ public:
         }
         const bool written = append(path);
         m_reader.close();
-        if (written && completes(ordinal))
+        // A file whose reading was stopped left its lines out: the merge is not complete.
+        if (written && completes(ordinal) && !m_run.stoppedReading())
             commit(true);
     }
 
@@ -54,7 +90,7 @@ public:
     {
         m_reader.close();
         std::string().swap(m_out);
-        m_run.problem(OutOfMemoryMessage(path) + "; its lines were left out of the merge");
+        m_run.problem(OutOfMemoryMessage(path) + kLeftOut);
         if (!m_merge)
             return;
         if (m_appending)
@@ -62,6 +98,52 @@ public:
         m_appending = false;
         if (completes(m_ordinal))
             commit(true);
+    }
+
+    void appendPiece(const std::string& path, LineWriter& piece, bool opened, mode_t mode,
+                     FileReport&& report) override
+    {
+        const int ordinal = ++m_ordinal;
+        if (m_broken)
+            return; // the file would not have been read
+        if (!m_merge && !start()) {
+            m_broken = true;
+            return;
+        }
+        if (opened && !narrowTo(path, mode)) {
+            // Not merged: what the worker read of it is dropped.
+        } else {
+            m_run.absorb(std::move(report), false);
+            const std::uint64_t mark = m_merge->size();
+            if (opened) {
+                m_merge->source(path);
+                if (!piece.drainInto(*m_merge)) {
+                    m_run.problem(piece.error() + kLeftOut);
+                    m_merge->truncate(mark);
+                }
+            }
+        }
+        if (m_merge->failed()) {
+            m_broken = true;
+            commit(false);
+            return;
+        }
+        if (completes(ordinal))
+            commit(true);
+    }
+
+    std::string scratchFolder() override
+    {
+        // A preview makes no folder: its large pieces wait in the temporary-files folder.
+        if (m_run.options.sink) {
+            const char* temp = std::getenv("TMPDIR");
+            return temp && *temp == '/' ? temp : "/tmp";
+        }
+        const std::string folder = MergeFolderPath(m_dataFolder);
+        for (std::size_t i = 1; i <= folder.size(); ++i)
+            if (i == folder.size() || folder[i] == '/')
+                ::mkdir(folder.substr(0, i).c_str(), 0777);
+        return folder;
     }
 
     void finish(bool stopped) override
@@ -86,7 +168,7 @@ private:
     bool createFolder(const std::string& folder);
     bool copyCompleted(const std::string& file);
     bool append(const std::string& path);
-    bool appendRows(std::int64_t& lines);
+    bool narrowTo(const std::string& path, mode_t mode);
     void commit(bool completed);
 
     RunContext& m_run;
@@ -194,20 +276,16 @@ bool Merge::append(const std::string& path)
         m_run.problem(error);
         return true;
     }
-    // The merge file is never more open than any file whose lines it holds.
-    if (!m_merge->restrictMode(m_reader.mode() & 0777)) {
-        m_run.problem(Quoted(path) + " not merged: the merge file's permissions cannot be narrowed to its own: "
-                      + ErrnoText(errno));
+    if (!narrowTo(path, m_reader.mode()))
         return true;
-    }
     m_mark = m_merge->size();
     m_merge->source(path);
     m_appending = true;
     std::int64_t lines = 0;
-    const bool readOk = appendRows(lines);
+    const bool readOk = appendRows(m_run, m_reader, *m_merge, m_out, lines);
     m_appending = false;
     if (!readOk) {
-        m_run.problem(m_reader.error() + "; its lines were left out of the merge");
+        m_run.problem(m_reader.error() + kLeftOut);
         m_merge->truncate(m_mark);
         lines = 0;
     }
@@ -220,32 +298,15 @@ bool Merge::append(const std::string& path)
     return true;
 }
 
-bool Merge::appendRows(std::int64_t& lines)
+// The merge file is never more open than any file whose lines it holds. False, after reporting
+// the file as not merged, when its bits cannot be narrowed.
+bool Merge::narrowTo(const std::string& path, mode_t mode)
 {
-    LineWriter& merged = *m_merge;
-    if (m_run.branch != Branch::TakeOut) {
-        std::string_view block, line;
-        for (;;) {
-            std::size_t count = 0;
-            if (m_reader.nextBlock(block, SIZE_MAX, &count)) {
-                merged.writeBlock(block);
-                lines += static_cast<std::int64_t>(count);
-                continue;
-            }
-            if (!m_reader.next(line))
-                break;
-            merged.writeLine(line);
-            ++lines;
-        }
-        return !m_reader.failed();
-    }
-    std::int64_t changed = 0;
-    return CopyTakenOut(m_reader, merged, m_run.rows, changed, [&](std::string_view line, std::int64_t) {
-        ++lines;
-        m_out.clear();
-        TakeColumnsOut(m_run.columns, line, m_out);
-        return std::string_view(m_out);
-    });
+    if (m_merge->restrictMode(mode & 0777))
+        return true;
+    m_run.problem(Quoted(path) + " not merged: the merge file's permissions cannot be narrowed to its own: "
+                  + ErrnoText(errno));
+    return false;
 }
 
 void Merge::commit(bool completed)
@@ -267,10 +328,43 @@ void Merge::commit(bool completed)
 
 } // namespace
 
-std::unique_ptr<FileOperation> MakeMerge(RunContext& run, const std::string& dataFolder, int fileCount,
-                                         std::function<void(const std::string&)> completed)
+std::unique_ptr<MergeOperation> MakeMerge(RunContext& run, const std::string& dataFolder, int fileCount,
+                                          std::function<void(const std::string&)> completed)
 {
     return std::make_unique<Merge>(run, dataFolder, fileCount, std::move(completed));
+}
+
+bool ReadMergePiece(RunContext& run, LineReader& reader, std::string& out, const std::string& path,
+                    LineWriter& piece, mode_t& mode)
+{
+    std::string error;
+    if (!reader.open(path, error)) {
+        run.problem(error);
+        return false;
+    }
+    mode = reader.mode();
+    struct Close {
+        LineReader& reader;
+        ~Close() { reader.close(); }
+    } close{reader};
+    try {
+        std::int64_t lines = 0;
+        if (!appendRows(run, reader, piece, out, lines)) {
+            run.problem(reader.error() + kLeftOut);
+            piece.truncate(0);
+            lines = 0;
+        }
+        run.merged(lines);
+    } catch (const std::bad_alloc&) {
+        run.problem(OutOfMemoryMessage(path) + kLeftOut);
+        piece.truncate(0);
+        std::string().swap(out);
+    } catch (const std::length_error&) {
+        run.problem(OutOfMemoryMessage(path) + kLeftOut);
+        piece.truncate(0);
+        std::string().swap(out);
+    }
+    return true;
 }
 
 RunSummary JoinMergeShards(const TaskSettings& settings, const TaskFileList& files,

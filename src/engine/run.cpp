@@ -4,12 +4,15 @@
 #include "engine/merge.h"
 #include "engine/modifiedcopy.h"
 #include "engine/runcontext.h"
+#include "engine/pooledrun.h"
 #include "engine/schedule.h"
 
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <sched.h>
 #include <stdexcept>
+#include <thread>
 
 namespace qm {
 
@@ -21,15 +24,14 @@ bool LoadTask(const std::string& settingsPath, const std::string& listPath, Task
 
 namespace {
 
-// The run's operation, or null when the settings select none: then nothing is written.
-std::unique_ptr<FileOperation> makeOperation(RunContext& run, const std::string& dataFolder, int fileCount,
-                                             const RunCallbacks& callbacks)
+// The operation of a run that does not merge, or null when the settings select none: then
+// nothing is written.
+std::unique_ptr<FileOperation> makeOperation(RunContext& run)
 {
     switch (run.operation) {
     case Operation::None:
-        return nullptr;
     case Operation::Merge:
-        return MakeMerge(run, dataFolder, fileCount, callbacks.mergeCompleted);
+        return nullptr;
     case Operation::DivideByRow:
     case Operation::DivideByColumn:
     case Operation::DivideByRangeRow:
@@ -40,39 +42,72 @@ std::unique_ptr<FileOperation> makeOperation(RunContext& run, const std::string&
     }
 }
 
-void processFile(FileOperation& operation, const std::string& path)
+// One file after another on the calling thread.
+PooledOutcome runInTurn(RunContext& run, FileOperation* operation, const TaskFileList& files,
+                        const std::vector<std::size_t>& entries, int total, const RunCallbacks& callbacks)
 {
-    // A line is held whole, however long: a file of one endless line (a disk image of zeros)
-    // can need more memory than there is. That file is reported and the run goes on.
-    try {
-        operation.process(path);
-        return;
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
+    PooledOutcome outcome;
+    for (const std::size_t entry : entries) {
+        if (run.stopRequested()) {
+            outcome.stopped = true;
+            break;
+        }
+        run.beginFile(static_cast<int>(entry));
+        if (operation)
+            ProcessListedFile(*operation, files[entry]);
+        run.endFile();
+        if (run.stoppedReading()) {
+            outcome.stopped = true;
+            break;
+        }
+        ++outcome.files;
+        if (callbacks.progress)
+            callbacks.progress(std::min(outcome.files, total), total);
     }
-    operation.outOfMemory(path);
+    return outcome;
 }
 
 } // namespace
+
+int AvailableCores()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0)
+        return CPU_COUNT(&cores);
+    const unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? static_cast<int>(n) : 1;
+}
 
 RunSummary RunTaskFiles(const TaskSettings& settings, const TaskFileList& files,
                         const std::string& dataFolder, int fileCount, const RunOptions& options,
                         const RunCallbacks& callbacks)
 {
     RunContext run(settings, files, options, callbacks);
-    const std::unique_ptr<FileOperation> operation = makeOperation(run, dataFolder, fileCount, callbacks);
+    std::unique_ptr<MergeOperation> merge;
+    std::unique_ptr<FileOperation> copies;
+    if (run.operation == Operation::Merge)
+        merge = MakeMerge(run, dataFolder, fileCount, callbacks.mergeCompleted);
+    else
+        copies = makeOperation(run);
+    FileOperation* const operation = merge ? static_cast<FileOperation*>(merge.get()) : copies.get();
+
     const bool sharded = options.shardCount >= 1;
+    const int jobs = options.jobs > 0 ? options.jobs : AvailableCores();
+    const bool pooled = operation && jobs > 1 && files.size() > 1;
+    RunOrder order;
+    if (sharded || pooled)
+        order = PlanRunOrder(files, EntryOutputOf(run.operation),
+                             run.operation == Operation::InsertFile ? settings.insertFilePath : "");
     std::vector<std::size_t> entries;
     if (sharded) {
-        const RunOrder order = PlanRunOrder(files, EntryOutputOf(run.operation),
-                                            run.operation == Operation::InsertFile ? settings.insertFilePath : "");
         entries = ShardEntries(order, options.shardIndex, options.shardCount);
-        run.takesOnly(entries);
     } else {
         entries.resize(files.size());
         for (std::size_t i = 0; i < files.size(); ++i)
             entries[i] = i;
     }
+    run.measure(entries);
     // A shard counts its own entries.
     const int total = sharded ? static_cast<int>(entries.size()) : std::max(fileCount, 0);
     if (operation) {
@@ -80,36 +115,39 @@ RunSummary RunTaskFiles(const TaskSettings& settings, const TaskFileList& files,
             run.problem(problem);
             if (callbacks.progress)
                 callbacks.progress(0, total);
-            RunSummary summary{0, run.problems()};
+            RunSummary summary;
+            summary.problems = run.problems();
             summary.taskProblem = std::move(problem);
             return summary;
         }
     }
-    int counter = 0;
-    bool stopped = false;
-    for (const std::size_t entry : entries) {
-        if (run.stopRequested()) {
-            stopped = true;
-            break;
-        }
-        run.beginFile(static_cast<int>(entry));
-        if (operation)
-            processFile(*operation, files[entry]);
-        run.endFile();
-        if (run.stoppedReading()) {
-            stopped = true;
-            break;
-        }
-        ++counter;
-        if (callbacks.progress)
-            callbacks.progress(std::min(counter, total), total);
+
+    PooledOutcome outcome;
+    outcome.started = false;
+    if (pooled && entries.size() > 1) {
+        const PooledRun pool{
+            .run = run,
+            .files = files,
+            .entries = entries,
+            .order = order,
+            .workers = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(jobs), entries.size())),
+            .total = total,
+            .callbacks = &callbacks,
+            .merge = merge.get(),
+            .makeOperation = [](RunContext& worker) { return makeOperation(worker); },
+        };
+        outcome = RunPooled(pool);
     }
+    if (!outcome.started)
+        outcome = runInTurn(run, operation, files, entries, total, callbacks);
     if (operation)
-        operation->finish(stopped);
+        operation->finish(outcome.stopped);
     if (callbacks.progress)
         callbacks.progress(0, total);
-    RunSummary summary{counter, run.problems()};
-    summary.stopped = stopped;
+    RunSummary summary;
+    summary.files = outcome.files;
+    summary.problems = run.problems();
+    summary.stopped = outcome.stopped;
     summary.finalOutputs = std::move(run.finalOutputs());
     return summary;
 }

@@ -30,7 +30,14 @@ struct RunOptions {
     // A preview: with a sink the run creates no file and no folder; every result it would write
     // goes to the sink instead, made by the very code that would write it.
     OutputSink* sink = nullptr;
+    // How many files are processed at once, each on a thread of its own: 0 for one per core
+    // (AvailableCores), 1 for one file after another. What the callbacks see is the same
+    // either way: problems, progress and the merge in list order.
+    int jobs = 0;
 };
+
+// The number of cores this process may run on (at least 1).
+int AvailableCores();
 
 // How far a run has read, by bytes of its listed inputs.
 struct RunProgress {

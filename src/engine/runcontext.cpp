@@ -3,6 +3,8 @@
 #include "base/message.h"
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 #include <sys/stat.h>
 
 namespace qm {
@@ -80,27 +82,33 @@ RunContext::RunContext(const TaskSettings& s, const TaskFileList& files, const R
                        const RunCallbacks& callbacks)
     : settings(s), branch(ChooseBranch(s)), operation(ChooseOperation(branch, s)),
       rows(ParseRangeSpec(s.rowRanges)), columns(s.columnRanges), unixLines(options.unixLines),
-      options(options), m_files(files), m_callbacks(callbacks), m_stop(options.stop)
+      options(options), m_files(files), m_callbacks(callbacks), m_stop(options.stop),
+      m_inputs(std::make_shared<InputIdentities>(files))
 {
-    if (!callbacks.bytes)
-        return;
-    m_sizes.reserve(files.size());
-    for (const std::string& path : files) {
-        struct stat st {};
-        const std::uint64_t size =
-            ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-        m_sizes.push_back(size);
-        m_totalBytes += size;
-    }
 }
 
-void RunContext::takesOnly(const std::vector<std::size_t>& entries)
+RunContext::RunContext(RunContext& run, const RunCallbacks& callbacks, std::function<void(std::uint64_t)> fileBytes)
+    : settings(run.settings), branch(run.branch), operation(run.operation), rows(run.rows), columns(run.columns),
+      unixLines(run.unixLines), options(run.options), m_files(run.m_files), m_callbacks(callbacks),
+      m_stop(run.m_stop), m_fileBytes(std::move(fileBytes)), m_inputs(run.m_inputs)
 {
-    if (m_sizes.empty())
+}
+
+void RunContext::measure(const std::vector<std::size_t>& entries)
+{
+    if (!m_callbacks.bytes)
         return;
+    m_sizes.assign(m_files.size(), 0);
     m_totalBytes = 0;
-    for (const std::size_t entry : entries)
-        m_totalBytes += m_sizes[entry];
+    for (const std::size_t entry : entries) {
+        struct stat st {};
+        const std::string& path = m_files[entry];
+        const std::uint64_t size =
+            ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+        // A file listed twice is read twice.
+        m_sizes[entry] = size;
+        m_totalBytes += size;
+    }
 }
 
 void RunContext::beginFile(int index)
@@ -117,6 +125,19 @@ void RunContext::beginFile(int index)
     m_report.mergedLines = -1;
     m_report.problems.clear();
     m_report.stopped = false;
+    m_reportStopped = false;
+}
+
+void RunContext::absorb(FileReport&& report, bool stopped)
+{
+    m_report.outputs = std::move(report.outputs);
+    m_report.changedLines = report.changedLines;
+    m_report.replacements = report.replacements;
+    m_report.parts = report.parts;
+    m_report.mergedLines = report.mergedLines;
+    for (const std::string& message : report.problems)
+        problem(message);
+    m_reportStopped = stopped;
 }
 
 void RunContext::wrote(const std::string& path, std::uint64_t bytes)
@@ -140,10 +161,10 @@ void RunContext::endFile()
 {
     if (m_file < 0)
         return;
-    m_report.stopped = m_stoppedReading;
+    m_report.stopped = m_stoppedReading || m_reportStopped;
     if (m_callbacks.fileDone)
         m_callbacks.fileDone(m_report);
-    if (!m_sizes.empty() && !m_stoppedReading) {
+    if (!m_sizes.empty() && !m_report.stopped) {
         m_doneBefore += m_sizes[static_cast<std::size_t>(m_file)];
         m_fileRead = 0;
         reportBytes();
@@ -162,7 +183,9 @@ bool RunContext::goOn()
 void RunContext::read(std::size_t bytes)
 {
     m_fileRead += bytes;
-    if (!m_sizes.empty())
+    if (m_fileBytes)
+        m_fileBytes(m_fileRead / m_passes);
+    else if (!m_sizes.empty())
         reportBytes();
 }
 
@@ -178,13 +201,20 @@ void RunContext::reportBytes()
     // A file read more than once counts its bytes once, and one that grew while it was read
     // counts no more than its size when the run began.
     const std::uint64_t inFile = std::min(m_fileRead / m_passes, m_sizes[static_cast<std::size_t>(m_file)]);
-    m_lastDone = std::max(m_lastDone, std::min(m_doneBefore + inFile, m_totalBytes));
+    doneBytes(m_doneBefore + inFile, m_file);
+}
+
+void RunContext::doneBytes(std::uint64_t done, int file)
+{
+    if (!m_callbacks.bytes || file < 0 || static_cast<std::size_t>(file) >= m_files.size())
+        return;
+    m_lastDone = std::max(m_lastDone, std::min(done, m_totalBytes));
     RunProgress progress;
     progress.doneBytes = m_lastDone;
     progress.totalBytes = m_totalBytes;
-    progress.file = m_file;
+    progress.file = file;
     progress.files = static_cast<int>(m_files.size());
-    progress.path = &m_files[static_cast<std::size_t>(m_file)];
+    progress.path = &m_files[static_cast<std::size_t>(file)];
     m_callbacks.bytes(progress);
 }
 
@@ -199,22 +229,39 @@ void RunContext::problem(const std::string& message)
         m_callbacks.problem(message);
 }
 
-bool RunContext::isInput(const std::string& path)
+bool InputIdentities::contains(const std::string& path, PathKeys& keys)
 {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        return false;
-    // A destination that does not exist yet cannot be an input, so the inputs' identities are
-    // only gathered once some destination exists.
-    if (!m_inputsKnown) {
+    std::call_once(m_gathered, [this, &keys] {
         for (const std::string& input : m_files) {
+            m_keys.insert(keys.key(input, true));
             struct stat in {};
             if (::stat(input.c_str(), &in) == 0)
                 m_inputs.insert({in.st_dev, in.st_ino});
         }
-        m_inputsKnown = true;
+    });
+    // A destination's link is replaced, never written through: the link itself is the file.
+    if (m_keys.count(keys.key(path, false)) > 0)
+        return true;
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && m_inputs.count({st.st_dev, st.st_ino}) > 0;
+}
+
+bool RunContext::isInput(const std::string& path)
+{
+    return m_inputs->contains(path, m_pathKeys);
+}
+
+void ProcessListedFile(FileOperation& operation, const std::string& path)
+{
+    // A line is held whole, however long: a file of one endless line (a disk image of zeros)
+    // can need more memory than there is. That file is reported and the run goes on.
+    try {
+        operation.process(path);
+        return;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
     }
-    return m_inputs.count({st.st_dev, st.st_ino}) > 0;
+    operation.outOfMemory(path);
 }
 
 std::string OutOfMemoryMessage(const std::string& path)

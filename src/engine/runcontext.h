@@ -13,6 +13,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,12 +49,47 @@ Operation ChooseOperation(Branch branch, const TaskSettings& settings);
 // What the operation writes for each file besides the merge file.
 EntryOutput EntryOutputOf(Operation operation);
 
+// The run's listed inputs, by path (PathKeys) and by identity (device and inode), gathered once
+// by whichever of the run's threads first needs them. A destination is one of the inputs when
+// it is listed, also when it does not exist yet (an earlier file of the run may make it), or
+// when it is the same file as an input: so the answer depends on the list alone, not on which
+// results happen to exist already.
+class InputIdentities {
+public:
+    explicit InputIdentities(const TaskFileList& files) : m_files(files) {}
+    // `keys` is the asking thread's own (it keeps the real paths of folders it has seen).
+    bool contains(const std::string& path, PathKeys& keys);
+
+private:
+    const TaskFileList& m_files;
+    std::once_flag m_gathered;
+    std::set<std::string> m_keys;
+    std::set<std::pair<dev_t, ino_t>> m_inputs;
+};
+
 // The run's watch over its readers: the readers of the listed inputs count towards the run's
 // progress, and every reader of the run stops when the run is asked to stop.
+//
+// A run on several threads gives each worker a RunContext of its own, made from the run's: it
+// shares the settings, the ranges, the stop and the inputs' identities, reports problems to the
+// worker's callbacks and the bytes read of the file in hand to the worker's sink, so that the
+// coordinating thread passes everything on in list order.
 class RunContext : public ReadWatch {
 public:
     RunContext(const TaskSettings& settings, const TaskFileList& files, const RunOptions& options,
                const RunCallbacks& callbacks);
+    // A worker's context: its file's report is taken with takeReport(); `fileBytes` receives the
+    // bytes read of the file in hand so far (a file read over counted once).
+    RunContext(RunContext& run, const RunCallbacks& callbacks, std::function<void(std::uint64_t)> fileBytes);
+
+    // Takes the sizes of the inputs at these list positions, the run's work (only when the
+    // callbacks take byte progress).
+    void measure(const std::vector<std::size_t>& entries);
+    std::uint64_t sizeOf(std::size_t index) const { return index < m_sizes.size() ? m_sizes[index] : 0; }
+    std::uint64_t totalBytes() const { return m_totalBytes; }
+    // Byte progress of a run on several threads: `done` bytes in all, the earliest file in hand
+    // at list position `file` (kept from going back).
+    void doneBytes(std::uint64_t done, int file);
 
     const TaskSettings& settings;
     const Branch branch;
@@ -69,8 +107,6 @@ public:
     // nothing the run writes can land on an input.
     bool isInput(const std::string& path);
 
-    // The run takes only these entries of the list (a shard): its progress counts their bytes.
-    void takesOnly(const std::vector<std::size_t>& entries);
     // The listed file at `index` is taken, and done (its report goes to the caller).
     void beginFile(int index);
     void endFile();
@@ -84,6 +120,12 @@ public:
     void dividing() { m_report.parts = 0; }
     void merged(std::int64_t lines) { m_report.mergedLines = lines; }
     std::vector<OutputFile>& finalOutputs() { return m_finalOutputs; }
+    // A worker's: the report of its file, once done.
+    FileReport takeReport() { return std::move(m_report); }
+    // On the coordinating thread, for the file in hand: what a worker's report of it says, as if
+    // it were said here (its problems reported one by one, in their order); `stopped` when the
+    // stop reached the file on the worker.
+    void absorb(FileReport&& report, bool stopped);
     // Whether the run was asked to stop; once a reader has stopped for it, the problems of the
     // unfinished file are not reported (the stop is what happened to it).
     bool stopRequested() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
@@ -124,11 +166,13 @@ private:
     int m_file = -1;
     std::uint64_t m_fileRead = 0;
     std::uint64_t m_passes = 1;
+    std::function<void(std::uint64_t)> m_fileBytes; // a worker's: where its bytes read go
     int m_problems = 0;
     FileReport m_report;
+    bool m_reportStopped = false; // absorbed: the stop reached the file on a worker
     std::vector<OutputFile> m_finalOutputs;
-    std::set<std::pair<dev_t, ino_t>> m_inputs;
-    bool m_inputsKnown = false;
+    std::shared_ptr<InputIdentities> m_inputs;
+    PathKeys m_pathKeys;
 };
 
 // One operation applied to the listed files, one after another.
@@ -147,6 +191,9 @@ public:
     // that spans the run is then dropped, unfinished.
     virtual void finish(bool stopped) {}
 };
+
+// operation.process(path), and outOfMemory(path) when that ran out of memory.
+void ProcessListedFile(FileOperation& operation, const std::string& path);
 
 // "<path> not processed: there is not enough memory to hold one of its lines".
 std::string OutOfMemoryMessage(const std::string& path);

@@ -8,7 +8,6 @@
 #include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
 
 namespace qm {
 
@@ -25,63 +24,15 @@ std::string realPath(const std::string& path)
     return out;
 }
 
-// One name for every spelling of a path: the real path of its folder and its own name, or the
-// real path of the whole when `follow` and it is a symbolic link or a name such as "..".
-class PathKeys {
-public:
-    std::string key(const std::string& path, bool follow, int depth = 0)
-    {
-        const std::size_t slash = path.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-        if (name.empty() || name == "." || name == "..") {
-            const std::string real = realPath(path);
-            return real.empty() ? lexical(path) : real;
-        }
-        if (follow) {
-            struct stat st {};
-            if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-                const std::string real = realPath(path);
-                if (!real.empty())
-                    return real;
-                // A link to a file not made yet (perhaps by an earlier entry): its target's key.
-                char target[4096];
-                const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
-                if (length > 0 && static_cast<std::size_t>(length) < sizeof target && depth < 8) {
-                    std::string to(target, static_cast<std::size_t>(length));
-                    if (to.front() != '/')
-                        to = folder + "/" + to;
-                    return key(to, true, depth + 1);
-                }
-            }
-        }
-        const std::string& base = folderKey(folder);
-        return base == "/" ? "/" + name : base + "/" + name;
-    }
-
-private:
-    const std::string& folderKey(const std::string& folder)
-    {
-        auto it = m_folders.find(folder);
-        if (it == m_folders.end()) {
-            std::string real = realPath(folder);
-            it = m_folders.emplace(folder, real.empty() ? lexical(folder) : std::move(real)).first;
-        }
-        return it->second;
-    }
-
-    static std::string lexical(const std::string& path)
-    {
-        std::error_code ec;
-        std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-        std::string out = (ec ? std::filesystem::path(path) : absolute).lexically_normal().string();
-        while (out.size() > 1 && out.back() == '/')
-            out.pop_back();
-        return out;
-    }
-
-    std::unordered_map<std::string, std::string> m_folders;
-};
+std::string lexical(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    std::string out = (ec ? std::filesystem::path(path) : absolute).lexically_normal().string();
+    while (out.size() > 1 && out.back() == '/')
+        out.pop_back();
+    return out;
+}
 
 class Groups {
 public:
@@ -111,6 +62,46 @@ struct Use {
 };
 
 } // namespace
+
+std::string PathKeys::key(const std::string& path, bool follow, int depth)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") {
+        const std::string real = realPath(path);
+        return real.empty() ? lexical(path) : real;
+    }
+    if (follow) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            const std::string real = realPath(path);
+            if (!real.empty())
+                return real;
+            // A link to a file not made yet (perhaps by an earlier entry): its target's key.
+            char target[4096];
+            const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+            if (length > 0 && static_cast<std::size_t>(length) < sizeof target && depth < 8) {
+                std::string to(target, static_cast<std::size_t>(length));
+                if (to.front() != '/')
+                    to = folder + "/" + to;
+                return key(to, true, depth + 1);
+            }
+        }
+    }
+    const std::string& base = folderKey(folder);
+    return base == "/" ? "/" + name : base + "/" + name;
+}
+
+const std::string& PathKeys::folderKey(const std::string& folder)
+{
+    auto it = m_folders.find(folder);
+    if (it == m_folders.end()) {
+        std::string real = realPath(folder);
+        it = m_folders.emplace(folder, real.empty() ? lexical(folder) : std::move(real)).first;
+    }
+    return it->second;
+}
 
 RunOrder PlanRunOrder(const TaskFileList& files, EntryOutput output, const std::string& sharedInput)
 {

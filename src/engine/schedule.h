@@ -10,9 +10,22 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qm {
+
+// One name for every spelling of a path: the real path of its folder and its own name, or, when
+// `follow` and it is a symbolic link (also one to a file not made yet), its target's; a name
+// such as ".." is resolved whole. Folders are resolved once each.
+class PathKeys {
+public:
+    std::string key(const std::string& path, bool follow, int depth = 0);
+
+private:
+    const std::string& folderKey(const std::string& folder);
+    std::unordered_map<std::string, std::string> m_folders;
+};
 
 // What each entry of a run writes besides the merge file.
 enum class EntryOutput {

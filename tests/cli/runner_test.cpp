@@ -296,6 +296,8 @@ TEST_F(Runner, UsageHelpAndVersionAreExact)
         {"--shard=0/x t", 2, "", wrong("--shard needs I/N with 0 <= I < N")},
         {"t --shard", 2, "", wrong("--shard needs I/N with 0 <= I < N")},
         {"--join-shards=0 t", 2, "", wrong("--join-shards needs a number of shards N >= 1")},
+        {"--jobs=0 t", 2, "", wrong("--jobs needs a number N from 1 to 1024")},
+        {"--jobs=x t", 2, "", wrong("--jobs needs a number N from 1 to 1024")},
         {"--shard=0/2 --join-shards=2 t", 2, "", wrong("--shard and --join-shards cannot be combined")},
         {"--dry-run --shard=0/2 t", 2, "", wrong("--dry-run cannot be combined with --shard or --join-shards")},
         {"--dry-run=1 t", 2, "", wrong("--dry-run takes no value")},

@@ -33,9 +33,10 @@ struct Controlled {
     std::vector<qm::FileReport> reports;
 };
 
-// Runs over the inputs and sets the stop flag once `stopAt` bytes are read (never when 0).
+// Runs over the inputs and sets the stop flag once `stopAt` bytes are read (never when 0). One
+// file after another unless `jobs` says otherwise.
 Controlled runControlled(const TaskFolder& folder, const qm::TaskSettings& settings,
-                         const std::vector<std::string>& inputs, std::uint64_t stopAt)
+                         const std::vector<std::string>& inputs, std::uint64_t stopAt, int jobs = 1)
 {
     qm::TaskFileList list;
     for (const std::string& input : inputs)
@@ -54,6 +55,7 @@ Controlled runControlled(const TaskFolder& folder, const qm::TaskSettings& setti
     };
     qm::RunOptions options;
     options.stop = &stop;
+    options.jobs = jobs;
     result.summary = qm::RunTaskFiles(settings, list, folder.dataFolder(), static_cast<int>(list.size()),
                                       options, callbacks);
     return result;
@@ -130,6 +132,46 @@ TEST(RunControl, AStopLeavesOnlyFinishedResultsAndNoTemporaryFile)
     qm::AtomicFile::setCreationForTesting(qm::AtomicFile::Creation::Best);
 }
 
+// On several threads the files after the one in hand may be finished when the stop comes: they
+// stay, but only whole, and nothing unfinished is left.
+TEST(RunControl, AStopOfFilesRunAtOnceLeavesOnlyWholeResults)
+{
+    const std::vector<StopCase> cases = {
+        {"modified copy", replaceTask, {}, {}},
+        {"divide by column", divideByColumn, {}, {}},
+        {"merge", mergeTask, {}, {"data/outcome/merge/merge-application-file.txt"}},
+    };
+    for (const StopCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskFolder folder;
+        std::vector<std::string> names;
+        for (int i = 0; i < 8; ++i) {
+            names.push_back("f" + std::to_string(i) + ".txt");
+            folder.write(names.back(), numberedLines(1 << 20, i));
+        }
+        qm::TaskSettings settings;
+        c.set(settings);
+        const std::uint64_t total = 8 * folder.read("f0.txt").size();
+        const Controlled stopped = runControlled(folder, settings, names, total / 3, 4);
+        EXPECT_TRUE(stopped.summary.stopped);
+        EXPECT_LT(stopped.summary.files, 8);
+        EXPECT_TRUE(stopped.problems.empty()) << testing::PrintToString(stopped.problems);
+        EXPECT_TRUE(stopped.mergeShown.empty());
+
+        TaskFolder unstopped;
+        for (const std::string& name : names)
+            unstopped.write(name, folder.read(name));
+        unstopped.run(settings, names);
+        const std::map<std::string, std::string> whole = unstopped.files();
+        for (const auto& [name, bytes] : folder.files()) {
+            ASSERT_TRUE(whole.count(name)) << name << " was left behind";
+            EXPECT_EQ(bytes, whole.at(name)) << name;
+        }
+        for (const std::string& name : c.laterResults)
+            EXPECT_FALSE(folder.exists(name)) << name;
+    }
+}
+
 TEST(RunControl, AStopKeepsAnEarlierMergeFileAsItWas)
 {
     TaskFolder folder;
@@ -142,6 +184,24 @@ TEST(RunControl, AStopKeepsAnEarlierMergeFileAsItWas)
     const Controlled stopped = runControlled(folder, settings, {"f0.txt", "f1.txt"}, 1 << 20);
     EXPECT_TRUE(stopped.summary.stopped);
     EXPECT_EQ(folder.read("data/outcome/merge/merge-application-file.txt"), earlier);
+}
+
+TEST(RunControl, AStopInTheLastFileOfAMergeCompletesNothing)
+{
+    for (int jobs : {1}) {
+        TaskFolder folder;
+        const std::string earlier = crlf({"the merge of an earlier run"});
+        folder.write("data/outcome/merge/merge-application-file.txt", earlier);
+        for (int i = 0; i < 2; ++i)
+            folder.write("f" + std::to_string(i) + ".txt", numberedLines(1 << 20, i));
+        qm::TaskSettings settings;
+        mergeTask(settings);
+        const std::uint64_t total = 2 * folder.read("f0.txt").size();
+        const Controlled stopped = runControlled(folder, settings, {"f0.txt", "f1.txt"}, total * 3 / 4, jobs);
+        EXPECT_TRUE(stopped.summary.stopped) << jobs;
+        EXPECT_TRUE(stopped.mergeShown.empty()) << jobs;
+        EXPECT_TRUE(folder.read("data/outcome/merge/merge-application-file.txt") == earlier) << jobs;
+    }
 }
 
 TEST(RunControl, AStopBeforeTheRunReadsNothing)
@@ -192,6 +252,22 @@ TEST(RunControl, ProgressCountsEveryInputByteOnceAndNeverGoesBack)
             EXPECT_TRUE(p.file > 0 || p.doneBytes <= first) << p.doneBytes;
         EXPECT_EQ(run.progress.back().doneBytes, total);
         EXPECT_EQ(run.lastPath, folder.path("b.txt"));
+
+        // On several threads: all that was read, of files in hand too, never going back.
+        const Controlled pooled = runControlled(folder, settings, {"a.txt", "missing.txt", "b.txt"}, 0, 3);
+        ASSERT_FALSE(pooled.progress.empty());
+        before = 0;
+        file = 0;
+        for (const qm::RunProgress& p : pooled.progress) {
+            EXPECT_EQ(p.totalBytes, total);
+            EXPECT_GE(p.doneBytes, before);
+            EXPECT_LE(p.doneBytes, total);
+            EXPECT_GE(p.file, file);
+            before = p.doneBytes;
+            file = p.file;
+        }
+        EXPECT_EQ(pooled.progress.back().doneBytes, total);
+        EXPECT_EQ(pooled.lastPath, folder.path("b.txt"));
     }
 }
 
