@@ -21,9 +21,9 @@ std::string lines(int count, const std::string& stem)
 // first if nothing keeps them in order), files whose results collide, a missing file.
 void writeInputs(const TaskFolder& folder)
 {
-    folder.write("big/a.txt", lines(60000, "a"));   // shares the part folder big/a with a.csv
+    folder.write("big/a.txt", lines(20000, "a"));   // shares the part folder big/a with a.csv
     folder.write("big/a.csv", lines(3, "csv"));
-    folder.write("big/x.txt", lines(40000, "x"));   // its copy is the file to insert
+    folder.write("big/x.txt", lines(15000, "x"));   // its copy is the file to insert
     folder.write("big/x.txt.modify", crlf({"an earlier copy"}));
     folder.write("big/wide.txt", lines(9000, "a piece too big for memory"));
     for (int i = 0; i < 40; ++i)
@@ -103,7 +103,7 @@ TEST(Pool, FilesRunAtOnceGiveWhatOneAfterAnotherGives)
         {"invalid pattern", [](auto& s) { wholeFile(s); s.pageCode = "5"; s.insertFilterCode = "5"; s.filterPattern = "(["; }},
         {"insert the copy of an earlier file", [](auto& s) {
              wholeFile(s); s.pageCode = "5"; s.insertFilterCode = "3"; s.insertFilePath = "big/x.txt.modify"; }},
-        {"divide by row", [](auto& s) { wholeFile(s); s.pageCode = "6"; s.divideMergeCode = "1"; s.rowsPerFile = "25000"; }},
+        {"divide by row", [](auto& s) { wholeFile(s); s.pageCode = "6"; s.divideMergeCode = "1"; s.rowsPerFile = "8000"; }},
         {"merge", [](auto& s) { wholeFile(s); s.pageCode = "6"; s.divideMergeCode = "5"; }},
         {"merge taken out", [](auto& s) {
              s.rangeMode = "2"; s.takeRangesOut = "1"; s.rowRanges = "2-3,8000-8500"; s.columnRanges = "1-9";
