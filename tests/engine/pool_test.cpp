@@ -46,7 +46,7 @@ std::vector<std::string> list()
 }
 
 struct Seen {
-    std::vector<std::string> events; // problems, progress and the merge's completion, as called
+    std::vector<std::string> events; // problems, reports, progress and the merge's completion, as called
     std::map<std::string, std::string> files;
     qm::RunSummary summary;
 };
@@ -71,6 +71,15 @@ Seen runWith(qm::TaskSettings settings, int jobs, int fileCount)
     callbacks.problem = [&](const std::string& m) { seen.events.push_back("problem " + relative(m)); };
     callbacks.progress = [&](int done, int total) {
         seen.events.push_back("progress " + std::to_string(done) + "/" + std::to_string(total));
+    };
+    callbacks.fileDone = [&](const qm::FileReport& r) {
+        std::string event = "file " + std::to_string(r.index) + " " + relative(r.input);
+        for (const qm::OutputFile& o : r.outputs)
+            event += " " + relative(o.path) + ":" + std::to_string(o.bytes);
+        event += " " + std::to_string(r.changedLines) + " " + std::to_string(r.replacements) + " "
+            + std::to_string(r.parts) + " " + std::to_string(r.mergedLines) + " "
+            + std::to_string(r.problems.size()) + (r.stopped ? " stopped" : "");
+        seen.events.push_back(event);
     };
     callbacks.mergeCompleted = [&](const std::string& f) {
         // The merge file is complete when it is shown.
