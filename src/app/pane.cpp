@@ -30,6 +30,8 @@ BookPane::BookPane(QWidget* parent) : QObject(parent)
 
 void BookPane::copy()
 {
+    // The whole text is copied, never the part that has arrived so far.
+    m_text->finishLoading();
     QString text = m_text->selectedText();
     if (text.isEmpty())
         text = m_text->toPlainText();

@@ -32,6 +32,18 @@ BookStatusBar::BookStatusBar(QWidget* parent) : QStatusBar(parent)
     addWidget(m_panels[1]);
     addWidget(m_panels[2]);
     addWidget(m_panels[3], 1);
+    m_loading = new QLabel(QStringLiteral("loading \u2026"), this);
+    m_loading->setObjectName(QStringLiteral("sbLoading"));
+    m_loading->setContentsMargins(4, 0, 4, 0);
+    m_loading->hide();
+    addPermanentWidget(m_loading);
+}
+
+void BookStatusBar::setLoading(bool loading)
+{
+    m_loading->setVisible(loading);
+    if (loading)
+        m_loading->repaint();
 }
 
 QLabel* BookStatusBar::panel(int index) const

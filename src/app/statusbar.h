@@ -19,6 +19,9 @@ public:
     QLabel* panel(int panel) const;
     // Panel 2's width follows the window (ControlSize); pixels.
     void setPanel2Width(int pixels);
+    // "loading …" shows while the pane's file is still arriving.
+    void setLoading(bool loading);
+    QLabel* loadingLabel() const { return m_loading; }
 
 signals:
     void feedbackClicked();
@@ -28,6 +31,7 @@ protected:
 
 private:
     QLabel* m_panels[4] = {};
+    QLabel* m_loading = nullptr;
 };
 
 } // namespace qm

@@ -57,6 +57,8 @@ BookViewer::BookViewer(frmBook& book)
         on(a.mLastFile[std::size_t(i)], [this, i] { chooseRecent(i); });
 
     TextPane* txt = book.txtMain();
+    QObject::connect(txt, &TextPane::loadingChanged, &book,
+                     [this](bool loading) { m_book.sbMain()->setLoading(loading); });
     QObject::connect(txt, &TextPane::cursorPosRefresh, &book,
                      [this, txt] { m_book.sbMain()->setPanelText(3, txt->cursorPanelText()); });
 }

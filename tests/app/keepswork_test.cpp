@@ -26,6 +26,11 @@
 #include <QUrl>
 #include <QApplication>
 #include <QTimer>
+#include <QClipboard>
+#include <QLabel>
+#include <QGuiApplication>
+#include "app/statusbar.h"
+#include "viewer/find.h"
 
 using namespace qm;
 using qm::test::readFile;
@@ -254,6 +259,43 @@ private slots:
         });
         dialogs().message(&window, QStringLiteral("a message during start-up"));
         QVERIFY((boxCentre - windowCentre).manhattanLength() <= 2);
+    }
+
+    // While a file is still arriving, the status bar says so; Find Next and Copy work on the
+    // whole file, never on the part that has arrived.
+    void findAndCopyWaitForTheWholeFile()
+    {
+        ScriptedDialogs dialogs;
+        QByteArray big;
+        for (int i = 0; i < 2000; ++i)
+            big += "line " + QByteArray::number(i) + "\r\n";
+        big += "needle at the end\r\n";
+        QVERIFY(writeFile(path(QStringLiteral("big.txt")), big));
+        auto book = start();
+        TaskTree& tree = book->tree();
+        TaskNode* file = tree.addLastChild(tree.firstTopLevel(), "big");
+        tree.setTag(file, path(QStringLiteral("big.txt")).toStdString());
+        TextPane* txt = book->txtMain();
+        txt->setSliceSizes(64, 64);
+
+        book->NodeSelection(file);
+        QVERIFY(txt->isLoading());
+        QVERIFY(book->sbMain()->loadingLabel()->isVisibleTo(book->sbMain()));
+        findState().FindText = u"needle";
+        findState().MatchCase = 1;
+        findState().FindDirection = 1;
+        book->actions().mnuFindNext->trigger();
+        QVERIFY(dialogs.messages.isEmpty());
+        QVERIFY(!txt->isLoading());
+        QVERIFY(!book->sbMain()->loadingLabel()->isVisibleTo(book->sbMain()));
+        QCOMPARE(txt->selectedText(), QStringLiteral("needle"));
+
+        book->ShownFile.clear();
+        book->NodeSelection(file);
+        QVERIFY(txt->isLoading());
+        txt->selectSpan(0, 0);
+        book->actions().mnuCopy->trigger();
+        QVERIFY(QGuiApplication::clipboard()->text().endsWith(QStringLiteral("needle at the end\n")));
     }
 };
 

@@ -23,6 +23,8 @@ namespace qm {
 
 void FindInPane(TextPane& pane, QWidget* parent)
 {
+    // Never a search over part of the file: whatever has not arrived yet is added first.
+    pane.finishLoading();
     FindState& st = findState();
     const QStringView text = pane.textView();
     const std::u16string_view hay(reinterpret_cast<const char16_t*>(text.utf16()),

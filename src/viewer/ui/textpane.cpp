@@ -7,6 +7,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
@@ -170,6 +171,7 @@ TextPane::TextPane(QWidget* parent)
             m_source = QString();
             m_file.reset();
             setReadOnly(m_wasReadOnly);
+            emit loadingChanged(false);
             QTimer::singleShot(0, this, [this] {
                 if (!m_loading)
                     document()->setUndoRedoEnabled(true);
@@ -195,6 +197,7 @@ void TextPane::stopLoading()
     m_file.reset();
     setReadOnly(m_wasReadOnly);
     document()->setUndoRedoEnabled(true);
+    emit loadingChanged(false);
 }
 
 void TextPane::setText(QString text)
@@ -221,10 +224,25 @@ void TextPane::startLoading(const QString& first)
     m_wasReadOnly = isReadOnly();
     setReadOnly(true);
     document()->setUndoRedoEnabled(false);
+    emit loadingChanged(true);
     QTimer::singleShot(0, this, &TextPane::appendNextSlice);
 }
 
 void TextPane::appendNextSlice()
+{
+    appendSlices(kSliceBudgetMs);
+}
+
+void TextPane::finishLoading()
+{
+    if (!m_loading)
+        return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    appendSlices(-1);
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void TextPane::appendSlices(qint64 budgetMs)
 {
     if (!m_loading)
         return;
@@ -233,7 +251,7 @@ void TextPane::appendNextSlice()
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
     bool done = false;
-    while (!done && clock.elapsed() < kSliceBudgetMs) {
+    while (!done && (budgetMs < 0 || clock.elapsed() < budgetMs)) {
         QString slice;
         if (m_file) {
             QString error;

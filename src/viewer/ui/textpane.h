@@ -36,6 +36,9 @@ public:
     bool loadPlainTextFile(const QString& path, QString& error);
     // True while the rest of a long text is still being added.
     bool isLoading() const { return m_loading; }
+    // Adds the rest of a long text at once, with a busy cursor: for commands that need the whole
+    // text (find, copy). Nothing happens when the pane is complete.
+    void finishLoading();
     // How much is shown at once and how much each later step adds: bytes of a file, characters
     // of a text. Small sizes let tests put slice boundaries where they want them.
     void setSliceSizes(qsizetype first, qsizetype step);
@@ -68,6 +71,8 @@ signals:
     void cursorPosRefresh();
     // A long text has been added completely.
     void loadFinished();
+    // A long text started or stopped arriving.
+    void loadingChanged(bool loading);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -78,6 +83,8 @@ protected:
 private:
     void startLoading(const QString& first);
     void appendNextSlice();
+    // Adds slices for up to `budgetMs` (all of them when negative).
+    void appendSlices(qint64 budgetMs);
     void stopLoading();
 
     mutable QString m_text;
