@@ -9,8 +9,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +67,69 @@ std::string randomSuffix()
     return s;
 }
 
+std::uint32_t hashOfFile(const char* path, const char* fallback)
+{
+    std::string text = fallback;
+    if (std::FILE* f = std::fopen(path, "re")) {
+        char line[128] = {};
+        if (std::fgets(line, sizeof line, f))
+            text = line;
+        std::fclose(f);
+    }
+    std::uint32_t hash = 2166136261u;
+    for (const char c : text)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash;
+}
+
+// The end of every temporary name: "-<pid>-<tag>".
+std::string ownSuffix()
+{
+    return "-" + std::to_string(::getpid()) + "-" + TemporaryNameTag();
+}
+
+bool isHex(std::string_view text)
+{
+    for (const char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return !text.empty();
+}
+
+// Whether `name` is one of our temporary names left by a process that is gone: ".<name>.qm"
+// followed by six letters or digits, "-<pid>-" and the tag of this machine with its boot, or of
+// this machine with an earlier boot (then no process of it can still be running).
+bool staleTemporaryName(std::string_view name, const std::string& tag)
+{
+    if (name.empty() || name[0] != '.')
+        return false;
+    const std::size_t qm = name.rfind(".qm");
+    if (qm == std::string_view::npos || qm == 0)
+        return false;
+    std::string_view rest = name.substr(qm + 3);
+    if (rest.size() < 6 + 3 + 8 || rest[6] != '-')
+        return false;
+    for (std::size_t i = 0; i < 6; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(rest[i])))
+            return false;
+    rest.remove_prefix(7);
+    const std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || rest.size() - dash - 1 != 8 || !isHex(rest.substr(dash + 1)))
+        return false;
+    long pid = 0;
+    for (const char c : rest.substr(0, dash)) {
+        if (c < '0' || c > '9' || pid > 100000000)
+            return false;
+        pid = pid * 10 + (c - '0');
+    }
+    const std::string_view fileTag = rest.substr(dash + 1);
+    if (fileTag.substr(0, 4) != std::string_view(tag).substr(0, 4))
+        return false; // another machine's: its process may well be running
+    if (fileTag.substr(4) != std::string_view(tag).substr(4))
+        return true;
+    return pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
 } // namespace
 
 // umask(2) can only be read by setting it, which would race with files other threads create.
@@ -94,8 +162,9 @@ namespace {
 int createNamed(const std::string& target, int keptMode, std::string& name)
 {
     const mode_t mode = keptMode >= 0 ? static_cast<mode_t>(keptMode) : (0666 & ~CurrentUmask());
-    std::string pattern = hiddenPrefix(target) + "XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    const std::string suffix = ownSuffix();
+    std::string pattern = hiddenPrefix(target) + "qmXXXXXX" + suffix;
+    const int fd = ::mkostemps(pattern.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
     if (fd < 0)
         return -1;
     // mkstemp makes the file private; give it the bits the finished file should have.
@@ -116,6 +185,42 @@ std::string cannotWrite(const std::string& path, int err)
 }
 
 } // namespace
+
+std::string TemporaryNameTag()
+{
+    static const std::string tag = [] {
+        char text[16];
+        std::snprintf(text, sizeof text, "%04x%04x", hashOfFile("/etc/machine-id", "") & 0xFFFF,
+                      hashOfFile("/proc/sys/kernel/random/boot_id", "") & 0xFFFF);
+        return std::string(text);
+    }();
+    return tag;
+}
+
+void RemoveStaleTemporaries(const std::string& folder)
+{
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!swept.insert(folder).second)
+            return;
+    }
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const std::string tag = TemporaryNameTag();
+    const int fd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!staleTemporaryName(entry->d_name, tag))
+            continue;
+        struct stat st {};
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && st.st_uid == ::geteuid())
+            ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
 
 void AtomicFile::setCreationForTesting(Creation creation)
 {
@@ -143,6 +248,7 @@ bool AtomicFile::create(const std::string& destination, AtLink atLink, std::stri
             exists = ::lstat(m_target.c_str(), &st) == 0;
         }
     }
+    RemoveStaleTemporaries(folderOf(m_target));
     // Without a mode of its own, a file that replaces another keeps that one's permission bits.
     if (mode >= 0)
         m_keptMode = mode & 07777;
@@ -251,7 +357,7 @@ int AtomicFile::commitUnnamed()
     }
     const std::string prefix = hiddenPrefix(m_target);
     for (int attempt = 0; attempt < 32; ++attempt) {
-        std::string name = prefix + randomSuffix();
+        std::string name = prefix + "qm" + randomSuffix() + ownSuffix();
         if (linkUnnamed(name)) {
             m_unnamed = false;
             m_tempPath = std::move(name);

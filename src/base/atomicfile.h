@@ -16,6 +16,14 @@ mode_t CurrentUmask();
 // the read, write and execute bits less the umask (set-id and sticky bits are never passed on).
 mode_t ResultMode(mode_t inputMode);
 
+// Temporary names are ".<name>.qm<six letters or digits>-<pid>-<tag>", the tag telling this
+// machine and its boot. Removes from `folder` (once per folder and process) every regular file
+// of the user's by such a name whose process is gone: of this machine and boot with no process
+// of that number, or of this machine and an earlier boot. Names of other machines stay.
+// AtomicFile::create does it for the folder it writes into.
+void RemoveStaleTemporaries(const std::string& folder);
+std::string TemporaryNameTag();
+
 class AtomicFile {
 public:
     // What a symbolic link at the destination means. Follow: the file it points to is replaced

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace qm {
@@ -157,6 +158,64 @@ INSTANTIATE_TEST_SUITE_P(, AtomicFileWays,
                              default: return "UnnamedLinkFails";
                              }
                          });
+
+// What a killed run left under a temporary name is removed by the next write into that folder,
+// only where its process is gone and only names of our own pattern.
+TEST(AtomicFile, AWriteRemovesTemporariesWhoseProcessIsGone)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0); // its number now names no process
+    const std::string tag = TemporaryNameTag();
+    const std::string machine = tag.substr(0, 4);
+    const std::string otherBoot = machine + (tag.substr(4) == "0000" ? "0001" : "0000");
+    const std::string otherMachine = (machine == "0000" ? "0001" : "0000") + tag.substr(4);
+    const std::string dead = std::to_string(child), alive = std::to_string(::getppid());
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {".a.txt.modify.qmAb12Cd-" + dead + "-" + tag, true},
+        {".a.txt.modify.qmAb12Ce-" + alive + "-" + tag, false},       // still running
+        {".a.txt.modify.qmAb12Cf-" + alive + "-" + otherBoot, true},  // before a restart
+        {".a.txt.modify.qmAb12Cg-" + dead + "-" + otherMachine, false}, // another machine's
+        {"a.txt.modify.qmAb12Ch-" + dead + "-" + tag, false},           // not hidden
+        {".a.txt.modify.qmAb12C-" + dead + "-" + tag, false},           // not our pattern
+        {".a.txt.modify.qmAb12Ci-" + dead + "-" + tag + "x", false},
+    };
+    TempDir dir;
+    for (const Case& c : cases)
+        dir.write(c.name, "partial");
+    AtomicFile file;
+    std::string error;
+    ASSERT_TRUE(file.create(dir.path("b.txt"), AtomicFile::AtLink::Replace, error)) << error;
+    ASSERT_TRUE(file.commit(error)) << error;
+    for (const Case& c : cases)
+        EXPECT_EQ(!fs::exists(dir.path(c.name)), c.removed) << c.name;
+}
+
+// A temporary name that a write leaves while it runs has the pattern the sweep knows.
+TEST(AtomicFile, ATemporaryNameTellsItsProcess)
+{
+    AtomicFile::setCreationForTesting(AtomicFile::Creation::Named);
+    TempDir dir;
+    AtomicFile file;
+    std::string error;
+    ASSERT_TRUE(file.create(dir.path("c.txt"), AtomicFile::AtLink::Replace, error)) << error;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.folder()))
+        names.push_back(entry.path().filename().string());
+    ASSERT_EQ(names.size(), 1u);
+    const std::string end = "-" + std::to_string(::getpid()) + "-" + TemporaryNameTag();
+    EXPECT_EQ(names[0].rfind(".c.txt.qm", 0), 0u) << names[0];
+    EXPECT_EQ(names[0].size(), std::string(".c.txt.qm").size() + 6 + end.size()) << names[0];
+    EXPECT_TRUE(names[0].ends_with(end)) << names[0];
+    file.discard();
+    AtomicFile::setCreationForTesting(AtomicFile::Creation::Best);
+}
 
 } // namespace
 } // namespace qm
