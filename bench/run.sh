@@ -4,6 +4,7 @@
 #
 #   bench/run.sh            # builds a Release quillmere-run, generates the input, runs everything
 #   RUNS=5 SIZE_MB=512 bench/run.sh
+#   CORES=0 bench/run.sh    # without the runs on every core (2,000 small files, 1 GB, 3,441 files)
 #
 # The input (a text of at least 256 MB with CR LF line ends, numbers and words, and 2,000 small
 # files) is generated under bench/data, which git ignores, and kept for the next run (KEEP_DATA=0
@@ -162,6 +163,63 @@ pair "calculation vs mawk" 3 "$(run_task calc)" \
 pair "divide by rows vs split -l" 1 "$(run_task divide)" \
   "cd \"$out\" && split -l 100000 \"$big\" x"
 pair "merge 2000 files vs cat" 1 "$(run_task merge)" "cat \"$small\"/*.txt > \"$out/o\""
+
+# --- every core: the pool against one file after another and the usual tools -----------------
+# CORES=0 leaves this part out. Each line: the median seconds and the peak memory of each side.
+if [ "${CORES:-1}" = 1 ]; then
+  if ! command -v gawk >/dev/null; then
+    echo "installing gawk" >&2
+    if [ "$(id -u)" = 0 ]; then apt-get install -y gawk >/dev/null; else sudo apt-get install -y gawk >/dev/null; fi
+  fi
+  giga="$data/giga.txt"
+  [ -f "$giga" ] && [ "$(stat -c %s "$giga")" -ge $((4 * $(stat -c %s "$big"))) ] \
+    || { echo "generating $giga" >&2; cat "$big" "$big" "$big" "$big" >"$giga"; }
+  many="$data/many"
+  if [ ! -d "$many" ] || [ "$(ls "$many" | wc -l)" -lt 3441 ]; then
+    echo "generating 3,441 files in $many" >&2
+    rm -rf "$many"; mkdir -p "$many"
+    cat "$big" "$big" | head -n $((3441 * 3011)) | split -l 3011 -a 4 -d --additional-suffix=.txt - "$many/m"
+  fi
+  printf '%s\r\n' "$giga" >"$data/giga.edt"
+  ls "$many"/*.txt | sort | sed 's/$/\r/' >"$data/many.edt"
+  make_task smallreplace "$data/small.edt" pageCode=4 find1=lorem replace1=LOREM
+  make_task gigareplace "$data/giga.edt" pageCode=4 find1=lorem replace1=LOREM
+  make_task gigacalc "$data/giga.edt" pageCode=3 'calcSteps=+5,*2,' decimalPlaces=2
+  make_task divide50 "$data/many.edt" pageCode=6 divideMergeCode=1 rowsPerFile=50 'fileNameTemplate=p*'
+  clean_cores() { rm -f "$small"/*.modify "$giga.modify"; find "$many" -mindepth 1 -type d -exec rm -rf {} +; rm -rf "$out"; mkdir -p "$out"; }
+  # cores NAME COMMAND...: median seconds and peak MB over RUNS runs
+  cores_line=()
+  cores() {
+    local name=$1 t=() m=() i r; shift
+    for ((i = 0; i < runs; i++)); do
+      clean_cores; r=$(measure bash -c "$*"); t+=("${r% *}"); m+=("${r#* }")
+    done
+    local med mx
+    med=$(printf '%s\n' "${t[@]}" | median); mx=$(printf '%s\n' "${m[@]}" | sort -n | tail -1)
+    printf '%-44s %8.3fs %7.1f MB\n' "$name" "$med" "$(awk -v k="$mx" 'BEGIN { print k / 1024 }')" >&2
+    cores_line+=("$name|$med|$mx")
+  }
+  q=$qm; d=$data
+  echo >&2; echo "every core ($(nproc) here; load $(cut -d' ' -f1-3 /proc/loadavg))" >&2
+  cores "2000 x 20 KB replace, pool" "\"$q\" --data-folder \"$d\" smallreplace"
+  cores "2000 x 20 KB replace, --jobs=1" "\"$q\" --data-folder \"$d\" --jobs=1 smallreplace"
+  cores "2000 x 20 KB replace, gawk one output each" \
+    "gawk 'FNR == 1 { if (o) close(o); o = FILENAME \".modify\" } { gsub(/lorem/, \"LOREM\"); print > o }' \"$small\"/*.txt"
+  cores "2000 x 20 KB replace, find | xargs -P16 sed" \
+    "find \"$small\" -name '*.txt' -print0 | xargs -0 -P16 -n 25 sh -c 'for f do sed s/lorem/LOREM/g \"\$f\" > \"\$f.modify\"; done' sh"
+  cores "2000 x 20 KB replace, pool on 2 cores" "taskset -c 0,1 \"$q\" --data-folder \"$d\" smallreplace"
+  cores "2000 x 20 KB replace, --jobs=1 on 2 cores" "taskset -c 0,1 \"$q\" --data-folder \"$d\" --jobs=1 smallreplace"
+  cores "1 GB replace, pool" "\"$q\" --data-folder \"$d\" gigareplace"
+  cores "1 GB replace, --jobs=1" "\"$q\" --data-folder \"$d\" --jobs=1 gigareplace"
+  cores "1 GB calculation, pool" "\"$q\" --data-folder \"$d\" gigacalc"
+  cores "1 GB calculation, --jobs=1" "\"$q\" --data-folder \"$d\" --jobs=1 gigacalc"
+  cores "1 GB cat copy" "cat \"$giga\" > \"$out/giga\""
+  cores "divide 3441 files by 50 rows, pool" "\"$q\" --data-folder \"$d\" divide50"
+  cores "divide 3441 files by 50 rows, --jobs=1" "\"$q\" --data-folder \"$d\" --jobs=1 divide50"
+  cores "divide 3441 files by 50 rows, pool on 2 cores" "taskset -c 0,1 \"$q\" --data-folder \"$d\" divide50"
+  cores "divide 3441 files by 50 rows, --jobs=1 on 2 cores" "taskset -c 0,1 \"$q\" --data-folder \"$d\" --jobs=1 divide50"
+  clean_cores
+fi
 
 # --- summary against the targets ------------------------------------------------------------
 cat_time=$(echo "${results[0]}" | cut -d'|' -f2)
