@@ -38,7 +38,7 @@ _quillmere_run()
 {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local options='--data-folder --unix-lines --jobs= --shard= --join-shards= --dry-run --quiet --report= --settings --files --list --help --version'
+    local options='--data-folder --unix-lines --jobs= --shard= --join-shards= --dry-run --rerun-changed --quiet --report= --runs --verify --remove-outputs --settings --files --list --help --version'
 
     case $prev in
         --data-folder)
@@ -50,6 +50,7 @@ _quillmere_run()
         --files) _quillmere_run_files "$cur" '*.edt'; return ;;
         --list) _quillmere_run_files "$cur" '*.tsk'; return ;;
         --report) _quillmere_run_files "$cur" '*'; return ;;
+        --verify | --remove-outputs) _quillmere_run_files "$cur" '*.json'; return ;;
         --help | -h | --version | -V | --jobs | --shard | --join-shards) return ;;
     esac
 

@@ -8,7 +8,7 @@
 set -euo pipefail
 
 # Build and tests; scdoc turns the manual pages into roff.
-packages=(cmake g++ make ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev libpcre2-dev libgtest-dev
+packages=(cmake g++ make ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev libpcre2-dev libxxhash-dev libgtest-dev
           googletest fonts-dejavu-core scdoc)
 # At run time: xdg-open hands files, folders and links to the desktop's programs.
 packages+=(xdg-utils)
@@ -27,7 +27,7 @@ fi
 arm64=0
 if [ "${QUILLMERE_WITH_ARM64:-0}" = 1 ]; then
   # The arm64 cross build of CI: Debian's cross compiler, qemu-user, the libraries for arm64.
-  packages+=(g++-aarch64-linux-gnu qemu-user libpcre2-dev:arm64 libgtest-dev:arm64)
+  packages+=(g++-aarch64-linux-gnu qemu-user libpcre2-dev:arm64 libxxhash-dev:arm64 libgtest-dev:arm64)
   dpkg --print-foreign-architectures | grep -qx arm64 || arm64=1
 fi
 

@@ -6,8 +6,10 @@
 #include "engine/report.h"
 #include "cli/listcommand.h"
 #include "cli/previewreport.h"
+#include "cli/recordcommands.h"
 #include "engine/datafolder.h"
 #include "engine/run.h"
+#include "engine/runrecord.h"
 #include "taskdef/tasksettings.h"
 
 #include <cerrno>
@@ -29,16 +31,19 @@ constexpr int kExitUsage = 2;
 const char kProgram[] = "quillmere-run";
 
 const char kUsage[] =
-    "usage: quillmere-run [--data-folder DIR] [--unix-lines] [--jobs=N] [--shard=I/N | --dry-run] TASK\n"
+    "usage: quillmere-run [--data-folder DIR] [--unix-lines] [--jobs=N] [--shard=I/N | --dry-run] [--rerun-changed] TASK\n"
     "       quillmere-run [--data-folder DIR] [--unix-lines] [--jobs=N] [--shard=I/N | --dry-run]\n"
     "                     --settings FILE.ttp --files FILE.edt\n"
     "       quillmere-run [--data-folder DIR] --join-shards=N TASK | --settings FILE.ttp --files FILE.edt\n"
+    "       quillmere-run [--data-folder DIR] --runs TASK\n"
+    "       quillmere-run --verify RUN | --remove-outputs RUN\n"
     "       quillmere-run --list DOCUMENT.tsk\n"
     "       quillmere-run --help | --version\n"
     "\n"
     "Runs a task as Run Task does: TASK names the settings DIR/task/TASK.ttp and the file list\n"
     "DIR/task/TASK.edt; --settings and --files name both files instead. Results are written\n"
     "beside the inputs, and a merge into DIR/outcome/merge/merge-application-file.txt.\n"
+    "Every run leaves its record, RUN, in DIR/runs/TASK/.\n"
     "\n"
     "  --data-folder DIR  the data folder DIR (default: $QUILLMERE_DATA_FOLDER, else\n"
     "                     $XDG_DATA_HOME/quillmere, else ~/.local/share/quillmere)\n"
@@ -54,6 +59,12 @@ const char kUsage[] =
     "  --settings FILE    the task's settings file (.ttp); goes with --files\n"
     "  --files FILE       the task's file list (.edt); goes with --settings\n"
     "  --list DOCUMENT    print the nodes of a task document, one per line\n"
+    "  --runs TASK        list the task's runs: time, files, problems, results, record\n"
+    "  --verify RUN       list the inputs and results of the run that changed since\n"
+    "  --rerun-changed    run TASK only on the inputs changed since its last run, or whose\n"
+    "                     results are missing (a merge: on all of them if any changed)\n"
+    "  --remove-outputs RUN  remove the run's results that are still as it wrote them,\n"
+    "                     and the folders it made once empty; list those it keeps\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "\n"
@@ -70,6 +81,10 @@ struct Arguments {
     std::string settingsPath;
     std::string filesPath;
     std::string listPath;
+    std::string runsTask;
+    std::string verifyPath;
+    std::string removePath;
+    bool rerunChanged = false;
     std::string task;
     bool haveTask = false;
     int shardIndex = 0;
@@ -108,7 +123,8 @@ const char kJobsWanted[] = "--jobs needs a number N from 1 to 1024";
 
 // Long options without a short form; values past any character so getopt_long cannot confuse them.
 enum LongOnly : int {
-    kDataFolder = 256, kUnixLines, kJobs, kShard, kJoinShards, kSettings, kFiles, kList, kDryRun, kQuiet, kReport
+    kDataFolder = 256, kUnixLines, kJobs, kShard, kJoinShards, kSettings, kFiles, kList, kDryRun, kQuiet, kReport,
+    kRuns, kVerify, kRemoveOutputs, kRerunChanged
 };
 
 constexpr option kOptions[] = {
@@ -123,6 +139,10 @@ constexpr option kOptions[] = {
     {"dry-run", no_argument, nullptr, kDryRun},
     {"quiet", no_argument, nullptr, kQuiet},
     {"report", required_argument, nullptr, kReport},
+    {"runs", required_argument, nullptr, kRuns},
+    {"verify", required_argument, nullptr, kVerify},
+    {"remove-outputs", required_argument, nullptr, kRemoveOutputs},
+    {"rerun-changed", no_argument, nullptr, kRerunChanged},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -171,6 +191,9 @@ std::string parseArguments(int argc, char** argv, Arguments& args)
         case kDryRun:
             args.dryRun = true;
             break;
+        case kRerunChanged:
+            args.rerunChanged = true;
+            break;
         case kShard: {
             const std::string_view text = ::optarg;
             const std::size_t slash = text.find('/');
@@ -191,10 +214,16 @@ std::string parseArguments(int argc, char** argv, Arguments& args)
         case kDataFolder:
         case kSettings:
         case kFiles:
-        case kList: {
+        case kList:
+        case kRuns:
+        case kVerify:
+        case kRemoveOutputs: {
             std::string& into = c == kDataFolder ? args.dataFolder
                 : c == kSettings                 ? args.settingsPath
                 : c == kFiles                    ? args.filesPath
+                : c == kRuns                     ? args.runsTask
+                : c == kVerify                   ? args.verifyPath
+                : c == kRemoveOutputs            ? args.removePath
                                                  : args.listPath;
             into = ::optarg;
             if (into.empty())
@@ -229,13 +258,25 @@ std::string parseArguments(int argc, char** argv, Arguments& args)
     }
     if (args.help || args.version)
         return {};
+    const int commands = !args.listPath.empty() + !args.runsTask.empty() + !args.verifyPath.empty()
+        + !args.removePath.empty();
+    if (commands > 1)
+        return "give one of --list, --runs, --verify and --remove-outputs";
     if (!args.listPath.empty()) {
         if (args.haveTask || !args.settingsPath.empty() || !args.filesPath.empty())
             return "--list cannot be combined with a task";
         return {};
     }
+    if (commands == 1) {
+        if (args.haveTask || !args.settingsPath.empty() || !args.filesPath.empty() || args.dryRun
+            || args.shardCount > 0 || args.joinShards > 0)
+            return "--runs, --verify and --remove-outputs take no task or run options";
+        return {};
+    }
     if (args.joinShards > 0 && args.shardCount > 0)
         return "--shard and --join-shards cannot be combined";
+    if (args.rerunChanged && (args.joinShards > 0 || args.shardCount > 0 || !args.haveTask))
+        return "--rerun-changed takes a TASK and no --shard or --join-shards";
     if (args.dryRun && (args.joinShards > 0 || args.shardCount > 0))
         return "--dry-run cannot be combined with --shard or --join-shards";
     if (args.haveTask && (!args.settingsPath.empty() || !args.filesPath.empty()))
@@ -279,6 +320,17 @@ bool writeReport(const std::string& path, const std::string& lines)
     return false;
 }
 
+// The name the run's records go under: the task's, or that of its settings file.
+std::string recordTask(const Arguments& args)
+{
+    if (args.haveTask)
+        return args.task;
+    std::string name = args.settingsPath.substr(args.settingsPath.rfind('/') + 1);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".ttp") == 0)
+        name.resize(name.size() - 4);
+    return name;
+}
+
 int run(const Arguments& args)
 {
     if (args.help) {
@@ -294,8 +346,14 @@ int run(const Arguments& args)
     }
     if (!args.listPath.empty())
         return qm::ListDocumentCommand(args.listPath);
+    if (!args.verifyPath.empty())
+        return qm::VerifyRunCommand(args.verifyPath);
+    if (!args.removePath.empty())
+        return qm::RemoveOutputsCommand(args.removePath);
 
     const std::string dataFolder = qm::ResolveDataFolder(args.dataFolder);
+    if (!args.runsTask.empty())
+        return qm::ListRunsCommand(dataFolder, args.runsTask);
     std::string settingsPath = args.settingsPath;
     std::string filesPath = args.filesPath;
     if (args.haveTask) {
@@ -328,6 +386,30 @@ int run(const Arguments& args)
         const qm::RunSummary summary = qm::JoinMergeShards(settings, files, dataFolder, args.joinShards, callbacks);
         std::puts("Vell down!");
         return summary.problems > 0 ? kExitProblems : kExitDone;
+    }
+
+    if (args.rerunChanged) {
+        const std::vector<std::string> paths = qm::ListRunRecords(dataFolder, recordTask(args));
+        std::vector<qm::RunRecord> records(paths.size());
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            // Newest first.
+            if (!qm::ReadRunRecord(paths[paths.size() - 1 - i], records[i], error)) {
+                std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+                return kExitUsage;
+            }
+        }
+        if (!records.empty()) {
+            const bool merges = settings.pageCode == "6" && settings.divideMergeCode == "5";
+            qm::TaskFileList changed = qm::ChangedInputs(records, files, merges);
+            if (!args.quiet)
+                std::printf("%zu of %zu inputs to run again\n", changed.size(), files.size());
+            if (changed.empty()) {
+                if (!args.quiet)
+                    std::puts("Vell down!");
+                return kExitDone;
+            }
+            files = std::move(changed);
+        }
     }
 
     // Nothing unfinished is left yet: a signal before the run ends the program at once.
@@ -364,14 +446,27 @@ int run(const Arguments& args)
     options.shardIndex = args.shardIndex;
     options.shardCount = args.shardCount;
     qm::RunPreview preview(files, dataFolder, args.unixLines);
-    if (args.dryRun)
-        options.sink = &preview;
+    qm::RunRecorder recorder;
+    options.sink = args.dryRun ? static_cast<qm::OutputSink*>(&preview) : &recorder;
+    const std::string started = qm::RecordTimeNow();
+    std::vector<qm::RecordedInput> inputs;
+    if (!args.dryRun)
+        inputs = qm::LookAtInputs(files, false);
     options.jobs = args.jobs;
-    const qm::RunSummary summary = qm::RunTaskFiles(settings, files, dataFolder,
-                                                    static_cast<int>(files.size()), options, callbacks);
+    qm::RunSummary summary = qm::RunTaskFiles(settings, files, dataFolder,
+                                              static_cast<int>(files.size()), options, callbacks);
     progress.clear();
-    if (args.dryRun)
+    if (args.dryRun) {
         qm::PrintPreview(preview, stdout);
+    } else {
+        const qm::RunRecord record = qm::RecordOfRun(recordTask(args), started, settings, options, summary,
+                                                     std::move(inputs), recorder);
+        std::string recordPath;
+        if (!qm::WriteRunRecord(dataFolder, record, recordPath, error)) {
+            std::fprintf(stderr, "%s: the run's record was not written: %s\n", kProgram, error.c_str());
+            ++summary.problems;
+        }
+    }
     const bool reportWritten = args.reportPath.empty() || writeReport(args.reportPath, jsonLines);
     if (summary.stopped) {
         std::fprintf(stderr, "%s: %s\n", kProgram,

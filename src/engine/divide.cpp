@@ -182,7 +182,7 @@ bool preparePartFolder(const DivideContext& context, const std::string& input, s
     }
     struct stat st {};
     int err = 0;
-    if (context.sink) {
+    if (Previews(context.sink)) {
         // A preview makes no folder: it only tells whether the run would have one.
         if (::stat(folder.c_str(), &st) != 0) {
             err = errno;
@@ -198,6 +198,8 @@ bool preparePartFolder(const DivideContext& context, const std::string& input, s
         // mkdir applies the whole umask, which can only narrow the bits; they are set exactly after.
         if (::mkdir(folder.c_str(), mode) == 0) {
             ::chmod(folder.c_str(), mode);
+            if (context.sink)
+                context.sink->folder(folder);
             return true;
         }
         err = errno;

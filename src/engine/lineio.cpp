@@ -4,6 +4,7 @@
 #include "base/message.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -74,6 +75,7 @@ bool LineReader::open(const std::string& path, std::string& error)
     if (st.st_size >= (8 << 20))
         ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     m_begin = m_end = 0;
+    m_fileOffset = 0;
     m_eof = false;
     m_lfValid = false;
     return true;
@@ -132,9 +134,12 @@ bool LineReader::fill()
     for (;;) {
         ssize_t got = read(m_fd, m_buffer.get() + m_end, m_capacity - m_end);
         if (got > 0) {
-            m_end += static_cast<std::size_t>(got);
-            if (m_watch)
+            if (m_watch) {
+                m_watch->readData(m_fileOffset, m_buffer.get() + m_end, static_cast<std::size_t>(got));
                 m_watch->read(static_cast<std::size_t>(got));
+            }
+            m_end += static_cast<std::size_t>(got);
+            m_fileOffset += static_cast<std::uint64_t>(got);
             return true;
         }
         if (got == 0) {
@@ -509,12 +514,17 @@ bool LineWriter::create(const std::string& path, std::string& error, int mode)
     m_used = 0;
     m_flushedBytes = 0;
     m_errno = 0;
-    if (m_sink) {
+    if (Previews(m_sink)) {
         m_output = m_sink->create(path);
         return true;
     }
     if (!m_file.create(path, AtomicFile::AtLink::Replace, error, mode))
         return false;
+    if (m_sink) {
+        if (!m_hash)
+            m_hash.reset(XXH3_createState());
+        m_hashValid = m_hash && XXH3_64bits_reset(m_hash.get()) == XXH_OK;
+    }
     m_fd = m_file.fd();
     return true;
 }
@@ -548,6 +558,8 @@ void LineWriter::writeBytes(const char* data, std::size_t size)
     }
     if (m_errno != 0 || m_fd < 0)
         return;
+    if (m_hashValid)
+        XXH3_64bits_update(m_hash.get(), data, size);
     const WriteFunction write = g_write.load(std::memory_order_relaxed);
     while (size > 0) {
         ssize_t put = write(m_fd, data, size);
@@ -607,6 +619,7 @@ bool LineWriter::truncate(std::uint64_t offset)
         return false;
     }
     m_flushedBytes = offset;
+    m_hashValid = false;
     return true;
 }
 
@@ -629,7 +642,16 @@ bool LineWriter::commit(std::string& error)
         error = "cannot write " + Quoted(m_path) + ": " + ErrnoText(m_errno);
         return false;
     }
-    return m_file.commit(error);
+    if (!m_file.commit(error))
+        return false;
+    if (m_sink) {
+        char checksum[17] = "";
+        if (m_hashValid)
+            std::snprintf(checksum, sizeof checksum, "%016llx",
+                          static_cast<unsigned long long>(XXH3_64bits_digest(m_hash.get())));
+        m_sink->written(m_path, m_hashValid ? m_flushedBytes : 0, checksum);
+    }
+    return true;
 }
 
 void LineWriter::abandon()

@@ -15,6 +15,8 @@
 #include "base/simd.h"
 #include "engine/outputsink.h"
 
+#include <xxhash.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -42,6 +44,9 @@ public:
     // The input in hand will be read `passes` times over (a divide that reads it once to measure
     // it, or once per group of parts), so that a share of it can be told from the bytes read.
     virtual void expectPasses(std::int64_t passes) {}
+    // The bytes of one read, from `offset` in the file (a watch that wants them, to checksum
+    // the input as it streams past).
+    virtual void readData(std::uint64_t offset, const char* data, std::size_t size) {}
 };
 
 class LineReader {
@@ -136,6 +141,7 @@ private:
     int m_fd = -1;
     mode_t m_mode = 0;
     bool m_stopped = false;
+    std::uint64_t m_fileOffset = 0; // of the next byte read
     ReadWatch* m_watch = nullptr;
     std::string m_path;
     std::string m_error;
@@ -249,7 +255,7 @@ public:
     bool create(const std::string& path, std::string& error, int mode = -1);
     // Narrows the unfinished file's permission bits (AtomicFile::restrictMode); nothing to do
     // for a sink's output.
-    bool restrictMode(mode_t mode) { return m_sink || m_file.restrictMode(mode); }
+    bool restrictMode(mode_t mode) { return Previews(m_sink) || m_file.restrictMode(mode); }
     // Starts a scratch output that never gets a name (a merge's piece made ahead of its turn):
     // its bytes stay in the buffer, and go to an unnamed file in `folder` only when they outgrow
     // it. drainInto() hands them on.
@@ -348,6 +354,10 @@ private:
     std::unique_ptr<OutputSink::Output> m_output; // the sink's output while one is open
     bool m_scratch = false;
     std::string m_scratchFolder;
+    // With a sink that writes files: the checksum of everything written (invalid after a
+    // truncate, which cuts bytes out of it).
+    std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> m_hash{nullptr, &XXH3_freeState};
+    bool m_hashValid = false;
     int m_errno = 0;
     std::string m_path;
     AtomicFile m_file;

@@ -210,7 +210,7 @@ bool Merge::start()
         return false;
     }
     // A preview's sink keeps the completed merge itself: nothing was written to read again.
-    return !m_committed || m_run.options.sink || copyCompleted(file);
+    return !m_committed || Previews(m_run.options.sink) || copyCompleted(file);
 }
 
 // Creates every missing level of the folder, as mkdir -p does.
@@ -220,7 +220,7 @@ bool Merge::createFolder(const std::string& folder)
         if (i < folder.size() && folder[i] != '/')
             continue;
         const std::string level = folder.substr(0, i);
-        if (OutputSink* sink = m_run.options.sink) {
+        if (OutputSink* sink = m_run.options.sink; Previews(sink)) {
             struct stat st {};
             if (::stat(level.c_str(), &st) != 0 && errno == ENOENT) {
                 sink->folder(level);
@@ -232,7 +232,10 @@ bool Merge::createFolder(const std::string& folder)
             }
             continue;
         }
-        if (::mkdir(level.c_str(), 0777) != 0 && errno != EEXIST) {
+        if (::mkdir(level.c_str(), 0777) == 0) {
+            if (m_run.options.sink)
+                m_run.options.sink->folder(level);
+        } else if (errno != EEXIST) {
             m_run.problem("cannot create the merge folder " + Quoted(level) + ": " + ErrnoText(errno));
             return false;
         }

@@ -2,7 +2,8 @@
 // Where a run's results go when they are not to be written: a run given an OutputSink makes no
 // file and no folder; every result it would write (a modified copy, a part, the merge file) is
 // handed to the sink byte for byte instead, through the same writers and the same code as a real
-// run, so what the sink sees is exactly what the run would write.
+// run, so what the sink sees is exactly what the run would write. A sink that writesFiles()
+// leaves the run writing as ever and is only told of each finished result and each folder made.
 #pragma once
 
 #include <cstddef>
@@ -29,10 +30,25 @@ public:
     };
 
     virtual ~OutputSink() = default;
+    // Whether the run writes its results all the same (create() is then never called).
+    virtual bool writesFiles() const { return false; }
     // A result for `path` is started. The writers of one run may call this from several threads.
     virtual std::unique_ptr<Output> create(const std::string& path) = 0;
-    // A folder that does not exist and that the run would create.
+    // A folder that does not exist and that the run would create (or, writing files, created).
     virtual void folder(const std::string& path) {}
+    // Writing files: the result `path` is complete and stands under its name. `checksum` is
+    // the XXH3-64 of its `size` bytes, when the writer could follow them all (0 and empty
+    // otherwise).
+    virtual void written(const std::string& path, std::uint64_t size, const std::string& checksum) {}
+    // Writing files: the listed input `path` was read through from its start to its end,
+    // `size` bytes whose XXH3-64 is `checksum`.
+    virtual void inputRead(const std::string& path, std::uint64_t size, const std::string& checksum) {}
 };
+
+// Whether a run with this sink is a preview, writing nothing.
+inline bool Previews(const OutputSink* sink)
+{
+    return sink && !sink->writesFiles();
+}
 
 } // namespace qm

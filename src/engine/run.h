@@ -28,7 +28,8 @@ struct RunOptions {
     int shardIndex = 0;
     int shardCount = 0;
     // A preview: with a sink the run creates no file and no folder; every result it would write
-    // goes to the sink instead, made by the very code that would write it.
+    // goes to the sink instead, made by the very code that would write it. (A sink that
+    // writesFiles() is only told of the results and folders the run makes: a run's record.)
     OutputSink* sink = nullptr;
     // How many files are processed at once, each on a thread of its own: 0 for one per core
     // (AvailableCores), 1 for one file after another. What the callbacks see is the same

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 #include <stdexcept>
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace qm {
@@ -126,6 +127,23 @@ void RunContext::beginFile(int index)
     m_report.problems.clear();
     m_report.stopped = false;
     m_reportStopped = false;
+    m_hashing = false;
+    if (options.sink && options.sink->writesFiles()) {
+        if (!m_hash)
+            m_hash.reset(XXH3_createState());
+        m_hashing = m_hash && XXH3_64bits_reset(m_hash.get()) == XXH_OK;
+        m_hashed = 0;
+    }
+}
+
+void RunContext::readData(std::uint64_t offset, const char* data, std::size_t size)
+{
+    // Bytes read again (a second pass) are skipped; only the next unseen ones count.
+    if (!m_hashing || offset > m_hashed || offset + size <= m_hashed)
+        return;
+    const std::size_t skip = static_cast<std::size_t>(m_hashed - offset);
+    XXH3_64bits_update(m_hash.get(), data + skip, size - skip);
+    m_hashed = offset + size;
 }
 
 void RunContext::absorb(FileReport&& report, bool stopped)
@@ -162,6 +180,13 @@ void RunContext::endFile()
     if (m_file < 0)
         return;
     m_report.stopped = m_stoppedReading || m_reportStopped;
+    if (m_hashing && !m_stoppedReading) {
+        char checksum[17];
+        std::snprintf(checksum, sizeof checksum, "%016llx",
+                      static_cast<unsigned long long>(XXH3_64bits_digest(m_hash.get())));
+        options.sink->inputRead(m_files[static_cast<std::size_t>(m_file)], m_hashed, checksum);
+        m_hashing = false;
+    }
     if (m_callbacks.fileDone)
         m_callbacks.fileDone(m_report);
     if (!m_sizes.empty() && !m_report.stopped) {

@@ -12,6 +12,8 @@
 #include "taskdef/tasksettings.h"
 
 #include <atomic>
+#include <memory>
+#include <xxhash.h>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -135,6 +137,8 @@ public:
     bool goOn() override;
     void read(std::size_t bytes) override;
     void expectPasses(std::int64_t passes) override;
+    // A recorded run checksums each listed input as it is read, once, however often it is read.
+    void readData(std::uint64_t offset, const char* data, std::size_t size) override;
     // For the other readers of the run (the file to insert, a merge file read again): they stop
     // with the run but do not count as progress.
     ReadWatch& stopOnly() { return m_stopOnly; }
@@ -173,6 +177,11 @@ private:
     std::vector<OutputFile> m_finalOutputs;
     std::shared_ptr<InputIdentities> m_inputs;
     PathKeys m_pathKeys;
+    // The checksum of the file in hand, over its first m_hashed bytes.
+    std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> m_hash{nullptr, &XXH3_freeState};
+    bool m_hashing = false;
+    std::uint64_t m_hashed = 0;
+
 };
 
 // One operation applied to the listed files, one after another.

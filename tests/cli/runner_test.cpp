@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
@@ -555,4 +556,76 @@ TEST_F(Runner, QuietKeepsOnlyProblemsAndTheReportFileHasAnObjectPerFile)
                     "{\"input\":\"" + path("in/missing.txt") + "\",\"outputs\":[],\"changedLines\":null,"
                     "\"replacements\":null,\"parts\":null,\"mergedLines\":null,\"problems\":[\"cannot open \\\""
                   + path("in/missing.txt") + "\\\": No such file or directory\"],\"stopped\":false}\n");
+}
+
+TEST_F(Runner, EveryRunLeavesARecordThatVerifiesAndRemovesItsResults)
+{
+    writeFile(path("in/a.txt"), "abc\r\n");
+    writeFile(path("in/b.txt"), "bab\r\n");
+    saveTask("t", replaceTask(), {"in/a.txt", "in/b.txt"});
+    const std::string data = "--data-folder " + shellQuote(path("data"));
+    ASSERT_EQ(run(data + " t").status, 0);
+    const Outcome runs = run(data + " --runs t");
+    EXPECT_EQ(runs.status, 0) << runs.err;
+    const std::size_t tab = runs.out.rfind('\t');
+    ASSERT_NE(tab, std::string::npos) << runs.out;
+    const std::string record = runs.out.substr(tab + 1, runs.out.size() - tab - 2);
+    EXPECT_EQ(fs::path(record).parent_path(), fs::path(path("data/runs/t")));
+    EXPECT_NE(runs.out.find("\t2 files\t0 problems\t2 results\t"), std::string::npos) << runs.out;
+
+    Outcome verify = run("--verify " + shellQuote(record));
+    EXPECT_EQ(verify.status, 0);
+    EXPECT_EQ(verify.out, "2 inputs and 2 results recorded, 0 no longer as recorded\n");
+
+    writeFile(path("in/b.txt.modify"), "edited\r\n");
+    verify = run("--verify " + shellQuote(record));
+    EXPECT_EQ(verify.status, 1);
+    EXPECT_EQ(verify.out, "result changed: " + path("in/b.txt.modify")
+                              + "\n2 inputs and 2 results recorded, 1 no longer as recorded\n");
+
+    const Outcome removed = run("--remove-outputs " + shellQuote(record));
+    EXPECT_EQ(removed.status, 1);
+    EXPECT_EQ(removed.out, "removed: " + path("in/a.txt.modify") + "\nkept, changed: " + path("in/b.txt.modify") + "\n");
+    EXPECT_FALSE(fs::exists(path("in/a.txt.modify")));
+    EXPECT_EQ(readFile(path("in/b.txt.modify")), "edited\r\n");
+    EXPECT_EQ(readFile(path("in/a.txt")), "abc\r\n");
+
+    // A damaged record is refused and nothing is touched.
+    writeFile(path("broken.json"), readFile(record).substr(0, 40));
+    const Outcome broken = run("--remove-outputs " + shellQuote(path("broken.json")));
+    EXPECT_EQ(broken.status, 2);
+    EXPECT_NE(broken.err.find("is not a run record this version can read"), std::string::npos) << broken.err;
+    EXPECT_EQ(readFile(path("in/b.txt.modify")), "edited\r\n");
+}
+
+TEST_F(Runner, RerunChangedTakesOnlyTheInputsChangedOrWithoutTheirResults)
+{
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        writeFile(path(std::string("in/") + name + ".txt"), "abc\r\n");
+    saveTask("t", replaceTask(), {"in/a.txt", "in/b.txt", "in/c.txt", "in/d.txt", "in/e.txt"});
+    const std::string data = "--data-folder " + shellQuote(path("data"));
+    Outcome o = run(data + " --quiet --rerun-changed t"); // no record yet: the whole task
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(readFile(path("in/e.txt.modify")), "Abc\r\n");
+    o = run(data + " --rerun-changed t");
+    EXPECT_EQ(o.out, "0 of 5 inputs to run again\nVell down!\n");
+
+    // Touched (same bytes, new time), edited, deleted, and one whose result went missing.
+    const auto later = fs::last_write_time(path("in/a.txt")) + std::chrono::seconds(5);
+    fs::last_write_time(path("in/a.txt"), later);
+    writeFile(path("in/b.txt"), "aaa\r\n");
+    fs::remove(path("in/c.txt"));
+    fs::remove(path("in/d.txt.modify"));
+    fs::remove(path("in/a.txt.modify"));
+    writeFile(path("in/a.txt.modify"), "kept as it is\r\n"); // a is run again all the same
+    o = run(data + " --rerun-changed t");
+    EXPECT_EQ(o.status, 1); // c is missing
+    EXPECT_EQ(o.out.rfind("4 of 5 inputs to run again\n", 0), 0u) << o.out;
+    EXPECT_EQ(readFile(path("in/a.txt.modify")), "Abc\r\n");
+    EXPECT_EQ(readFile(path("in/b.txt.modify")), "AAA\r\n");
+    EXPECT_EQ(readFile(path("in/d.txt.modify")), "Abc\r\n");
+    // The newest record is that of the partial run; e is still as its own record says.
+    o = run(data + " --rerun-changed t");
+    EXPECT_EQ(o.out.rfind("1 of 5 inputs to run again\n", 0), 0u) << "only the missing c: " << o.out;
 }

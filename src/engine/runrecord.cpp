@@ -1,0 +1,611 @@
+// SPDX-License-Identifier: MIT
+#include "engine/runrecord.h"
+
+#include "base/atomicfile.h"
+#include "base/fileio.h"
+#include "base/json.h"
+#include "base/message.h"
+#include "engine/datafolder.h"
+#include "engine/divide.h"
+
+#include <xxhash.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qm {
+
+namespace {
+
+std::string hex64(std::uint64_t value)
+{
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+// Creates every missing level of the folder, as mkdir -p does.
+bool makeFolders(const std::string& folder, std::string& error)
+{
+    for (std::size_t i = 1; i <= folder.size(); ++i) {
+        if (i < folder.size() && folder[i] != '/')
+            continue;
+        const std::string level = folder.substr(0, i);
+        if (::mkdir(level.c_str(), 0777) != 0 && errno != EEXIST) {
+            error = "cannot create the folder " + Quoted(level) + ": " + ErrnoText(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The task's text as one file name: nothing in it can reach outside the runs folder.
+std::string taskFolderName(const std::string& task)
+{
+    std::string name = task;
+    std::replace(name.begin(), name.end(), '/', '_');
+    if (name.empty() || name == "." || name == "..")
+        name = "_" + name;
+    return name;
+}
+
+std::string utcNow()
+{
+    const auto now = std::chrono::system_clock::now();
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count();
+    const std::time_t seconds = static_cast<std::time_t>(us / 1000000);
+    std::tm tm {};
+    ::gmtime_r(&seconds, &tm);
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06lldZ", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<long long>(us % 1000000));
+    return text;
+}
+
+// Reading a record: each field of its kind, or an error naming it.
+class Fields {
+public:
+    Fields(const JsonValue& object, std::string& error) : m_object(object), m_error(error) {}
+
+    const JsonValue* get(std::string_view name, JsonValue::Kind kind)
+    {
+        const JsonValue* value = m_object.find(name);
+        if (!value || value->kind != kind) {
+            if (m_error.empty())
+                m_error = "the field \"" + std::string(name) + "\" is missing or of the wrong kind";
+            return nullptr;
+        }
+        return value;
+    }
+    bool text(std::string_view name, std::string& out)
+    {
+        const JsonValue* v = get(name, JsonValue::Kind::String);
+        if (v)
+            out = v->text;
+        return v != nullptr;
+    }
+    bool number(std::string_view name, std::int64_t& out, std::int64_t min = 0)
+    {
+        const JsonValue* v = get(name, JsonValue::Kind::Number);
+        if (v && v->number < min) {
+            m_error = "the field \"" + std::string(name) + "\" is out of range";
+            return false;
+        }
+        if (v)
+            out = v->number;
+        return v != nullptr;
+    }
+    bool boolean(std::string_view name, bool& out)
+    {
+        const JsonValue* v = get(name, JsonValue::Kind::Bool);
+        if (v)
+            out = v->boolean;
+        return v != nullptr;
+    }
+
+private:
+    const JsonValue& m_object;
+    std::string& m_error;
+};
+
+bool isChecksum(const std::string& text)
+{
+    return text.empty()
+        || (text.size() == 16 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           }));
+}
+
+bool parseRecord(const JsonValue& root, RunRecord& record, std::string& error)
+{
+    if (root.kind != JsonValue::Kind::Object) {
+        error = "not a run record";
+        return false;
+    }
+    Fields fields(root, error);
+    std::int64_t version = 0;
+    if (!fields.number("version", version))
+        return false;
+    if (version != RunRecord::kVersion) {
+        error = "a run record of version " + std::to_string(version) + ", which this version cannot read";
+        return false;
+    }
+    std::int64_t files = 0, problems = 0;
+    if (!fields.text("task", record.task) || !fields.text("started", record.started)
+        || !fields.text("lineEnds", record.lineEnds) || !fields.text("encoding", record.encoding)
+        || !fields.boolean("stopped", record.stopped) || !fields.number("files", files)
+        || !fields.number("problems", problems))
+        return false;
+    if (record.lineEnds != "crlf" && record.lineEnds != "lf") {
+        error = "the field \"lineEnds\" is neither \"crlf\" nor \"lf\"";
+        return false;
+    }
+    record.files = static_cast<int>(std::min<std::int64_t>(files, 1 << 30));
+    record.problems = static_cast<int>(std::min<std::int64_t>(problems, 1 << 30));
+
+    const JsonValue* settings = fields.get("settings", JsonValue::Kind::Array);
+    if (!settings)
+        return false;
+    auto slots = record.settings.fields();
+    if (settings->items.size() != slots.size()) {
+        error = "the settings hold " + std::to_string(settings->items.size()) + " fields, not "
+            + std::to_string(slots.size());
+        return false;
+    }
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (settings->items[i].kind != JsonValue::Kind::String) {
+            error = "a settings field is not a text";
+            return false;
+        }
+        *slots[i] = settings->items[i].text;
+    }
+    if (!fields.text("taskEncoding", record.settings.encoding))
+        return false;
+
+    const JsonValue* inputs = fields.get("inputs", JsonValue::Kind::Array);
+    const JsonValue* outputs = inputs ? fields.get("outputs", JsonValue::Kind::Array) : nullptr;
+    const JsonValue* folders = outputs ? fields.get("folders", JsonValue::Kind::Array) : nullptr;
+    if (!folders)
+        return false;
+    for (const JsonValue& item : inputs->items) {
+        if (item.kind != JsonValue::Kind::Object) {
+            error = "an input is not an object";
+            return false;
+        }
+        Fields f(item, error);
+        RecordedInput& input = record.inputs.emplace_back();
+        std::int64_t size = 0;
+        if (!f.text("path", input.path) || !f.boolean("present", input.present) || !f.number("size", size)
+            || !f.number("mtime", input.mtimeNs, INT64_MIN) || !f.text("xxh3", input.checksum))
+            return false;
+        input.size = static_cast<std::uint64_t>(size);
+        if (!isChecksum(input.checksum)) {
+            error = "an input's checksum is not 16 hex digits";
+            return false;
+        }
+    }
+    for (const JsonValue& item : outputs->items) {
+        if (item.kind != JsonValue::Kind::Object) {
+            error = "an output is not an object";
+            return false;
+        }
+        Fields f(item, error);
+        RecordedOutput& output = record.outputs.emplace_back();
+        std::int64_t size = 0;
+        if (!f.text("path", output.path) || !f.number("size", size) || !f.text("xxh3", output.checksum))
+            return false;
+        output.size = static_cast<std::uint64_t>(size);
+        if (!isChecksum(output.checksum) || output.checksum.empty()) {
+            error = "an output's checksum is not 16 hex digits";
+            return false;
+        }
+    }
+    for (const JsonValue& item : folders->items) {
+        if (item.kind != JsonValue::Kind::String) {
+            error = "a folder is not a text";
+            return false;
+        }
+        record.folders.push_back(item.text);
+    }
+    return true;
+}
+
+} // namespace
+
+bool FileChecksum(const std::string& path, std::string& checksum, std::uint64_t* size, std::string& error)
+{
+    const int fd = OpenRegularFile(path, error);
+    if (fd < 0)
+        return false;
+    std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state(XXH3_createState(), &XXH3_freeState);
+    XXH3_64bits_reset(state.get());
+    constexpr std::size_t kBlock = 256 * 1024;
+    std::unique_ptr<char[]> buffer(new char[kBlock]);
+    std::uint64_t total = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.get(), kBlock);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = "cannot read " + Quoted(path) + ": " + ErrnoText(errno);
+            ::close(fd);
+            return false;
+        }
+        if (got == 0)
+            break;
+        XXH3_64bits_update(state.get(), buffer.get(), static_cast<std::size_t>(got));
+        total += static_cast<std::uint64_t>(got);
+    }
+    ::close(fd);
+    checksum = hex64(XXH3_64bits_digest(state.get()));
+    if (size)
+        *size = total;
+    return true;
+}
+
+std::string FormatRunRecord(const RunRecord& record)
+{
+    std::string out = "{\n";
+    out += "  \"version\": " + std::to_string(RunRecord::kVersion) + ",\n";
+    out += "  \"task\": " + JsonQuoted(record.task) + ",\n";
+    out += "  \"started\": " + JsonQuoted(record.started) + ",\n";
+    out += "  \"lineEnds\": " + JsonQuoted(record.lineEnds) + ",\n";
+    out += "  \"encoding\": " + JsonQuoted(record.encoding) + ",\n";
+    out += std::string("  \"stopped\": ") + (record.stopped ? "true" : "false") + ",\n";
+    out += "  \"files\": " + std::to_string(record.files) + ",\n";
+    out += "  \"problems\": " + std::to_string(record.problems) + ",\n";
+    out += "  \"settings\": [";
+    const auto fields = record.settings.fields();
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        out += (i ? ", " : "") + JsonQuoted(*fields[i]);
+    out += "],\n";
+    out += "  \"taskEncoding\": " + JsonQuoted(record.settings.encoding) + ",\n";
+    out += "  \"inputs\": [";
+    for (std::size_t i = 0; i < record.inputs.size(); ++i) {
+        const RecordedInput& in = record.inputs[i];
+        out += std::string(i ? "," : "") + "\n    {\"path\": " + JsonQuoted(in.path) + ", \"present\": "
+            + (in.present ? "true" : "false") + ", \"size\": " + std::to_string(in.size)
+            + ", \"mtime\": " + std::to_string(in.mtimeNs) + ", \"xxh3\": " + JsonQuoted(in.checksum) + "}";
+    }
+    out += record.inputs.empty() ? "],\n" : "\n  ],\n";
+    out += "  \"outputs\": [";
+    for (std::size_t i = 0; i < record.outputs.size(); ++i) {
+        const RecordedOutput& o = record.outputs[i];
+        out += std::string(i ? "," : "") + "\n    {\"path\": " + JsonQuoted(o.path) + ", \"size\": "
+            + std::to_string(o.size) + ", \"xxh3\": " + JsonQuoted(o.checksum) + "}";
+    }
+    out += record.outputs.empty() ? "],\n" : "\n  ],\n";
+    out += "  \"folders\": [";
+    for (std::size_t i = 0; i < record.folders.size(); ++i)
+        out += (i ? ", " : "") + JsonQuoted(record.folders[i]);
+    out += "]\n}\n";
+    return out;
+}
+
+bool ParseRunRecord(std::string_view text, RunRecord& record, std::string& error)
+{
+    error.clear();
+    JsonValue root;
+    if (!ParseJson(text, root, error))
+        return false;
+    RunRecord parsed;
+    if (!parseRecord(root, parsed, error))
+        return false;
+    record = std::move(parsed);
+    return true;
+}
+
+bool ReadRunRecord(const std::string& path, RunRecord& record, std::string& error)
+{
+    std::string text;
+    if (!ReadWholeFile(path, text, error))
+        return false;
+    if (!ParseRunRecord(text, record, error)) {
+        error = Quoted(path) + " is not a run record this version can read: " + error;
+        return false;
+    }
+    return true;
+}
+
+std::string RunRecordFolder(const std::string& dataFolder, const std::string& task)
+{
+    return dataFolder + "/runs/" + taskFolderName(task);
+}
+
+std::vector<std::string> ListRunRecords(const std::string& dataFolder, const std::string& task)
+{
+    std::vector<std::string> names;
+    const std::string folder = RunRecordFolder(dataFolder, task);
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0 && name[0] != '.')
+                names.push_back(folder + "/" + name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool WriteRunRecord(const std::string& dataFolder, const RunRecord& record, std::string& path, std::string& error)
+{
+    const std::string folder = RunRecordFolder(dataFolder, record.task);
+    if (!makeFolders(folder, error))
+        return false;
+    // The start time names the record ("2026-12-18T22-15-40.123456Z.json"); a second record
+    // of the same microsecond gets a number.
+    std::string stem = record.started;
+    std::replace(stem.begin(), stem.end(), ':', '-');
+    path = folder + "/" + stem + ".json";
+    struct stat st {};
+    for (int n = 2; ::lstat(path.c_str(), &st) == 0; ++n)
+        path = folder + "/" + stem + "-" + std::to_string(n) + ".json";
+    // Whole or not at all, but not waited for on the disk: a sync here would make the run wait
+    // for every result it wrote to reach the disk too, and a record lost with a crash costs
+    // only the record.
+    AtomicFile file;
+    if (!file.create(path, AtomicFile::AtLink::Replace, error))
+        return false;
+    if (!WriteAll(file.fd(), FormatRunRecord(record))) {
+        error = "cannot write " + Quoted(path) + ": " + ErrnoText(errno);
+        return false;
+    }
+    return file.commit(error);
+}
+
+RecordedInput LookAtInput(const std::string& path, bool checksum)
+{
+    RecordedInput input;
+    input.path = path;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return input;
+    input.present = true;
+    input.size = static_cast<std::uint64_t>(st.st_size);
+    input.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    std::string error;
+    if (checksum && !FileChecksum(path, input.checksum, nullptr, error))
+        input.checksum.clear();
+    return input;
+}
+
+std::vector<RecordedInput> LookAtInputs(const TaskFileList& files, bool checksums)
+{
+    std::vector<RecordedInput> inputs;
+    std::vector<std::string> seen;
+    for (const std::string& path : files) {
+        if (std::find(seen.begin(), seen.end(), path) != seen.end())
+            continue;
+        seen.push_back(path);
+        inputs.push_back(LookAtInput(path, checksums));
+    }
+    return inputs;
+}
+
+std::string RecordTimeNow()
+{
+    return utcNow();
+}
+
+RunRecord RecordOfRun(const std::string& task, const std::string& started, const TaskSettings& settings,
+                      const RunOptions& options, const RunSummary& summary, std::vector<RecordedInput> inputs, const RunRecorder& recorder)
+{
+    RunRecord record;
+    record.task = task;
+    record.started = started;
+    record.settings = settings;
+    record.lineEnds = options.unixLines ? "lf" : "crlf";
+    record.encoding = settings.encoding.empty() ? "UTF-8" : settings.encoding;
+    record.stopped = summary.stopped;
+    record.files = summary.files;
+    record.problems = summary.problems;
+    record.inputs = std::move(inputs);
+    for (RecordedInput& input : record.inputs) {
+        if (!input.present || !input.checksum.empty())
+            continue;
+        // An input the run did not read through (a take-out that ends early, a task that
+        // selects nothing) is read once more for its checksum.
+        input.checksum = recorder.inputChecksum(input.path, input.size);
+        std::string error;
+        if (input.checksum.empty() && !FileChecksum(input.path, input.checksum, nullptr, error))
+            input.checksum.clear();
+    }
+    for (RecordedOutput output : recorder.outputs()) {
+        std::string error;
+        if (output.checksum.empty() && !FileChecksum(output.path, output.checksum, &output.size, error))
+            continue;
+        record.outputs.push_back(std::move(output));
+    }
+    record.folders = recorder.folders();
+    return record;
+}
+
+void RunRecorder::folder(const std::string& path)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_folderSet.insert(path).second)
+        m_folders.push_back(path);
+}
+
+void RunRecorder::written(const std::string& path, std::uint64_t size, const std::string& checksum)
+{
+    std::lock_guard lock(m_mutex);
+    // A result made again by a later file of the run is recorded once, as it stands last.
+    const auto [at, added] = m_outputIndex.emplace(path, m_outputs.size());
+    if (added)
+        m_outputs.push_back({path, size, checksum});
+    else
+        m_outputs[at->second] = {path, size, checksum};
+}
+
+void RunRecorder::inputRead(const std::string& path, std::uint64_t size, const std::string& checksum)
+{
+    std::lock_guard lock(m_mutex);
+    m_inputs[path] = {path, size, checksum};
+}
+
+std::string RunRecorder::inputChecksum(const std::string& path, std::uint64_t size) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_inputs.find(path);
+    return found != m_inputs.end() && found->second.size == size ? found->second.checksum : std::string();
+}
+
+std::vector<RecordedOutput> RunRecorder::outputs() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_outputs;
+}
+
+std::vector<std::string> RunRecorder::folders() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_folders;
+}
+
+const char* FileStateName(FileState state)
+{
+    switch (state) {
+    case FileState::Same:
+        return "unchanged";
+    case FileState::Changed:
+        return "changed";
+    case FileState::Missing:
+        return "missing";
+    case FileState::Link:
+        return "replaced by a link";
+    }
+    return "";
+}
+
+namespace {
+
+FileState outputState(const RecordedOutput& output)
+{
+    struct stat st {};
+    if (::lstat(output.path.c_str(), &st) != 0)
+        return FileState::Missing;
+    if (S_ISLNK(st.st_mode))
+        return FileState::Link;
+    if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != output.size)
+        return FileState::Changed;
+    std::string checksum, error;
+    if (!FileChecksum(output.path, checksum, nullptr, error) || checksum != output.checksum)
+        return FileState::Changed;
+    return FileState::Same;
+}
+
+FileState inputState(const RecordedInput& input)
+{
+    const RecordedInput now = LookAtInput(input.path);
+    if (!now.present)
+        return input.present ? FileState::Missing : FileState::Same;
+    if (!input.present || now.size != input.size || now.mtimeNs != input.mtimeNs || now.checksum != input.checksum)
+        return FileState::Changed;
+    return FileState::Same;
+}
+
+} // namespace
+
+std::vector<VerifyLine> VerifyRun(const RunRecord& record)
+{
+    std::vector<VerifyLine> lines;
+    for (const RecordedInput& input : record.inputs)
+        lines.push_back({input.path, true, inputState(input)});
+    for (const RecordedOutput& output : record.outputs)
+        lines.push_back({output.path, false, outputState(output)});
+    return lines;
+}
+
+TaskFileList ChangedInputs(const std::vector<RunRecord>& records, const TaskFileList& files, bool merges)
+{
+    TaskFileList changed;
+    for (const std::string& path : files) {
+        const RunRecord* holder = nullptr;
+        const RecordedInput* recorded = nullptr;
+        for (const RunRecord& record : records) {
+            for (const RecordedInput& input : record.inputs)
+                if (input.path == path) {
+                    holder = &record;
+                    recorded = &input;
+                    break;
+                }
+            if (holder)
+                break;
+        }
+        if (!holder) {
+            changed.push_back(path);
+            continue;
+        }
+        const RunRecord& record = *holder;
+        bool again = !recorded->present || inputState(*recorded) != FileState::Same;
+        const std::string copy = path + ".modify";
+        const std::string partFolder = PartFolderOf(path);
+        for (const RecordedOutput& output : record.outputs) {
+            if (again)
+                break;
+            const std::size_t slash = output.path.rfind('/');
+            const bool mine = output.path == copy
+                || (!partFolder.empty() && slash != std::string::npos && output.path.compare(0, slash, partFolder) == 0
+                    && slash == partFolder.size());
+            struct stat st {};
+            again = mine && ::lstat(output.path.c_str(), &st) != 0;
+        }
+        if (again)
+            changed.push_back(path);
+    }
+    if (merges && !changed.empty())
+        return files;
+    return changed;
+}
+
+RemoveResult RemoveRunOutputs(const RunRecord& record)
+{
+    RemoveResult result;
+    std::vector<std::pair<dev_t, ino_t>> inputs;
+    for (const RecordedInput& input : record.inputs) {
+        struct stat st {};
+        if (::stat(input.path.c_str(), &st) == 0)
+            inputs.emplace_back(st.st_dev, st.st_ino);
+    }
+    for (const RecordedOutput& output : record.outputs) {
+        const FileState state = outputState(output);
+        if (state != FileState::Same) {
+            result.kept.push_back({output.path, false, state});
+            continue;
+        }
+        struct stat st {};
+        if (::lstat(output.path.c_str(), &st) == 0
+            && std::find(inputs.begin(), inputs.end(), std::make_pair(st.st_dev, st.st_ino)) != inputs.end()) {
+            result.kept.push_back({output.path, true, FileState::Same});
+            continue;
+        }
+        if (::unlink(output.path.c_str()) == 0)
+            result.removed.push_back(output.path);
+        else
+            result.problems.push_back("cannot remove " + Quoted(output.path) + ": " + ErrnoText(errno));
+    }
+    // The deepest first, so that a folder emptied by removing its subfolder goes too; rmdir
+    // removes none that holds anything.
+    std::vector<std::string> folders = record.folders;
+    std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const std::string& folder : folders) {
+        struct stat st {};
+        if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        if (::rmdir(folder.c_str()) == 0)
+            result.foldersRemoved.push_back(folder);
+    }
+    return result;
+}
+
+} // namespace qm

@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: MIT
+// The record every run leaves in the data folder (DATA/runs/<task>/<time>.json): the settings as
+// run, the line-end and encoding choices, each input with its size, time and checksum, each
+// result with its size and checksum, and the folders the run made. From it a run's results can
+// be verified, removed (only those that are still as the run left them) and made again for the
+// inputs that changed since.
+#pragma once
+
+#include "engine/outputsink.h"
+#include "engine/run.h"
+#include "taskdef/tasksettings.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+struct RecordedInput {
+    std::string path;
+    bool present = false; // false: it could not be looked at when the run began
+    std::uint64_t size = 0;
+    std::int64_t mtimeNs = 0; // modification time, nanoseconds since 1970
+    std::string checksum;     // XXH3-64 in hex; empty when it could not be read
+};
+
+struct RecordedOutput {
+    std::string path;
+    std::uint64_t size = 0;
+    std::string checksum;
+};
+
+struct RunRecord {
+    static constexpr int kVersion = 1;
+
+    std::string task;
+    std::string started; // UTC, "2026-12-18T22:15:40.123456Z"
+    TaskSettings settings;
+    std::string lineEnds; // "crlf" or "lf"
+    std::string encoding; // "UTF-8" or the task's encoding
+    bool stopped = false;
+    int files = 0;
+    int problems = 0;
+    std::vector<RecordedInput> inputs; // each listed path once, in list order
+    std::vector<RecordedOutput> outputs;
+    std::vector<std::string> folders; // folders the run created
+};
+
+// XXH3-64 of the file's bytes in 16 hex digits. False with `error` naming the file.
+bool FileChecksum(const std::string& path, std::string& checksum, std::uint64_t* size, std::string& error);
+
+std::string FormatRunRecord(const RunRecord& record);
+// Strict: a record of another version, one cut short or damaged anywhere is refused, with a
+// message saying why, and `record` is then left as it was.
+bool ParseRunRecord(std::string_view text, RunRecord& record, std::string& error);
+bool ReadRunRecord(const std::string& path, RunRecord& record, std::string& error);
+
+// The folder of the task's records below the data folder.
+std::string RunRecordFolder(const std::string& dataFolder, const std::string& task);
+// The task's records, oldest first (their names sort by time).
+std::vector<std::string> ListRunRecords(const std::string& dataFolder, const std::string& task);
+// Writes the record atomically as a new file of the task's folder (made when missing); `path`
+// receives its name.
+bool WriteRunRecord(const std::string& dataFolder, const RunRecord& record, std::string& path, std::string& error);
+
+// The inputs as they are now: size, time and checksum.
+RecordedInput LookAtInput(const std::string& path, bool checksum = true);
+
+// Each listed path once, in list order, as it is now. Without `checksums` the checksums are
+// left empty (a recorded run takes them as it reads).
+std::vector<RecordedInput> LookAtInputs(const TaskFileList& files, bool checksums = true);
+
+class RunRecorder;
+// The record of a finished (or stopped) run: `inputs` as LookAtInputs saw them before it, the
+// results and folders the recorder was told of, each result's size and checksum now.
+// The time now in the form of RunRecord::started.
+std::string RecordTimeNow();
+RunRecord RecordOfRun(const std::string& task, const std::string& started, const TaskSettings& settings,
+                      const RunOptions& options, const RunSummary& summary, std::vector<RecordedInput> inputs, const RunRecorder& recorder);
+
+// The sink that a recorded run writes through: results are written as ever, and the sink is
+// told of each finished one and each folder made.
+class RunRecorder final : public OutputSink {
+public:
+    bool writesFiles() const override { return true; }
+    std::unique_ptr<Output> create(const std::string&) override { return nullptr; }
+    void folder(const std::string& path) override;
+    void written(const std::string& path, std::uint64_t size, const std::string& checksum) override;
+    void inputRead(const std::string& path, std::uint64_t size, const std::string& checksum) override;
+
+    // The results in the order they were finished, each path once, with size and checksum as
+    // written (an empty checksum when the writer could not follow every byte).
+    std::vector<RecordedOutput> outputs() const;
+    std::vector<std::string> folders() const;
+    // The checksum of an input read through from start to end: empty unless it was, and in
+    // `size` bytes.
+    std::string inputChecksum(const std::string& path, std::uint64_t size) const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<RecordedOutput> m_outputs;
+    std::map<std::string, std::size_t> m_outputIndex;
+    std::set<std::string> m_folderSet;
+    std::map<std::string, RecordedOutput> m_inputs;
+    std::vector<std::string> m_folders;
+};
+
+// What became of one recorded result or input.
+enum class FileState { Same, Changed, Missing, Link };
+const char* FileStateName(FileState state);
+
+struct VerifyLine {
+    std::string path;
+    bool isInput = false;
+    FileState state = FileState::Same;
+};
+
+// Every input and output of the record against the disk.
+std::vector<VerifyLine> VerifyRun(const RunRecord& record);
+
+struct RemoveResult {
+    std::vector<std::string> removed;
+    std::vector<VerifyLine> kept; // changed, moved away or replaced by a link since
+    std::vector<std::string> foldersRemoved;
+    std::vector<std::string> problems;
+};
+
+// Deletes the outputs that still match their checksums, never one that is also an input of the
+// record, then the folders the run made when they are left empty.
+RemoveResult RemoveRunOutputs(const RunRecord& record);
+
+// The listed paths to run again, each against the newest of `records` (newest first) that holds
+// it: those in none, those whose size, time or checksum differ from it, and those with a result
+// it recorded that is missing now. A merge takes every path when any one is to run again,
+// since its file holds them all.
+TaskFileList ChangedInputs(const std::vector<RunRecord>& records, const TaskFileList& files, bool merges);
+
+} // namespace qm

@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: MIT
+// The run record: written whole, read strictly, and the results it lists verified and removed.
+#include "runfixture.h"
+
+#include "base/fileio.h"
+#include "engine/runrecord.h"
+
+using qmtest::crlf;
+using qmtest::TaskFolder;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs the task over the inputs with a recorder and returns its record.
+qm::RunRecord recordedRun(const TaskFolder& folder, const qm::TaskSettings& settings,
+                          const std::vector<std::string>& inputs)
+{
+    qm::TaskFileList list;
+    for (const std::string& input : inputs)
+        list.push_back(folder.path(input));
+    const std::string started = qm::RecordTimeNow();
+    auto before = qm::LookAtInputs(list, false);
+    qm::RunRecorder recorder;
+    qm::RunOptions options;
+    options.sink = &recorder;
+    const auto result = folder.run(settings, inputs, options);
+    return qm::RecordOfRun("t", started, settings, options, result.summary, std::move(before), recorder);
+}
+
+qm::TaskSettings divideTask()
+{
+    qm::TaskSettings s;
+    s.pageCode = "6";
+    s.divideMergeCode = "1";
+    s.rowsPerFile = "1";
+    return s;
+}
+
+} // namespace
+
+TEST(RunRecord, WrittenAndReadBackAsItWas)
+{
+    TaskFolder folder;
+    folder.write("a.txt", crlf({"1", "2"}));
+    folder.write("b.txt", crlf({"3"}));
+    qm::TaskSettings settings = divideTask();
+    settings.find1 = "a \"quoted\"\ttab\\ and \x01 and caf\xc3\xa9";
+    const qm::RunRecord record = recordedRun(folder, settings, {"a.txt", "b.txt", "missing.txt"});
+    ASSERT_EQ(record.outputs.size(), 3u);
+    EXPECT_EQ(record.folders, (std::vector<std::string>{folder.path("a"), folder.path("b")}));
+    ASSERT_EQ(record.inputs.size(), 3u);
+    EXPECT_FALSE(record.inputs[2].present);
+    EXPECT_EQ(record.problems, 1);
+
+    std::string path, error;
+    ASSERT_TRUE(qm::WriteRunRecord(folder.dataFolder(), record, path, error)) << error;
+    EXPECT_EQ(fs::path(path).parent_path(), fs::path(folder.dataFolder()) / "runs" / "t");
+    qm::RunRecord read;
+    ASSERT_TRUE(qm::ReadRunRecord(path, read, error)) << error;
+    EXPECT_EQ(qm::FormatRunRecord(read), qm::FormatRunRecord(record));
+    EXPECT_EQ(read.settings, settings);
+    EXPECT_EQ(qm::ListRunRecords(folder.dataFolder(), "t"), std::vector<std::string>{path});
+}
+
+TEST(RunRecord, ACutOffDamagedOrUnknownRecordIsRefusedAndChangesNothing)
+{
+    TaskFolder folder;
+    folder.write("a.txt", crlf({"1", "2"}));
+    const std::string text = qm::FormatRunRecord(recordedRun(folder, divideTask(), {"a.txt"}));
+    qm::RunRecord kept;
+    kept.task = "kept";
+    std::string error;
+    for (std::size_t cut = 0; cut < text.size(); ++cut) {
+        qm::RunRecord record = kept;
+        ASSERT_FALSE(qm::ParseRunRecord(text.substr(0, cut), record, error)) << "cut at " << cut;
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(record.task, "kept");
+    }
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string damaged = text;
+        const std::size_t at = damaged.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return damaged.replace(at, from.size(), to);
+    };
+    const std::vector<std::pair<std::string, std::string>> damages = {
+        {replaced("\"version\": 1", "\"version\": 2"), "version 2"},
+        {replaced("\"version\": 1,", ""), "\"version\""},
+        {replaced("\"files\": 1", "\"files\": 1.5"), "whole numbers"},
+        {replaced("\"files\": 1", "\"files\": -1"), "out of range"},
+        {replaced("\"lineEnds\": \"crlf\"", "\"lineEnds\": \"cr\""), "lineEnds"},
+        {replaced("\"stopped\": false", "\"stopped\": false, \"stopped\": true"), "twice"},
+        {replaced("\"xxh3\": \"", "\"xxh3\": \"g"), "checksum"},
+        {text + "{}\n", "after the record"},
+        {replaced("\"settings\": [\"1\", ", "\"settings\": ["), "30 fields"},
+    };
+    for (const auto& [damaged, why] : damages) {
+        qm::RunRecord record = kept;
+        EXPECT_FALSE(qm::ParseRunRecord(damaged, record, error)) << why;
+        EXPECT_NE(error.find(why), std::string::npos) << error;
+        EXPECT_EQ(record.task, "kept");
+    }
+}
+
+TEST(RunRecord, VerifyAndRemoveTouchOnlyResultsStillAsWritten)
+{
+    TaskFolder folder;
+    folder.write("a.txt", crlf({"1", "2", "3", "4"}));
+    folder.write("b.txt", crlf({"x"}));
+    folder.write("elsewhere.txt", "a file of the user's");
+    const qm::RunRecord record = recordedRun(folder, divideTask(), {"a.txt", "b.txt"});
+    ASSERT_EQ(record.outputs.size(), 5u);
+    for (const qm::VerifyLine& line : qm::VerifyRun(record))
+        EXPECT_EQ(line.state, qm::FileState::Same) << line.path;
+
+    const std::string part = "divided file(0000";
+    folder.write("a/" + part + "1).txt", "edited\r\n");                                             // edited
+    fs::rename(folder.path("a/" + part + "2).txt"), folder.path("moved.txt"));                       // moved
+    fs::remove(folder.path("a/" + part + "3).txt"));                                                 // a link
+    fs::create_symlink(folder.path("elsewhere.txt"), folder.path("a/" + part + "3).txt"));
+    folder.write("b/mine.txt", "the user's own file");
+    folder.write("a.txt", crlf({"1", "2", "3", "changed"}));
+
+    std::map<std::string, qm::FileState> states;
+    for (const qm::VerifyLine& line : qm::VerifyRun(record))
+        states[line.path] = line.state;
+    EXPECT_EQ(states[folder.path("a.txt")], qm::FileState::Changed);
+    EXPECT_EQ(states[folder.path("b.txt")], qm::FileState::Same);
+    EXPECT_EQ(states[folder.path("a/" + part + "1).txt")], qm::FileState::Changed);
+    EXPECT_EQ(states[folder.path("a/" + part + "2).txt")], qm::FileState::Missing);
+    EXPECT_EQ(states[folder.path("a/" + part + "3).txt")], qm::FileState::Link);
+    EXPECT_EQ(states[folder.path("a/" + part + "4).txt")], qm::FileState::Same);
+
+    const qm::RemoveResult removed = qm::RemoveRunOutputs(record);
+    EXPECT_EQ(removed.removed, (std::vector<std::string>{folder.path("a/" + part + "4).txt"),
+                                                         folder.path("b/" + part + "1).txt")}));
+    EXPECT_EQ(removed.kept.size(), 3u);
+    EXPECT_TRUE(removed.foldersRemoved.empty()); // each still holds a file
+    EXPECT_TRUE(removed.problems.empty());
+    EXPECT_EQ(folder.read("elsewhere.txt"), "a file of the user's");
+    EXPECT_EQ(folder.read("b/mine.txt"), "the user's own file");
+    EXPECT_TRUE(folder.exists("moved.txt"));
+    EXPECT_TRUE(folder.exists("a.txt"));
+    EXPECT_TRUE(folder.exists("b.txt"));
+
+    // Once the user's file is gone the folder is empty and goes with the next removal.
+    fs::remove(folder.path("b/mine.txt"));
+    EXPECT_EQ(qm::RemoveRunOutputs(record).foldersRemoved, std::vector<std::string>{folder.path("b")});
+}
+
+TEST(RunRecord, AResultThatIsAlsoAnInputIsNeverRemoved)
+{
+    TaskFolder folder;
+    folder.write("a.txt", crlf({"1"}));
+    qm::RunRecord record = recordedRun(folder, divideTask(), {"a.txt"});
+    // A record that names an input as a result (edited by hand, say).
+    qm::RecordedOutput input;
+    input.path = folder.path("a.txt");
+    std::string error;
+    ASSERT_TRUE(qm::FileChecksum(input.path, input.checksum, &input.size, error));
+    record.outputs.push_back(input);
+    const qm::RemoveResult removed = qm::RemoveRunOutputs(record);
+    EXPECT_EQ(removed.removed.size(), 1u);
+    ASSERT_EQ(removed.kept.size(), 1u);
+    EXPECT_TRUE(removed.kept[0].isInput);
+    EXPECT_TRUE(folder.exists("a.txt"));
+    EXPECT_EQ(removed.foldersRemoved, std::vector<std::string>{folder.path("a")});
+}
+
+TEST(RunRecord, ChecksumsTakenWhileRunningAreThoseOfTheFiles)
+{
+    struct Case {
+        const char* name;
+        std::function<void(qm::TaskSettings&)> set;
+    };
+    const std::vector<Case> cases = {
+        {"replace", [](auto& s) { s.pageCode = "4"; s.find1 = "1"; s.replace1 = "one"; }},
+        {"rows taken out stop reading early", [](auto& s) { s.rangeMode = "2"; s.takeRangesOut = "1"; s.rowRanges = "1-1"; s.pageCode = "4"; }},
+        {"divide by column reads twice", [](auto& s) { s.pageCode = "6"; s.divideMergeCode = "2"; s.columnsPerFile = "1"; }},
+        {"merge with an unreadable file cut out", [](auto& s) { s.pageCode = "6"; s.divideMergeCode = "5"; }},
+        {"no operation", [](auto& s) { s.pageCode = "5"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskFolder folder;
+        std::string big;
+        for (int i = 0; i < 40000; ++i)
+            big += std::to_string(i) + " some text\r\n";
+        folder.write("a.txt", big);
+        folder.write("b.txt", crlf({"12", "3"}));
+        qm::TaskSettings settings;
+        c.set(settings);
+        const qm::RunRecord record = recordedRun(folder, settings, {"a.txt", "missing.txt", "b.txt"});
+        for (const qm::RecordedInput& input : record.inputs) {
+            std::string checksum, error;
+            if (input.present && qm::FileChecksum(input.path, checksum, nullptr, error)) {
+                EXPECT_EQ(input.checksum, checksum) << input.path;
+            }
+        }
+        for (const qm::VerifyLine& line : qm::VerifyRun(record))
+            if (line.path != folder.path("missing.txt")) {
+                EXPECT_EQ(line.state, qm::FileState::Same) << line.path;
+            }
+    }
+}
