@@ -426,6 +426,11 @@ RunRecord RecordOfRun(const std::string& task, const std::string& started, const
         record.outputs.push_back(std::move(output));
     }
     record.folders = recorder.folders();
+    // Files run at once finish in any order; the record lists by path so that it reads the same
+    // whatever the order was.
+    std::sort(record.outputs.begin(), record.outputs.end(),
+              [](const RecordedOutput& a, const RecordedOutput& b) { return a.path < b.path; });
+    std::sort(record.folders.begin(), record.folders.end());
     return record;
 }
 
