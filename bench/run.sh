@@ -6,9 +6,11 @@
 #   RUNS=5 SIZE_MB=512 bench/run.sh
 #   CORES=0 bench/run.sh    # without the runs on every core (2,000 small files, 1 GB, 3,441 files)
 #
-# The input (a text of at least 256 MB with CR LF line ends, numbers and words, and 2,000 small
-# files) is generated under bench/data, which git ignores, and kept for the next run (KEEP_DATA=0
-# removes it afterwards).
+# The input (a text of at least 256 MB with CR LF line ends, numbers and words, the same with LF
+# line ends, texts of its size in Windows-1252 and GBK and the same in UTF-8, and 2,000 small files) is generated under
+# bench/data, which git ignores, and kept for the next run (KEEP_DATA=0 removes it afterwards).
+# Replace, calculation and columns run on each; on Windows-1252 and GBK they are also held to
+# 1.5 times their time on the same text in UTF-8.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,7 +24,7 @@ if [ ! -x /usr/bin/time ]; then
   echo "installing GNU time (package time)" >&2
   if [ "$(id -u)" = 0 ]; then apt-get install -y time >/dev/null; else sudo apt-get install -y time >/dev/null; fi
 fi
-for tool in sed grep cut mawk split cat python3 cmake; do
+for tool in sed grep cut mawk split cat python3 cmake iconv; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing" >&2; exit 2; }
 done
 
@@ -65,6 +67,46 @@ EOF
   while [ "$(stat -c %s "$big")" -lt "$want" ]; do cat "$data/chunk.txt" >>"$big"; done
   rm -f "$data/chunk.txt"
 fi
+# The same kind of text with LF line ends, and in Windows-1252 and GBK (words of those scripts
+# among the ASCII ones), each as large as the first.
+lf="$data/big-lf.txt"
+if [ ! -f "$lf" ] || [ "$(stat -c %s "$lf")" -lt $((want * 9 / 10)) ]; then
+  echo "generating $lf" >&2
+  tr -d '\r' <"$big" >"$lf"
+fi
+for enc in cp1252 gbk; do
+  f="$data/big-$enc.txt"
+  if [ ! -f "$f" ] || [ "$(stat -c %s "$f")" -lt $((want * 9 / 10)) ]; then
+    echo "generating $f" >&2
+    python3 - "$data/chunk.txt" "$enc" <<'EOF'
+import random, sys
+random.seed(11)
+words = ("alpha beta gamma delta lorem ipsum dolor sit amet quill mere batch file text "
+         "number column row range merge divide replace filter xylophone yonder zebra").split()
+own = {"cp1252": "café naïve Größe señor façade über déjà €uro crème Ærø".split(),
+       "gbk": "中文 文件 数字 替换 合并 分割 列 行 范围 计算 文本 批处理".split()}[sys.argv[2]]
+out = []
+size = 0
+while size < 4 * 1024 * 1024:
+    parts = [str(random.randint(0, 99999)), random.choice(own), "%.2f" % (random.random() * 1000)]
+    for _ in range(random.randint(3, 9)):
+        r = random.random()
+        parts.append(random.choice(own) if r < 0.35 else random.choice(words) if r < 0.75 else str(random.randint(0, 9999)))
+    line = (" ".join(parts) + "\r\n").encode(sys.argv[2])
+    out.append(line)
+    size += len(line)
+open(sys.argv[1], "wb").write(b"".join(out))
+EOF
+    : >"$f"
+    while [ "$(stat -c %s "$f")" -lt "$want" ]; do cat "$data/chunk.txt" >>"$f"; done
+    rm -f "$data/chunk.txt"
+  fi
+  # The same text in UTF-8, which the encoding's runs are held against.
+  if [ ! -f "$data/big-$enc-utf8.txt" ] || [ "$data/big-$enc-utf8.txt" -ot "$f" ]; then
+    iconv -f "$enc" -t UTF-8 "$f" >"$data/big-$enc-utf8.txt"
+  fi
+done
+
 small="$data/small"
 if [ ! -d "$small" ] || [ "$(ls "$small" | wc -l)" -lt 2000 ]; then
   echo "generating 2,000 small files in $small" >&2
@@ -94,9 +136,16 @@ make_task() {
   : >"$tasks/$name.ttp"
   local f
   for f in "${fields[@]}"; do printf '%s\r\n' "${v[$f]:-}" >>"$tasks/$name.ttp"; done
+  # The added line after the 31: the encoding the task reads its files in.
+  [ -z "${v[encoding]:-}" ] || printf '%s\r\n' "${v[encoding]}" >>"$tasks/$name.ttp"
   cp "$list" "$tasks/$name.edt"
 }
 printf '%s\r\n' "$big" >"$data/big.edt"
+printf '%s\r\n' "$lf" >"$data/lf.edt"
+printf '%s\r\n' "$data/big-cp1252.txt" >"$data/cp1252.edt"
+printf '%s\r\n' "$data/big-gbk.txt" >"$data/gbk.edt"
+printf '%s\r\n' "$data/big-cp1252-utf8.txt" >"$data/cp1252-utf8.edt"
+printf '%s\r\n' "$data/big-gbk-utf8.txt" >"$data/gbk-utf8.edt"
 ls "$small"/*.txt | sort | sed 's/$/\r/' >"$data/small.edt"
 
 make_task replace1 "$data/big.edt" pageCode=4 find1=lorem replace1=LOREM
@@ -109,6 +158,15 @@ make_task rows "$data/big.edt" rangeMode=2 takeRangesOut=1 "rowRanges=$mid_a-$mi
 make_task calc "$data/big.edt" pageCode=3 'calcSteps=+5,*2,' decimalPlaces=2
 make_task divide "$data/big.edt" pageCode=6 divideMergeCode=1 rowsPerFile=100000 'fileNameTemplate=x*'
 make_task merge "$data/small.edt" pageCode=6 divideMergeCode=5
+# Replace, calculation and columns again on the LF file and on the Windows-1252 and GBK files.
+for kind in lf cp1252 cp1252-utf8 gbk gbk-utf8; do
+  enc=
+  case $kind in cp1252) enc=Windows-1252;; gbk) enc=GBK;; esac
+  make_task "replace1-$kind" "$data/$kind.edt" pageCode=4 find1=lorem replace1=LOREM "encoding=$enc"
+  make_task "calc-$kind" "$data/$kind.edt" pageCode=3 'calcSteps=+5,*2,' decimalPlaces=2 "encoding=$enc"
+  make_task "columns-$kind" "$data/$kind.edt" rangeMode=2 takeRangesOut=1 columnRanges=5-20 pageCode=5 \
+    insertFilterCode=2 insertString= "encoding=$enc"
+done
 
 out="$data/out"
 # measure COMMAND...: prints "seconds peak-kB" of one run. The time is taken around GNU time
@@ -132,9 +190,9 @@ pair() {
   local name=$1 target=$2 ours=$3 theirs=$4
   local ot=() om=() tt=() tm=() i r
   for ((i = 0; i < runs; i++)); do
-    rm -rf "$out" "$data/big" "$data/outcome" "$big.modify"; mkdir -p "$out"
+    rm -rf "$out" "$data/big" "$data/outcome" "$data"/*.modify; mkdir -p "$out"
     r=$(measure bash -c "$theirs"); tt+=("${r% *}"); tm+=("${r#* }")
-    rm -rf "$out" "$data/big" "$data/outcome" "$big.modify"; mkdir -p "$out"
+    rm -rf "$out" "$data/big" "$data/outcome" "$data"/*.modify; mkdir -p "$out"
     r=$(measure bash -c "$ours"); ot+=("${r% *}"); om+=("${r#* }")
   done
   local o t omax tmax
@@ -142,7 +200,7 @@ pair() {
   omax=$(printf '%s\n' "${om[@]}" | sort -n | tail -1); tmax=$(printf '%s\n' "${tm[@]}" | sort -n | tail -1)
   results+=("$name|$o|$t|$omax|$tmax|$target")
   awk -v n="$name" -v o="$o" -v t="$t" -v om="$omax" -v tm="$tmax" 'BEGIN {
-    printf "%-28s ours %7.3fs %6.1f MB   theirs %7.3fs %6.1f MB   ratio %6.2fx\n", n, o, om / 1024, t, tm / 1024, t / o }' >&2
+    printf "%-44s ours %7.3fs %6.1f MB   theirs %7.3fs %6.1f MB   ratio %6.2fx\n", n, o, om / 1024, t, tm / 1024, t / o }' >&2
 }
 
 run_task() { echo "\"$qm\" --data-folder \"$data\" $1"; }
@@ -163,6 +221,17 @@ pair "calculation vs mawk" 3 "$(run_task calc)" \
 pair "divide by rows vs split -l" 1 "$(run_task divide)" \
   "cd \"$out\" && split -l 100000 \"$big\" x"
 pair "merge 2000 files vs cat" 1 "$(run_task merge)" "cat \"$small\"/*.txt > \"$out/o\""
+for kind in lf cp1252-utf8 cp1252 gbk-utf8 gbk; do
+  f="$data/big-$kind.txt"; eol='\r\n'; label=$kind
+  case $kind in
+    lf) eol='\n'; label=LF;; cp1252) label=Windows-1252;; gbk) label=GBK;;
+    cp1252-utf8) label="Windows-1252 text in UTF-8";; gbk-utf8) label="GBK text in UTF-8";;
+  esac
+  pair "literal replace, $label vs sed" 3 "$(run_task "replace1-$kind")" "sed 's/lorem/LOREM/g' \"$f\" > \"$out/o\""
+  pair "calculation, $label vs mawk" 3 "$(run_task "calc-$kind")" \
+    "mawk '{ printf \"%.2f$eol\", (\$1 + 5) * 2 }' \"$f\" > \"$out/o\""
+  pair "columns, $label vs cut -c" 2 "$(run_task "columns-$kind")" "cut -c 5-20 \"$f\" > \"$out/o\""
+done
 
 # --- every core: the pool against one file after another and the usual tools -----------------
 # CORES=0 leaves this part out. Each line: the median seconds and the peak memory of each side.
@@ -223,27 +292,39 @@ fi
 
 # --- summary against the targets ------------------------------------------------------------
 cat_time=$(echo "${results[0]}" | cut -d'|' -f2)
+# Our time of each job on the same text in UTF-8, which the Windows-1252 and GBK runs are held
+# against.
+declare -A utf8_time
+for line in "${results[@]}"; do
+  IFS='|' read -r name o _ <<<"$line"
+  case $name in *" text in UTF-8 vs"*) utf8_time[${name%% text in UTF-8 vs*}]=$o;; esac
+done
 fail=0
 echo
-printf '%-28s %8s %8s %8s %8s  %s\n' job ours theirs ratio "peak MB" "target"
+printf '%-44s %8s %8s %8s %8s  %s\n' job ours theirs ratio "peak MB" "target"
 for line in "${results[@]:1}"; do
   IFS='|' read -r name o t omax tmax target <<<"$line"
   # Every job without a regular expression is also held against cat copying its input (the
   # merge's own pair is that comparison).
   ref=$cat_time
   case $name in regex*) ref=;; merge*) ref=$t;; esac
-  verdict=$(awk -v o="$o" -v t="$t" -v om="$omax" -v target="$target" -v ref="$ref" 'BEGIN {
+  # The legacy encodings are also held to 1.5 times the same job on UTF-8.
+  u=
+  case $name in *", Windows-1252 vs"* | *", GBK vs"*) u=${utf8_time[${name%% vs*}]:-};; esac
+  verdict=$(awk -v o="$o" -v t="$t" -v om="$omax" -v target="$target" -v ref="$ref" -v u="$u" 'BEGIN {
     v = ""
     if (t / o < target) v = v sprintf(" MISSED(>=%sx)", target)
     if (om / 1024 >= 16) v = v " MEMORY"
     if (ref != "" && o > 3 * ref) v = v " SLOWER-THAN-3x-cat"
+    if (u != "" && o > 1.5 * u) v = v " SLOWER-THAN-1.5x-UTF-8"
     print (v == "" ? "ok" : substr(v, 2)) }')
   [ "$verdict" = ok ] || fail=1
-  awk -v n="$name" -v o="$o" -v t="$t" -v om="$omax" -v target="$target" -v ref="$ref" -v verdict="$verdict" 'BEGIN {
+  awk -v n="$name" -v o="$o" -v t="$t" -v om="$omax" -v target="$target" -v ref="$ref" -v u="$u" -v verdict="$verdict" 'BEGIN {
     vc = ref == "" ? "" : sprintf(", %.2fx cat", o / ref)
-    printf "%-28s %7.3fs %7.3fs %7.2fx %8.1f  >= %sx%s  %s\n", n, o, t, t / o, om / 1024, target, vc, verdict }'
+    if (u != "") vc = vc sprintf(", %.2fx UTF-8", o / u)
+    printf "%-44s %7.3fs %7.3fs %7.2fx %8.1f  >= %sx%s  %s\n", n, o, t, t / o, om / 1024, target, vc, verdict }'
 done
 printf 'cat copy: %.3fs\n' "$cat_time"
 [ "${KEEP_DATA:-1}" = 1 ] || rm -rf "$data"
-rm -rf "$out" "$data/big" "$data/outcome" "$big.modify"
+rm -rf "$out" "$data/big" "$data/outcome" "$data"/*.modify
 exit $fail

@@ -3,12 +3,14 @@
 # a job that waits for all of them and joins a merge (quillmere-run --join-shards=N). The data
 # folder, the task's inputs and quillmere-run itself must lie on a file system every node sees.
 #
-#   scripts/slurm-submit.sh [--shards=N] [--data-folder=DIR] [--runner=PATH] [--unix-lines]
+#   scripts/slurm-submit.sh [--shards=N] [--data-folder=DIR] [--runner=PATH] [--line-ends=WHICH]
+#                           [--encoding=NAME] [--unix-lines]
 #                           [--wait] TASK [-- SBATCH-OPTION...]
 #
 #   --shards=N        number of shards (default 4)
 #   --data-folder=DIR the data folder (default: $QUILLMERE_DATA_FOLDER, else the runner's own rule)
 #   --runner=PATH     quillmere-run to use (default: build/quillmere-run of this tree, else PATH)
+#   --line-ends=WHICH, --encoding=NAME, --unix-lines   passed on to quillmere-run
 #   --wait            wait for the join job; the exit status is then the worst of all jobs
 #   SBATCH-OPTION     passed to both sbatch calls (--partition=..., --time=..., --output=...)
 #
@@ -16,7 +18,7 @@
 # current folder unless an --output option says otherwise).
 set -euo pipefail
 
-usage() { sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 shards=4
@@ -31,7 +33,8 @@ while [ $# -gt 0 ]; do
     --shards=*) shards=${1#*=} ;;
     --data-folder=*) data=${1#*=} ;;
     --runner=*) runner=${1#*=} ;;
-    --unix-lines) lines=(--unix-lines) ;;
+    --unix-lines) lines+=(--unix-lines) ;;
+    --line-ends=* | --encoding=*) lines+=("$1") ;;
     --wait) wait=1 ;;
     --help|-h) usage ;;
     --) shift; break ;;

@@ -1,8 +1,10 @@
 #include "app/actions.h"
 
+#include "base/encoding.h"
 #include "ui/images.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -101,7 +103,13 @@ BookActions::BookActions(QWidget* owner)
     mnuAFSon = check("mnuAFSon", "Add File In Sub");
     mnuDrag = check("mnuDrag", "Drag");
     mnuPath = check("mnuPath", "Relative Path");
-    mnuUnixLines = check("mnuUnixLines", "Unix Line Ends");
+    mnuLineEndsAuto = check("mnuLineEndsAuto", "As Each File Has Them");
+    mnuLineEndsCrLf = check("mnuLineEndsCrLf", "Windows CR LF");
+    mnuLineEndsLf = check("mnuLineEndsLf", "Unix LF");
+    auto* lineEnds = new QActionGroup(owner);
+    lineEnds->setExclusive(true);
+    for (QAction* a : {mnuLineEndsAuto, mnuLineEndsCrLf, mnuLineEndsLf})
+        lineEnds->addAction(a);
 
     mnuHelp = m("mnuHelp", "Quillmere &Help", "F1");
     mnuHomepage = m("mnuHomepage", "Quillmere Home&page");
@@ -141,7 +149,15 @@ BookActions::BookActions(QWidget* owner)
     mnuTree = menu(owner, "mnuTree", QStringLiteral("Tree"));
     fill(mnuTree, {mnuTAddFile, mnuTDelete, mnuSplit8, mnuTDeleteFile, mnuTAddPoint, mnuTExec});
     mnuTxt = menu(owner, "mnuTxt", QStringLiteral("txt"));
-    fill(mnuTxt, {mnuWrap, mnuWrapCancel, mnuXCap, mnuXFont, nullptr, mnuXExec});
+    fill(mnuTxt, {mnuWrap, mnuWrapCancel, mnuXCap, mnuXFont, nullptr, mnuXExec, nullptr});
+    mnuXReload = menu(owner, "mnuXReload", QStringLiteral("Reload with encoding"));
+    for (const std::string& name : EncodingNames()) {
+        QAction* a = make(owner, "mnuXReloadEncoding", QString::fromStdString(name));
+        a->setData(QString::fromStdString(name));
+        mnuXReload->addAction(a);
+        mnuXReloadEncodings.push_back(a);
+    }
+    mnuTxt->addMenu(mnuXReload);
 }
 
 void BookActions::buildMenuBar(QMenuBar* bar) const
@@ -160,7 +176,7 @@ void BookActions::buildMenuBar(QMenuBar* bar) const
          mnuClearLink, nullptr, mnuExec});
     add("mnuOption", "option(&O)",
         {mnuTool, mnuStatus, mnuFont, mnuDefBrowse, nullptr, mnuSun, mnuHtml, mnuAFSon, mnuDrag, mnuPath,
-         mnuUnixLines});
+         nullptr, mnuLineEndsAuto, mnuLineEndsCrLf, mnuLineEndsLf});
     add("mnuHlp", "Help(&H)", {mnuHelp, mnuHomepage, mnuAbout});
 }
 

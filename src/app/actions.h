@@ -5,6 +5,8 @@
 // the command's state instead of being disabled.
 #pragma once
 
+#include <vector>
+
 #include <array>
 
 class QAction;
@@ -54,7 +56,11 @@ struct BookActions {
     QAction* mnuAFSon;       // never visible
     QAction* mnuDrag;        // never visible
     QAction* mnuPath;        // never visible
-    QAction* mnuUnixLines;
+    // How Run Task takes line ends, three exclusive items: as each file has them, Windows CR LF,
+    // Unix LF.
+    QAction* mnuLineEndsAuto;
+    QAction* mnuLineEndsCrLf;
+    QAction* mnuLineEndsLf;
     // Help
     QAction* mnuHelp;
     QAction* mnuHomepage;
@@ -72,6 +78,10 @@ struct BookActions {
     QAction* mnuXCap;
     QAction* mnuXFont;
     QAction* mnuXExec;
+    // "Reload with encoding": the shown file again in one of the encodings a task may choose,
+    // one item each, named as the encoding (data() holds the name).
+    QMenu* mnuXReload;
+    std::vector<QAction*> mnuXReloadEncodings;
 
     QMenu* mnuTree;
     QMenu* mnuTxt;

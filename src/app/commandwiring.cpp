@@ -51,7 +51,9 @@ void bindOptions(frmBook& book)
     options.showOn(tb->button(18), &Preferences::showHtml);
     options.bind(a.mnuAFSon, &Preferences::addFileInSub);
     options.bind(a.mnuDrag, &Preferences::drag);
-    options.bind(a.mnuUnixLines, &Preferences::unixLines);
+    options.bindLineEnds(a.mnuLineEndsAuto, LineEndChoice::AsEachFileHasThem);
+    options.bindLineEnds(a.mnuLineEndsCrLf, LineEndChoice::WindowsCrLf);
+    options.bindLineEnds(a.mnuLineEndsLf, LineEndChoice::UnixLf);
 }
 
 } // namespace
@@ -126,6 +128,11 @@ void WireCommands(frmBook& book)
     on(book, {a.mnuWrap}, [&book] { book.txtMain()->SetWrap(true); });
     on(book, {a.mnuWrapCancel}, [&book] { book.txtMain()->SetWrap(false); });
     on(book, {a.mnuXCap}, [&tree] { tree.mnuXCap_Click(); });
+    for (QAction* item : a.mnuXReloadEncodings)
+        QObject::connect(item, &QAction::triggered, &book,
+                         [&viewer, item] { viewer.reloadWithEncoding(item->data().toString()); });
+    // The pane counts rows as Run Task will: a new line-end choice shows the file again.
+    on(book, {a.mnuLineEndsAuto, a.mnuLineEndsCrLf, a.mnuLineEndsLf}, [&viewer] { viewer.reshow(); });
 
     QObject::connect(book.tbMain(), &BookToolBar::buttonClicked, &book,
                      [&book](int index) { tbMain_ButtonClick(book, index); });
@@ -144,8 +151,9 @@ void WireCommands(frmBook& book)
                      [&tree](TaskNode* n, const QString& t) { tree.labelEdited(n, t); });
 
     TextPane* txt = book.txtMain();
-    QObject::connect(txt, &QWidget::customContextMenuRequested, &book, [&a, txt](const QPoint& pos) {
+    QObject::connect(txt, &QWidget::customContextMenuRequested, &book, [&a, &book, txt](const QPoint& pos) {
         a.mnuXCap->setEnabled(txt->textCursor().hasSelection());
+        a.mnuXReload->setEnabled(!book.ShownFile.empty());
         a.mnuTxt->popup(txt->mapToGlobal(pos));
     });
 

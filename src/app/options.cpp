@@ -12,6 +12,20 @@ void BookOptions::setValue(const Preferences& value)
     m_value = value;
     for (const Binding& b : m_bindings)
         b.item->setChecked(m_value.*b.field);
+    refreshLineEnds();
+}
+
+void BookOptions::bindLineEnds(QAction* item, LineEndChoice choice)
+{
+    m_lineEndItems.push_back({item, choice});
+    item->setChecked(m_value.lineEnds == choice);
+    connect(item, &QAction::triggered, this, [this, choice] { set(&Preferences::lineEnds, choice); });
+}
+
+void BookOptions::refreshLineEnds()
+{
+    for (const ChoiceBinding& b : m_lineEndItems)
+        b.item->setChecked(m_value.lineEnds == b.choice);
 }
 
 void BookOptions::bind(QAction* item, bool Preferences::*field)

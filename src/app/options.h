@@ -31,6 +31,8 @@ public:
         m_value.*field = std::move(v);
         if constexpr (std::is_same_v<T, bool>)
             refresh(field);
+        if constexpr (std::is_same_v<T, LineEndChoice>)
+            refreshLineEnds();
     }
 
     // The checkable `item` shows `field` from now on, and triggering it sets the field to its
@@ -39,16 +41,25 @@ public:
     void bind(QAction* item, bool Preferences::*field);
     // The same, for an item whose trigger does more than set the field: its handler calls set().
     void showOn(QAction* item, bool Preferences::*field);
+    // One of the exclusive line-end items: checked while the choice is `choice`, which its
+    // trigger makes the choice.
+    void bindLineEnds(QAction* item, LineEndChoice choice);
 
 private:
     struct Binding {
         QAction* item;
         bool Preferences::*field;
     };
+    struct ChoiceBinding {
+        QAction* item;
+        LineEndChoice choice;
+    };
     void refresh(bool Preferences::*field);
+    void refreshLineEnds();
 
     Preferences m_value;
     std::vector<Binding> m_bindings;
+    std::vector<ChoiceBinding> m_lineEndItems;
 };
 
 } // namespace qm

@@ -88,7 +88,17 @@ void RunTaskCommand::RunTask_Click()
             problems.append(QString::fromStdString(message));
         };
         RunOptions options;
-        options.unixLines = m_book.options().value().unixLines;
+        switch (m_book.options().value().lineEnds) {
+        case LineEndChoice::AsEachFileHasThem:
+            options.lineEnds = LineEnds::Auto;
+            break;
+        case LineEndChoice::WindowsCrLf:
+            options.lineEnds = LineEnds::CrLf;
+            break;
+        case LineEndChoice::UnixLf:
+            options.lineEnds = LineEnds::Lf;
+            break;
+        }
         RunTaskFiles(settings, files, folder, fileCount, options, callbacks);
     } else {
         problems.append(QString::fromStdString(error));

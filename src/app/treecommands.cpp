@@ -42,7 +42,7 @@ void TreeCommands::NodeSelection(TaskNode* node)
     m_book.sbMain()->setPanelText(2, qs(view.status));
     switch (view.pane) {
     case NodeSelectionView::Pane::Show:
-        m_book.viewer().loadtext(view.tag);
+        m_book.viewer().loadtext(view.tag, node);
         break;
     case NodeSelectionView::Pane::CantFind:
     case NodeSelectionView::Pane::NotRegular:
@@ -157,7 +157,7 @@ void TreeCommands::mnuMatch_Click()
     show(r.shown);
     if (r.showFile)
         if (TaskNode* n = m_book.tree().selected())
-            m_book.viewer().loadtext(n->Tag());
+            m_book.viewer().loadtext(n->Tag(), n);
 }
 
 void TreeCommands::mnuClearLink_Click()

@@ -6,10 +6,13 @@
 #include "app/frmbook.h"
 #include "app/options.h"
 #include "app/pane.h"
+#include "app/runtaskcommand.h"
 #include "app/statusbar.h"
 #include "viewer/ui/loadtext.h"
 #include "viewer/ui/shell.h"
 #include "viewer/ui/textpane.h"
+#include "taskdef/tasksettings.h"
+#include "workspace/tasktree.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -134,15 +137,53 @@ void BookViewer::chooseFont()
     options.set(&Preferences::fontUnderline, font.underline());
 }
 
-void BookViewer::loadtext(const std::string& tag)
+void BookViewer::loadtext(const std::string& tag, const TaskNode* node)
+{
+    show(tag, taskEncoding(node));
+}
+
+bool BookViewer::show(const std::string& tag, const QString& encoding)
 {
     // A cleaner of the temporary folder may have taken the private folder away since start-up.
     if (m_TempHtmlFile.isEmpty() || !QFileInfo(QFileInfo(m_TempHtmlFile).path()).isDir())
         m_TempHtmlFile = computeTempHtmlFile();
     QString shown = qs(m_book.ShownFile);
-    if (qm::loadtext(*m_book.txtMain(), &m_book, qs(tag), m_book.options().value().showHtml, m_TempHtmlFile,
-                     shown))
-        m_book.ShownFile = shown.toStdString();
+    PaneReading reading;
+    reading.lineEnds = m_book.options().value().lineEnds;
+    reading.encoding = encoding;
+    if (!qm::loadtext(*m_book.txtMain(), &m_book, qs(tag), m_book.options().value().showHtml, m_TempHtmlFile,
+                      shown, reading))
+        return false;
+    m_book.ShownFile = shown.toStdString();
+    m_shownTag = tag;
+    return true;
+}
+
+// The encoding a file node's task chose, as its saved settings say; empty (UTF-8) for a node
+// outside a task or a task whose settings are not complete.
+QString BookViewer::taskEncoding(const TaskNode* node)
+{
+    const TaskNode* task = node ? node->parent() : nullptr;
+    if (task == nullptr)
+        return {};
+    TaskSettings settings;
+    std::string error;
+    const std::string stem = TaskFileStem(m_book.runTask().dataFolder(), task->Text());
+    if (!ReadTaskSettings(stem + ".ttp", settings, error))
+        return {};
+    return qs(settings.encoding);
+}
+
+void BookViewer::reloadWithEncoding(const QString& encoding)
+{
+    if (m_book.ShownFile.empty() || m_shownTag.empty())
+        return;
+    show(m_shownTag, encoding);
+}
+
+void BookViewer::reshow()
+{
+    ShowHtmlChanged();
 }
 
 void BookViewer::EnterRecentFile(const std::string& path)

@@ -14,6 +14,7 @@
 namespace qm {
 
 class frmBook;
+class TaskNode;
 
 class BookViewer {
 public:
@@ -28,8 +29,14 @@ public:
     void SaveSet();
 
     // Shows the file of a node's link text (remark, NUL, path; or a bare path) in txtMain and
-    // sets ShownFile. Called only for a file that exists.
-    void loadtext(const std::string& tag);
+    // sets ShownFile. Called only for a file that exists. The file is read as Run Task reads
+    // it: its rows by the line-end option, and in the encoding of the task that `node` (the
+    // file's node, if known) belongs to when that task chose one.
+    void loadtext(const std::string& tag, const TaskNode* node = nullptr);
+    // "Reload with encoding" of the pane's menu: the shown file again, read in `encoding`.
+    void reloadWithEncoding(const QString& encoding);
+    // The line-end option changed: the selected node's file is shown again.
+    void reshow();
 
     // Open and Save As chose `path` for the document: enter it into the recent-files list.
     void EnterRecentFile(const std::string& path);
@@ -50,12 +57,15 @@ public:
 private:
     void chooseRecent(int index);
     void applyFont();
+    bool show(const std::string& tag, const QString& encoding);
+    QString taskEncoding(const TaskNode* node);
 
     frmBook& m_book;
     SettingsStore m_store;
     FindCommands m_finder;
     RecentFilesMenu m_recent;
     QString m_TempHtmlFile;
+    std::string m_shownTag; // the link text of the file shown
 };
 
 } // namespace qm

@@ -31,9 +31,10 @@ constexpr int kExitUsage = 2;
 const char kProgram[] = "quillmere-run";
 
 const char kUsage[] =
-    "usage: quillmere-run [--data-folder DIR] [--unix-lines] [--jobs=N] [--shard=I/N | --dry-run] [--rerun-changed] TASK\n"
-    "       quillmere-run [--data-folder DIR] [--unix-lines] [--jobs=N] [--shard=I/N | --dry-run]\n"
-    "                     --settings FILE.ttp --files FILE.edt\n"
+    "usage: quillmere-run [--data-folder DIR] [--line-ends=auto|crlf|lf] [--encoding=NAME] [--jobs=N]\n"
+    "                     [--shard=I/N | --dry-run] [--rerun-changed] TASK\n"
+    "       quillmere-run [--data-folder DIR] [--line-ends=auto|crlf|lf] [--encoding=NAME] [--jobs=N]\n"
+    "                     [--shard=I/N | --dry-run] --settings FILE.ttp --files FILE.edt\n"
     "       quillmere-run [--data-folder DIR] --join-shards=N TASK | --settings FILE.ttp --files FILE.edt\n"
     "       quillmere-run [--data-folder DIR] --runs TASK\n"
     "       quillmere-run --verify RUN | --remove-outputs RUN\n"
@@ -47,7 +48,14 @@ const char kUsage[] =
     "\n"
     "  --data-folder DIR  the data folder DIR (default: $QUILLMERE_DATA_FOLDER, else\n"
     "                     $XDG_DATA_HOME/quillmere, else ~/.local/share/quillmere)\n"
-    "  --unix-lines       LF ends input lines too; results are written with LF\n"
+    "  --line-ends=WHICH  auto (the default): each file as it has them, LF when its first line\n"
+    "                     ends with a lone LF, else CR LF; crlf: CR LF or a lone CR end lines and\n"
+    "                     results get CR LF; lf: an LF ends lines too and results get LF\n"
+    "  --unix-lines       the same as --line-ends=lf\n"
+    "  --encoding=NAME    read the files in NAME instead of the task's encoding (UTF-8,\n"
+    "                     Windows-1252, ISO-8859-1, ISO-8859-15, Windows-1251, GBK, GB18030,\n"
+    "                     Big5, Shift_JIS, EUC-KR); a file with a UTF-8 or UTF-16 byte-order\n"
+    "                     mark is read by its mark\n"
     "  --jobs=N           process N files at once (default: one per core; 1: one after another)\n"
     "  --shard=I/N        run only the I-th of N slices of the file list (0 <= I < N); the N\n"
     "                     shards together do what one run does, a merge writing one piece each\n"
@@ -77,7 +85,8 @@ const char kUsage[] =
 
 struct Arguments {
     std::string dataFolder;
-    bool unixLines = false;
+    qm::LineEnds lineEnds = qm::LineEnds::Auto;
+    std::string encoding; // empty: the task's
     std::string settingsPath;
     std::string filesPath;
     std::string listPath;
@@ -123,14 +132,16 @@ const char kJobsWanted[] = "--jobs needs a number N from 1 to 1024";
 
 // Long options without a short form; values past any character so getopt_long cannot confuse them.
 enum LongOnly : int {
-    kDataFolder = 256, kUnixLines, kJobs, kShard, kJoinShards, kSettings, kFiles, kList, kDryRun, kQuiet, kReport,
-    kRuns, kVerify, kRemoveOutputs, kRerunChanged
+    kDataFolder = 256, kUnixLines, kLineEnds, kEncoding, kJobs, kShard, kJoinShards, kSettings, kFiles, kList,
+    kDryRun, kQuiet, kReport, kRuns, kVerify, kRemoveOutputs, kRerunChanged
 };
 
 constexpr option kOptions[] = {
     {"data-folder", required_argument, nullptr, kDataFolder},
     {"unix-lines", no_argument, nullptr, kUnixLines},
     {"jobs", required_argument, nullptr, kJobs},
+    {"line-ends", required_argument, nullptr, kLineEnds},
+    {"encoding", required_argument, nullptr, kEncoding},
     {"shard", required_argument, nullptr, kShard},
     {"join-shards", required_argument, nullptr, kJoinShards},
     {"settings", required_argument, nullptr, kSettings},
@@ -178,7 +189,26 @@ std::string parseArguments(int argc, char** argv, Arguments& args)
             args.version = true;
             break;
         case kUnixLines:
-            args.unixLines = true;
+            args.lineEnds = qm::LineEnds::Lf;
+            break;
+        case kLineEnds: {
+            const std::string_view which = ::optarg;
+            if (which == "auto")
+                args.lineEnds = qm::LineEnds::Auto;
+            else if (which == "crlf")
+                args.lineEnds = qm::LineEnds::CrLf;
+            else if (which == "lf")
+                args.lineEnds = qm::LineEnds::Lf;
+            else
+                return "--line-ends needs auto, crlf or lf";
+            break;
+        }
+        case kEncoding:
+            args.encoding = ::optarg;
+            if (args.encoding.empty())
+                return "--encoding needs a value";
+            if (!qm::FindEncoding(args.encoding))
+                return "unknown encoding " + args.encoding;
             break;
         case kQuiet:
             args.quiet = true;
@@ -442,10 +472,12 @@ int run(const Arguments& args)
 
     qm::RunOptions options;
     options.stop = &qm::StopRequested();
-    options.unixLines = args.unixLines;
+    options.lineEnds = args.lineEnds;
+    options.encoding = args.encoding;
     options.shardIndex = args.shardIndex;
     options.shardCount = args.shardCount;
-    qm::RunPreview preview(files, dataFolder, args.unixLines);
+    const qm::TextEncoding* encoding = qm::FindEncoding(args.encoding.empty() ? settings.encoding : args.encoding);
+    qm::RunPreview preview(files, dataFolder, args.lineEnds, encoding ? *encoding : qm::Utf8Encoding());
     qm::RunRecorder recorder;
     options.sink = args.dryRun ? static_cast<qm::OutputSink*>(&preview) : &recorder;
     const std::string started = qm::RecordTimeNow();

@@ -177,15 +177,15 @@ struct CalcTreatment {
 } // namespace
 
 void CalcInPlace(const CalcPlan& plan, const ColumnSelection& columns, std::string_view line,
-                 std::string& out)
+                 std::string& out, const TextEncoding& encoding)
 {
-    TreatColumnsInPlace(columns, line, out, CalcTreatment{plan});
+    TreatColumnsInPlace(columns, line, out, CalcTreatment{plan}, encoding);
 }
 
 void CalcTakenOut(const CalcPlan& plan, const ColumnSelection& columns, std::string_view line,
-                  std::string& out)
+                  std::string& out, const TextEncoding& encoding)
 {
-    TreatColumnsTakenOut(columns, line, out, CalcTreatment{plan});
+    TreatColumnsTakenOut(columns, line, out, CalcTreatment{plan}, encoding);
 }
 
 } // namespace qm

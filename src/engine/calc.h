@@ -53,11 +53,11 @@ bool CalcSteps(const CalcPlan& plan, std::string_view text, std::string& out);
 // result is never cut, text kept unchanged is not padded); CalcSteps of the whole line,
 // unpadded, when the selection is blank.
 void CalcInPlace(const CalcPlan& plan, const ColumnSelection& columns, std::string_view line,
-                 std::string& out);
+                 std::string& out, const TextEncoding& encoding = Utf8Encoding());
 
 // The calculated, padded results of the usable column ranges, concatenated; CalcSteps of the whole
 // line when the selection is blank.
 void CalcTakenOut(const CalcPlan& plan, const ColumnSelection& columns, std::string_view line,
-                  std::string& out);
+                  std::string& out, const TextEncoding& encoding = Utf8Encoding());
 
 } // namespace qm

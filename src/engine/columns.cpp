@@ -72,7 +72,7 @@ void ColumnSelection::prepare()
     m_spans.assign(n, ColumnSpan{});
 }
 
-const ColumnSpan* ColumnSelection::resolve(std::string_view line) const
+const ColumnSpan* ColumnSelection::resolve(std::string_view line, const TextEncoding& encoding) const
 {
     // Byte offsets of every mark in one pass: the ASCII prefix maps positions to offsets
     // directly; only the rest of the line up to the last mark is decoded.
@@ -102,7 +102,7 @@ const ColumnSpan* ColumnSelection::resolve(std::string_view line) const
                 pos += run;
                 chars += std::int64_t(run);
             } else {
-                pos += CharacterLength(line, pos);
+                pos += encoding.characterLength(line, pos);
                 ++chars;
             }
         }
@@ -131,24 +131,28 @@ const ColumnSpan* ColumnSelection::resolve(std::string_view line) const
     return m_spans.data();
 }
 
-void TakeColumnsOut(const ColumnSelection& columns, std::string_view line, std::string& out)
+void TakeColumnsOut(const ColumnSelection& columns, std::string_view line, std::string& out,
+                    const TextEncoding& encoding)
 {
     if (columns.blank()) {
         out.append(line);
         return;
     }
-    ForEachTakenColumns(columns, line, [&out](std::size_t, std::string_view piece) { out.append(piece); });
+    ForEachTakenColumns(
+        columns, line, [&out](std::size_t, std::string_view piece) { out.append(piece); }, encoding);
 }
 
-void BlankColumns(const ColumnSelection& columns, std::string_view line, std::string& out)
+void BlankColumns(const ColumnSelection& columns, std::string_view line, std::string& out,
+                  const TextEncoding& encoding)
 {
     if (columns.blank()) {
-        out.append(std::size_t(CharacterCount(line)), ' ');
+        out.append(std::size_t(encoding.characterCount(line)), ' ');
         return;
     }
-    TreatColumnsInPlace(columns, line, out, [](std::string_view, const ColumnPiece& piece, std::string& o) {
-        o.append(std::size_t(piece.width), ' ');
-    });
+    TreatColumnsInPlace(
+        columns, line, out,
+        [](std::string_view, const ColumnPiece& piece, std::string& o) { o.append(std::size_t(piece.width), ' '); },
+        encoding);
 }
 
 } // namespace qm

@@ -1,15 +1,15 @@
 // Columns of a line and the one mechanism that applies a treatment to the selected columns,
 // in place or taken out; calculation, replacement, filter and insertion all go through it.
 //
-// Columns are characters, not bytes: a valid UTF-8 sequence is one character, and any byte that
-// is not part of one counts as one character of its own, so no byte is ever lost or changed.
-// An all-ASCII line is handled without decoding.
+// Columns are characters, not bytes: a character of the file's encoding (UTF-8 unless given) is
+// one column, and any byte that is not part of one counts as one character of its own, so no
+// byte is ever lost or changed. An all-ASCII line is handled without decoding.
 //
 // Everything here appends to a caller-owned std::string (cleared and reused by the caller) and
 // allocates nothing per line.
 #pragma once
 
-#include "base/utf8.h"
+#include "base/encoding.h"
 #include "engine/ranges.h"
 
 #include <cstddef>
@@ -64,9 +64,9 @@ public:
     // range that selects nothing).
     std::int64_t width(std::size_t i) const { return m_widths[i]; }
 
-    // Resolves every range against `line`, in the order written; the result stays valid until
-    // the next call (on any line).
-    const ColumnSpan* resolve(std::string_view line) const;
+    // Resolves every range against `line`, in the order written, counting characters of
+    // `encoding`; the result stays valid until the next call (on any line).
+    const ColumnSpan* resolve(std::string_view line, const TextEncoding& encoding = Utf8Encoding()) const;
 
     // A usable range in the order the in-place form places it.
     struct PlaceStep {
@@ -100,35 +100,40 @@ private:
 // out of the line: the whole range when usable, up to the line's end when partial, an empty
 // piece when outside. Not called for a blank selection.
 template <typename Fn>
-void ForEachTakenColumns(const ColumnSelection& columns, std::string_view line, Fn&& fn)
+void ForEachTakenColumns(const ColumnSelection& columns, std::string_view line, Fn&& fn,
+                         const TextEncoding& encoding = Utf8Encoding())
 {
-    const ColumnSpan* spans = columns.resolve(line);
+    const ColumnSpan* spans = columns.resolve(line, encoding);
     for (std::size_t i = 0, n = columns.rangeCount(); i < n; ++i)
         fn(i, line.substr(spans[i].begin, spans[i].end - spans[i].begin));
 }
 
 // Appends the selected columns of the line, concatenated (partial ranges up to the line's end);
 // the whole line when the selection is blank.
-void TakeColumnsOut(const ColumnSelection& columns, std::string_view line, std::string& out);
+void TakeColumnsOut(const ColumnSelection& columns, std::string_view line, std::string& out,
+                    const TextEncoding& encoding = Utf8Encoding());
 
 // Appends the line with the characters of each usable range turned into spaces (one per
 // character); as many spaces as the line has characters when the selection is blank.
-void BlankColumns(const ColumnSelection& columns, std::string_view line, std::string& out);
+void BlankColumns(const ColumnSelection& columns, std::string_view line, std::string& out,
+                  const TextEncoding& encoding = Utf8Encoding());
 
 // The blocks of `width` characters that divide by column cuts a line into: calls fn(b, piece)
 // for each b from `first` to first + count - 1, the piece holding characters b * width + 1 to
-// b * width + width of the line (fewer at its end, none when it ends before). Nothing for
+// b * width + width of the line (fewer at its end, none when it ends before), counting characters
+// of `encoding`. Nothing for
 // width < 1 or first < 0. The line is stepped through once, whatever the number of blocks.
 template <typename Fn>
-void ForEachColumnBlock(std::string_view line, std::int64_t first, std::int64_t count, std::int64_t width, Fn&& fn)
+void ForEachColumnBlock(std::string_view line, std::int64_t first, std::int64_t count, std::int64_t width, Fn&& fn,
+                        const TextEncoding& encoding = Utf8Encoding())
 {
     if (width < 1 || first < 0)
         return;
     // No line reaches first * width characters when that product would overflow.
     std::size_t pos = first > std::numeric_limits<std::int64_t>::max() / width ? line.size()
-                                                                             : AdvanceCharacters(line, 0, first * width);
+                                                                             : encoding.advance(line, 0, first * width);
     for (std::int64_t b = first; b - first < count; ++b) {
-        const std::size_t end = AdvanceCharacters(line, pos, width);
+        const std::size_t end = encoding.advance(line, pos, width);
         fn(b, line.substr(pos, end - pos));
         pos = end;
     }
@@ -141,13 +146,13 @@ void ForEachColumnBlock(std::string_view line, std::int64_t first, std::int64_t 
 // ranges included, keep their places. Positions refer to the line as read.
 template <typename Treat>
 void TreatColumnsInPlace(const ColumnSelection& columns, std::string_view line, std::string& out,
-                         Treat&& treat)
+                         Treat&& treat, const TextEncoding& encoding = Utf8Encoding())
 {
     if (columns.blank()) {
         treat(line, ColumnPiece{true, 0}, out);
         return;
     }
-    const ColumnSpan* spans = columns.resolve(line);
+    const ColumnSpan* spans = columns.resolve(line, encoding);
     std::size_t cursorByte = 0;
     std::int64_t cursorChar = 0;
     for (const ColumnSelection::PlaceStep& step : columns.placeOrder()) {
@@ -184,13 +189,13 @@ void TreatColumnsInPlace(const ColumnSelection& columns, std::string_view line, 
 // and outside ranges contribute nothing. Blank selection: treat of the whole line.
 template <typename Treat>
 void TreatColumnsTakenOut(const ColumnSelection& columns, std::string_view line, std::string& out,
-                          Treat&& treat)
+                          Treat&& treat, const TextEncoding& encoding = Utf8Encoding())
 {
     if (columns.blank()) {
         treat(line, ColumnPiece{true, 0}, out);
         return;
     }
-    const ColumnSpan* spans = columns.resolve(line);
+    const ColumnSpan* spans = columns.resolve(line, encoding);
     for (std::size_t i = 0, n = columns.rangeCount(); i < n; ++i) {
         const ColumnSpan& span = spans[i];
         if (span.fit == ColumnFit::Usable)

@@ -85,7 +85,7 @@ enum class SourceMode { AllLines, SelectedLines, TakenOut };
 class RowSource {
 public:
     RowSource(const DivideContext& context, SourceMode mode)
-        : m_context(context), m_mode(mode), m_reader(context.unixLines),
+        : m_context(context), m_mode(mode), m_reader(context.lineEnds, *context.encoding),
           m_lastRow(mode == SourceMode::AllLines ? std::numeric_limits<std::int64_t>::max()
                                                  : context.rows->lastSelectableRow())
     {
@@ -106,6 +106,9 @@ public:
     }
     // The input's type and permission bits.
     mode_t mode() const { return m_reader.mode(); }
+    // The input's form: its parts are written the same way.
+    const TextForm& form() const { return m_reader.form(); }
+    const TextEncoding& encoding() const { return *m_reader.form().encoding; }
     bool rewind(std::string& error)
     {
         m_row = 0;
@@ -128,7 +131,7 @@ public:
         rowNumber = m_row;
         if (m_mode == SourceMode::TakenOut) {
             m_scratch.clear();
-            TakeColumnsOut(*m_context.columns, line, m_scratch);
+            TakeColumnsOut(*m_context.columns, line, m_scratch, encoding());
             row = m_scratch;
         } else {
             row = line;
@@ -219,7 +222,7 @@ bool preparePartFolder(const DivideContext& context, const std::string& input, s
 // A part has its input's permission bits, as any result.
 std::unique_ptr<LineWriter> startPart(const DivideContext& context, const std::string& input,
                                       mode_t inputMode, const std::string& folder, const std::string& name,
-                                      std::size_t bufferSize, bool& ok)
+                                      const TextForm& form, std::size_t bufferSize, bool& ok)
 {
     const std::string path = folder + "/" + name;
     if (context.isInput && context.isInput(path)) {
@@ -227,8 +230,9 @@ std::unique_ptr<LineWriter> startPart(const DivideContext& context, const std::s
                         + " not written: it is one of the task's inputs");
         return nullptr;
     }
-    auto writer = std::make_unique<LineWriter>(context.unixLines, bufferSize);
+    auto writer = std::make_unique<LineWriter>(false, bufferSize);
     writer->setSink(context.sink);
+    writer->setForm(form);
     std::string error;
     if (!writer->create(path, error, static_cast<int>(ResultMode(inputMode)))) {
         context.problem(error);
@@ -306,7 +310,7 @@ bool writePartsSideBySide(const DivideContext& context, const std::string& input
         bool ok = true;
         for (std::int64_t i = 0; i < count && ok; ++i)
             writers.push_back(startPart(context, input, source.mode(), folder, context.names->PartNameByIndex(first + i),
-                                        64 * 1024, ok));
+                                        source.form(), 64 * 1024, ok));
         if (!ok)
             return false;
         std::string error;
@@ -365,7 +369,8 @@ bool DivideByRow(const DivideContext& context, const std::string& input, DivideR
         if (!commitPart(context, part))
             return false;
         bool ok = true;
-        part = startPart(context, input, source.mode(), folder, names.PartNameByRow(k + 1), LineWriter::kDefaultBufferSize, ok);
+        part = startPart(context, input, source.mode(), folder, names.PartNameByRow(k + 1), source.form(),
+                         LineWriter::kDefaultBufferSize, ok);
         return ok;
     };
     if (rows == DivideRows::AllLines) {
@@ -417,7 +422,7 @@ bool DivideByColumn(const DivideContext& context, const std::string& input, Divi
     std::string_view row;
     std::int64_t rowNumber = 0;
     while (source.next(row, rowNumber))
-        longest = std::max(longest, CharacterCount(row));
+        longest = std::max(longest, source.encoding().characterCount(row));
     if (readFailed(context, source))
         return false;
     const std::int64_t width = names.columnsPerFile();
@@ -430,10 +435,13 @@ bool DivideByColumn(const DivideContext& context, const std::string& input, Divi
             std::string_view line;
             std::int64_t number = 0;
             while (source.next(line, number))
-                ForEachColumnBlock(line, first, count, width, [&](std::int64_t b, std::string_view piece) {
-                    if (LineWriter* writer = partWriter(writers, numbered, first, b))
-                        writer->writeLine(piece);
-                });
+                ForEachColumnBlock(
+                    line, first, count, width,
+                    [&](std::int64_t b, std::string_view piece) {
+                        if (LineWriter* writer = partWriter(writers, numbered, first, b))
+                            writer->writeLine(piece);
+                    },
+                    source.encoding());
         });
 }
 
@@ -478,10 +486,13 @@ bool DivideByRangeColumns(const DivideContext& context, const std::string& input
             std::string_view line;
             std::int64_t number = 0;
             while (source.next(line, number)) {
-                ForEachTakenColumns(columns, line, [&](std::size_t j, std::string_view piece) {
-                    if (LineWriter* writer = partWriter(writers, numbered, first, static_cast<std::int64_t>(j)))
-                        writer->writeLine(piece);
-                });
+                ForEachTakenColumns(
+                    columns, line,
+                    [&](std::size_t j, std::string_view piece) {
+                        if (LineWriter* writer = partWriter(writers, numbered, first, static_cast<std::int64_t>(j)))
+                            writer->writeLine(piece);
+                    },
+                    source.encoding());
             }
         });
 }
@@ -536,7 +547,7 @@ bool DivideInPlaceByRow(const DivideContext& context, const std::string& input)
                 }
                 const std::int64_t own = j++ / perFile;
                 blanked.clear();
-                BlankColumns(columns, row, blanked);
+                BlankColumns(columns, row, blanked, source.encoding());
                 for (std::int64_t i = 0; i < files; ++i) {
                     if (!writers[static_cast<std::size_t>(i)])
                         continue;
@@ -560,7 +571,8 @@ public:
         m_context.rows = &run.rows;
         m_context.columns = &run.columns;
         m_context.names = &m_names;
-        m_context.unixLines = run.unixLines;
+        m_context.lineEnds = run.lineEnds;
+        m_context.encoding = run.encoding;
         m_context.watch = &run;
         m_context.sink = run.options.sink;
         m_context.isInput = [&run](const std::string& path) { return run.isInput(path); };

@@ -68,7 +68,8 @@ struct DivideContext {
     const RangeList* rows = nullptr;          // rowRanges
     const ColumnSelection* columns = nullptr; // columnRanges
     const PartNames* names = nullptr;
-    bool unixLines = false;
+    LineEnds lineEnds = LineEnds::CrLf;
+    const TextEncoding* encoding = &Utf8Encoding(); // unless a file's byte-order mark says otherwise
     ReadWatch* watch = nullptr; // given to the readers of the input
     OutputSink* sink = nullptr; // a preview's: no part or folder is made, the parts go to it
     // True when a destination path names one of the run's inputs: that part is not written.

@@ -1,5 +1,6 @@
 #include "engine/filter.h"
 
+#include "base/message.h"
 #include "engine/columns.h"
 #include "taskdef/tasksettings.h"
 
@@ -17,15 +18,19 @@ std::optional<FilterMode> FilterModeFromCode(std::string_view insertFilterCode)
 }
 
 struct RegexLineFilter::Impl {
-    Impl(const TaskSettings& settings, FilterMode m)
-        : regex(settings.filterPattern, false), mode(m),
-          replacement(m == FilterMode::Replace ? settings.filterReplacement : std::string())
+    Impl(const TaskSettings& settings, FilterMode m, const TextForm& form)
+        : regex(settings.filterPattern, false, *form.encoding), mode(m), encoding(form.encoding)
     {
+        std::string missing;
+        if (m == FilterMode::Replace && !TextInForm(settings.filterReplacement, form, replacement, missing))
+            textProblem = Quoted(missing) + " of the replacement cannot be written in " + form.encodingName();
     }
 
     Regex regex;
     FilterMode mode;
+    const TextEncoding* encoding;
     std::string replacement;
+    std::string textProblem;
 
     RegexStatus filter(std::string_view text, std::string& out)
     {
@@ -39,8 +44,8 @@ struct RegexLineFilter::Impl {
     }
 };
 
-RegexLineFilter::RegexLineFilter(const TaskSettings& settings, FilterMode mode)
-    : m_impl(std::make_unique<Impl>(settings, mode))
+RegexLineFilter::RegexLineFilter(const TaskSettings& settings, FilterMode mode, const TextForm& form)
+    : m_impl(std::make_unique<Impl>(settings, mode, form))
 {
 }
 
@@ -51,6 +56,7 @@ RegexLineFilter& RegexLineFilter::operator=(RegexLineFilter&&) noexcept = defaul
 bool RegexLineFilter::ok() const { return m_impl->regex.ok(); }
 const std::string& RegexLineFilter::error() const { return m_impl->regex.error(); }
 std::size_t RegexLineFilter::errorOffset() const { return m_impl->regex.errorOffset(); }
+const std::string& RegexLineFilter::textProblem() const { return m_impl->textProblem; }
 
 RegexStatus RegexLineFilter::RegexFilter(std::string_view text, std::string& out)
 {
@@ -73,10 +79,10 @@ RegexStatus RegexLineFilter::RegexFilterInPlace(const ColumnSelection& columns, 
     Impl& d = *m_impl;
     // An invalid pattern is reported also for a line that no range fits.
     RegexStatus status = d.regex.ok() ? RegexStatus::Ok : RegexStatus::Invalid;
-    TreatColumnsInPlace(columns, line, out,
-                        [&](std::string_view text, const ColumnPiece&, std::string& o) {
-                            status = worse(status, d.filter(text, o));
-                        });
+    TreatColumnsInPlace(
+        columns, line, out,
+        [&](std::string_view text, const ColumnPiece&, std::string& o) { status = worse(status, d.filter(text, o)); },
+        *d.encoding);
     return status;
 }
 
@@ -85,10 +91,10 @@ RegexStatus RegexLineFilter::RegexFilterTakenOut(const ColumnSelection& columns,
 {
     Impl& d = *m_impl;
     RegexStatus status = d.regex.ok() ? RegexStatus::Ok : RegexStatus::Invalid;
-    TreatColumnsTakenOut(columns, line, out,
-                         [&](std::string_view text, const ColumnPiece&, std::string& o) {
-                             status = worse(status, d.filter(text, o));
-                         });
+    TreatColumnsTakenOut(
+        columns, line, out,
+        [&](std::string_view text, const ColumnPiece&, std::string& o) { status = worse(status, d.filter(text, o)); },
+        *d.encoding);
     return status;
 }
 

@@ -8,6 +8,7 @@
 // gives RegexStatus::Limit with that text unchanged; the caller reports it and goes on.
 #pragma once
 
+#include "engine/textform.h"
 #include "text/regex.h"
 
 #include <memory>
@@ -31,7 +32,9 @@ std::optional<FilterMode> FilterModeFromCode(std::string_view insertFilterCode);
 
 class RegexLineFilter {
 public:
-    RegexLineFilter(const TaskSettings& settings, FilterMode mode);
+    // The pattern matches characters of the form's encoding; the replacement text is written in
+    // it (textProblem() tells when it cannot be).
+    RegexLineFilter(const TaskSettings& settings, FilterMode mode, const TextForm& form = TextForm());
     ~RegexLineFilter();
     RegexLineFilter(RegexLineFilter&&) noexcept;
     RegexLineFilter& operator=(RegexLineFilter&&) noexcept;
@@ -39,6 +42,10 @@ public:
     bool ok() const;
     const std::string& error() const;
     std::size_t errorOffset() const;
+    // Not empty when the replacement holds a character the file's encoding cannot write: what
+    // to report ("\"€\" of the replacement cannot be written in ISO-8859-1"); nothing may be
+    // filtered then.
+    const std::string& textProblem() const;
 
     // Appends the text after the filter. `^` and `$` refer to the whole text; matching is
     // global and case-sensitive.

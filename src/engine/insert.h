@@ -12,6 +12,6 @@ namespace qm {
 // such as 3-2 puts it before column 3 without replacing anything); `inserted` alone when the
 // selection is blank. Partial and outside ranges and all other characters stay.
 void InsertInPlace(const ColumnSelection& columns, std::string_view line, std::string_view inserted,
-                   std::string& out);
+                   std::string& out, const TextEncoding& encoding = Utf8Encoding());
 
 } // namespace qm

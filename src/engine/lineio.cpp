@@ -42,8 +42,15 @@ void LineReader::setReadFunctionForTesting(ReadFunction fn)
 // LineReader
 
 LineReader::LineReader(bool unixLines, std::size_t bufferSize)
-    : m_unixLines(unixLines), m_buffer(new char[bufferSize < 1 ? 1 : bufferSize]),
-      m_capacity(bufferSize < 1 ? 1 : bufferSize), m_initialCapacity(m_capacity)
+    : LineReader(unixLines ? LineEnds::Lf : LineEnds::CrLf, Utf8Encoding(), bufferSize)
+{
+    m_marks = false;
+}
+
+LineReader::LineReader(LineEnds lineEnds, const TextEncoding& encoding, std::size_t bufferSize)
+    : m_unixLines(lineEnds == LineEnds::Lf), m_lineEnds(lineEnds), m_encoding(&encoding),
+      m_buffer(new char[bufferSize < 1 ? 1 : bufferSize]), m_capacity(bufferSize < 1 ? 1 : bufferSize),
+      m_initialCapacity(m_capacity)
 {
 }
 
@@ -78,18 +85,96 @@ bool LineReader::open(const std::string& path, std::string& error)
     m_fileOffset = 0;
     m_eof = false;
     m_lfValid = false;
+    m_crKnown = false;
+    if (!findForm()) {
+        error = m_error;
+        close();
+        return false;
+    }
+    return true;
+}
+
+// The byte-order mark, then the line rule: CR LF or Lf as asked, or, taking the file as it is,
+// Lf when its first line end is a lone LF. Reads as far as the first line end for that (a first
+// line is read whole before it is handed out in any case).
+bool LineReader::findForm()
+{
+    m_form = TextForm{};
+    m_form.encoding = m_encoding;
+    m_markLength = 0;
+    m_decoder.reset();
+    if (!m_marks && m_lineEnds != LineEnds::Auto) {
+        m_form.lfLines = m_lineEnds == LineEnds::Lf;
+        m_unixLines = m_form.lfLines;
+        return true; // nothing to find out: nothing is read yet
+    }
+    while (m_end < 3 && fill()) {
+    }
+    if (failed())
+        return false;
+    const std::string_view head(m_buffer.get(), std::min<std::size_t>(m_end, 3));
+    if (head == MarkBytes(TextForm::Mark::Utf8)) {
+        m_form.mark = TextForm::Mark::Utf8;
+        m_markLength = 3;
+        m_begin = 3;
+    } else if (head.substr(0, 2) == MarkBytes(TextForm::Mark::Utf16Le)
+               || head.substr(0, 2) == MarkBytes(TextForm::Mark::Utf16Be)) {
+        const bool bigEndian = head[0] == '\xFE';
+        m_form.mark = bigEndian ? TextForm::Mark::Utf16Be : TextForm::Mark::Utf16Le;
+        m_markLength = 2;
+        // What was read is the file's own bytes: it moves to the raw side, to be converted.
+        m_decoder = std::make_unique<Utf16Decoder>(bigEndian);
+        if (!m_raw)
+            m_raw.reset(new char[m_initialCapacity]);
+        m_rawUsed = m_end - 2;
+        std::memcpy(m_raw.get(), m_buffer.get() + 2, m_rawUsed);
+        m_rawEof = m_eof;
+        m_eof = false;
+        m_begin = m_end = 0;
+    }
+    if (m_form.mark != TextForm::Mark::None)
+        m_form.encoding = &Utf8Encoding();
+
+    if (m_lineEnds != LineEnds::Auto) {
+        m_form.lfLines = m_lineEnds == LineEnds::Lf;
+    } else {
+        std::size_t scanned = m_begin;
+        for (;;) {
+            const char* data = m_buffer.get() + scanned;
+            const std::size_t size = m_end - scanned;
+            const auto* cr = static_cast<const char*>(std::memchr(data, '\r', size));
+            const auto* lf = static_cast<const char*>(std::memchr(data, '\n', cr ? std::size_t(cr - data) : size));
+            if (cr || lf) {
+                m_form.lfLines = lf != nullptr;
+                break;
+            }
+            scanned = m_end - m_begin; // fill() moves the unread bytes to the front
+            if (!fill()) {
+                if (failed())
+                    return false;
+                break; // no line end at all: read as CR LF lines
+            }
+        }
+    }
+    m_unixLines = m_form.lfLines;
     return true;
 }
 
 bool LineReader::rewind(std::string& error)
 {
-    if (m_fd < 0 || ::lseek(m_fd, 0, SEEK_SET) != 0) {
+    if (m_fd < 0 || ::lseek(m_fd, static_cast<off_t>(m_markLength), SEEK_SET) < 0) {
         error = m_error = "cannot read " + Quoted(m_path) + " again: " + ErrnoText(errno);
         return false;
     }
     m_begin = m_end = 0;
+    m_fileOffset = m_markLength;
     m_eof = false;
     m_lfValid = false;
+    m_crKnown = false;
+    m_rawUsed = 0;
+    m_rawEof = false;
+    if (m_decoder)
+        m_decoder->reset();
     m_error.clear();
     m_stopped = false;
     return true;
@@ -103,6 +188,31 @@ void LineReader::close()
     m_mode = 0;
     m_begin = m_end = 0;
     m_eof = true;
+    m_decoder.reset();
+    m_rawUsed = 0;
+}
+
+// One read(2) into [to, to + room), retried when interrupted; false on an error (reported).
+bool LineReader::readRaw(char* to, std::size_t room, std::size_t& got)
+{
+    const ReadFunction read = g_read.load(std::memory_order_relaxed);
+    for (;;) {
+        const ssize_t n = read(m_fd, to, room);
+        if (n >= 0) {
+            got = static_cast<std::size_t>(n);
+            if (m_watch && n > 0) {
+                m_watch->readData(m_fileOffset, to, got);
+                m_watch->read(got);
+            }
+            m_fileOffset += got;
+            return true;
+        }
+        if (errno == EINTR)
+            continue;
+        m_error = "cannot read " + Quoted(m_path) + ": " + ErrnoText(errno);
+        m_eof = true;
+        return false;
+    }
 }
 
 // Reads more bytes behind the unread ones, moving them to the front first and growing the
@@ -112,17 +222,20 @@ bool LineReader::fill()
     if (m_eof || m_fd < 0)
         return false;
     m_lfValid = false; // positions move
+    m_crKnown = false;
     if (m_begin > 0) {
         if (m_end > m_begin)
             std::memmove(m_buffer.get(), m_buffer.get() + m_begin, m_end - m_begin);
         m_end -= m_begin;
         m_begin = 0;
     }
-    if (m_end == m_capacity) {
-        std::unique_ptr<char[]> grown(new char[m_capacity * 2]);
+    // Converting needs room for half as much again as it takes in.
+    const std::size_t least = m_decoder ? 64 : 1;
+    if (m_capacity - m_end < least) {
+        std::unique_ptr<char[]> grown(new char[m_capacity * 2 + least]);
         std::memcpy(grown.get(), m_buffer.get(), m_end);
         m_buffer = std::move(grown);
-        m_capacity *= 2;
+        m_capacity = m_capacity * 2 + least;
     }
     if (m_watch && !m_watch->goOn()) {
         m_error = "reading " + Quoted(m_path) + " was stopped";
@@ -130,27 +243,51 @@ bool LineReader::fill()
         m_eof = true;
         return false;
     }
-    const ReadFunction read = g_read.load(std::memory_order_relaxed);
+    if (m_decoder)
+        return fillDecoded();
+    std::size_t got = 0;
+    if (!readRaw(m_buffer.get() + m_end, m_capacity - m_end, got))
+        return false;
+    if (got == 0) {
+        m_eof = true;
+        return false;
+    }
+    m_end += got;
+    return true;
+}
+
+// fill() for a UTF-16 file: the file's bytes are gathered in m_raw and converted into the
+// buffer, as much as its free room holds.
+bool LineReader::fillDecoded()
+{
     for (;;) {
-        ssize_t got = read(m_fd, m_buffer.get() + m_end, m_capacity - m_end);
-        if (got > 0) {
-            if (m_watch) {
-                m_watch->readData(m_fileOffset, m_buffer.get() + m_end, static_cast<std::size_t>(got));
-                m_watch->read(static_cast<std::size_t>(got));
-            }
-            m_end += static_cast<std::size_t>(got);
-            m_fileOffset += static_cast<std::uint64_t>(got);
-            return true;
+        if (!m_rawEof && m_rawUsed < m_initialCapacity) {
+            std::size_t got = 0;
+            if (!readRaw(m_raw.get() + m_rawUsed, m_initialCapacity - m_rawUsed, got))
+                return false;
+            m_rawUsed += got;
+            m_rawEof = got == 0;
         }
-        if (got == 0) {
+        const std::size_t room = m_capacity - m_end;
+        std::size_t take = std::min(m_rawUsed, (room - 8) * 2 / 3);
+        const bool last = m_rawEof && take == m_rawUsed;
+        std::size_t consumed = 0;
+        const std::size_t made = m_decoder->decode(m_raw.get(), take, last, m_buffer.get() + m_end, consumed);
+        m_end += made;
+        if (consumed > 0) {
+            std::memmove(m_raw.get(), m_raw.get() + consumed, m_rawUsed - consumed);
+            m_rawUsed -= consumed;
+        }
+        if (made > 0)
+            return true;
+        if (m_rawEof && m_rawUsed == 0) {
             m_eof = true;
             return false;
         }
-        if (errno == EINTR)
-            continue;
-        m_error = "cannot read " + Quoted(m_path) + ": " + ErrnoText(errno);
-        m_eof = true;
-        return false;
+        if (m_rawEof && consumed == 0 && take == m_rawUsed) {
+            m_eof = true; // nothing more will come of it
+            return false;
+        }
     }
 }
 
@@ -303,6 +440,65 @@ std::size_t crLfLinesEnd(const char* data, std::size_t from, std::size_t end, st
     return last;
 }
 
+// The end of the run of lines from `from` that end in LF before `limit` (which no CR precedes), at
+// most `maxLines` of them, counted in `lines`: many positions a step, as for CR LF.
+#ifdef QM_LINES_AVX2
+__attribute__((target("avx2"))) std::size_t lfSteps64(const char* data, std::size_t p, std::size_t limit,
+                                                      std::size_t maxLines, std::size_t& linesOut,
+                                                      std::size_t& lastOut)
+{
+    const __m256i lf = _mm256_set1_epi8('\n');
+    std::size_t lines = linesOut, last = lastOut;
+    for (; p + 64 <= limit; p += 64) {
+        const std::uint64_t lfs = bytesEqual32(data + p, lf) | std::uint64_t(bytesEqual32(data + p + 32, lf)) << 32;
+        const auto count = static_cast<std::size_t>(__builtin_popcountll(lfs));
+        if (maxLines - lines < count)
+            break;
+        lines += count;
+        const std::size_t top = p + static_cast<std::size_t>(64 - __builtin_clzll(lfs | 1));
+        last = lfs ? top : last;
+    }
+    linesOut = lines;
+    lastOut = last;
+    return p;
+}
+#endif
+
+std::size_t lfLinesEnd(const char* data, std::size_t from, std::size_t limit, std::size_t maxLines,
+                       std::size_t& lines)
+{
+    std::size_t p = from;
+    std::size_t last = from;
+#ifdef QM_LINES_AVX2
+    if (g_path == SimdPath::Avx2)
+        p = lfSteps64(data, p, limit, maxLines, lines, last);
+#endif
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; g_path != SimdPath::Scalar && p + 16 <= limit; p += 16) {
+        unsigned lfs = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p)), lf)));
+        if (lfs == 0)
+            continue;
+        const unsigned top = 32u - static_cast<unsigned>(__builtin_clz(lfs));
+        std::size_t count = 0;
+        for (; lfs; lfs &= lfs - 1)
+            ++count;
+        if (maxLines - lines < count)
+            break;
+        lines += count;
+        last = p + top;
+    }
+#endif
+    for (; p < limit && lines < maxLines; ++p) {
+        if (data[p] == '\n') {
+            last = p + 1;
+            ++lines;
+        }
+    }
+    return last;
+}
+
 } // namespace
 
 bool LineReader::nextBlock(std::string_view& block, std::size_t maxLines, std::size_t* lineCount)
@@ -342,14 +538,7 @@ std::size_t LineReader::wholeLinesEnd(std::size_t maxLines, std::size_t& lines, 
     // Lines ending in LF with no CR anywhere.
     const void* cr = m_end > m_begin ? std::memchr(data + m_begin, '\r', m_end - m_begin) : nullptr;
     const std::size_t limit = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : m_end;
-    std::size_t end = m_begin;
-    while (lines < maxLines && end < limit) {
-        const void* lf = std::memchr(data + end, '\n', limit - end);
-        if (!lf)
-            break;
-        end = static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
-        ++lines;
-    }
+    const std::size_t end = lfLinesEnd(data, m_begin, limit, maxLines, lines);
     incomplete = end == m_begin && maxLines > 0 && !cr;
     return end;
 }
@@ -376,6 +565,13 @@ bool LineReader::takeBlock(std::size_t maxLines, std::size_t* lineCount, std::si
     to = end;
     m_begin = end;
     return true;
+}
+
+void LineReader::findNextCr()
+{
+    const void* cr = std::memchr(m_buffer.get() + m_begin, '\r', m_end - m_begin);
+    m_crAt = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - m_buffer.get()) : m_end;
+    m_crKnown = true;
 }
 
 bool LineReader::nextSlow(std::string_view& line)
@@ -412,10 +608,18 @@ bool LineReader::nextSlow(std::string_view& line)
 bool ReadAllLines(const std::string& path, bool unixLines, std::vector<std::string>& lines,
                   std::string& error)
 {
+    TextForm form;
+    return ReadAllLines(path, unixLines ? LineEnds::Lf : LineEnds::CrLf, Utf8Encoding(), lines, form, error);
+}
+
+bool ReadAllLines(const std::string& path, LineEnds lineEnds, const TextEncoding& encoding,
+                  std::vector<std::string>& lines, TextForm& form, std::string& error)
+{
     lines.clear();
-    LineReader reader(unixLines, 64 * 1024);
+    LineReader reader(lineEnds, encoding, 64 * 1024);
     if (!reader.open(path, error))
         return false;
+    form = reader.form();
     std::string_view line;
     while (reader.next(line))
         lines.emplace_back(line);
@@ -450,8 +654,26 @@ LineWriter::LineWriter(bool unixLines, std::size_t bufferSize)
     : m_eol(unixLines ? "\n" : "\r\n"), m_buffer(new char[bufferSize < 1 ? 1 : bufferSize]),
       m_capacity(bufferSize < 1 ? 1 : bufferSize)
 {
+    m_form.lfLines = unixLines;
     m_eolBytes[0] = m_eol[0];
     m_eolBytes[1] = m_eol.back();
+}
+
+void LineWriter::setForm(const TextForm& form, bool withMark)
+{
+    m_form = form;
+    m_withMark = withMark;
+    m_eol = form.lfLines ? "\n" : "\r\n";
+    m_eolBytes[0] = m_eol[0];
+    m_eolBytes[1] = m_eol.back();
+    if (form.utf16())
+        m_encoder = std::make_unique<Utf16Encoder>(form.mark == TextForm::Mark::Utf16Be);
+    else
+        m_encoder.reset();
+    m_markPending = withMark && form.mark != TextForm::Mark::None && (m_fd >= 0 || m_output) && m_flushedBytes == 0
+        && m_used == 0;
+    if (m_output)
+        m_output->form(form);
 }
 
 LineWriter::~LineWriter()
@@ -514,8 +736,14 @@ bool LineWriter::create(const std::string& path, std::string& error, int mode)
     m_used = 0;
     m_flushedBytes = 0;
     m_errno = 0;
+    m_unwritable = false;
+    if (m_encoder)
+        m_encoder->reset();
+    m_markPending = m_withMark && m_form.mark != TextForm::Mark::None;
     if (Previews(m_sink)) {
         m_output = m_sink->create(path);
+        if (m_output)
+            m_output->form(m_form);
         return true;
     }
     if (!m_file.create(path, AtomicFile::AtLink::Replace, error, mode))
@@ -537,7 +765,28 @@ void LineWriter::source(const std::string& input)
     m_output->source(input);
 }
 
+// The one way bytes go to the file: the byte-order mark first, and UTF-8 converted for a UTF-16
+// output.
 void LineWriter::writeBytes(const char* data, std::size_t size)
+{
+    if (m_markPending) {
+        m_markPending = false;
+        const std::string_view mark = MarkBytes(m_form.mark);
+        writeRaw(mark.data(), mark.size());
+    }
+    if (!m_encoder) {
+        writeRaw(data, size);
+        return;
+    }
+    if (m_unwritable || size == 0)
+        return;
+    m_converted.clear();
+    if (!m_encoder->encode(data, size, m_converted))
+        m_unwritable = true;
+    writeRaw(m_converted.data(), m_converted.size());
+}
+
+void LineWriter::writeRaw(const char* data, std::size_t size)
 {
     if (m_output) {
         m_output->write(data, size);
@@ -581,7 +830,7 @@ void LineWriter::writeBytes(const char* data, std::size_t size)
 
 void LineWriter::flushBuffer()
 {
-    if (m_used > 0) {
+    if (m_used > 0 || m_markPending) {
         const std::size_t used = m_used;
         m_used = 0;
         writeBytes(m_buffer.get(), used);
@@ -620,6 +869,8 @@ bool LineWriter::truncate(std::uint64_t offset)
     }
     m_flushedBytes = offset;
     m_hashValid = false;
+    if (m_encoder)
+        m_encoder->reset();
     return true;
 }
 
@@ -640,6 +891,11 @@ bool LineWriter::commit(std::string& error)
     if (m_errno != 0) {
         m_file.discard();
         error = "cannot write " + Quoted(m_path) + ": " + ErrnoText(m_errno);
+        return false;
+    }
+    if (m_unwritable || (m_encoder && !m_encoder->complete())) {
+        m_file.discard();
+        error = "cannot write " + Quoted(m_path) + ": its text holds bytes that UTF-16 cannot carry";
         return false;
     }
     if (!m_file.commit(error))

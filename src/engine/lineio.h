@@ -1,10 +1,18 @@
 // Streaming line input and output for the files a task reads and writes.
 //
-// Input lines end at CR LF or at a lone CR; a lone LF stays inside its line. With the "Unix
-// line ends" option an LF ends a line as well. Every written line is followed by CR LF (LF with
-// the option). Bytes are kept exactly; nothing is decoded. Both sides work through one large
-// buffer, so memory stays flat whatever a file's size (only a single line longer than the
-// buffer makes the reader's buffer grow to hold it).
+// Line ends: with LineEnds::CrLf input lines end at CR LF or at a lone CR, a lone LF stays
+// inside its line, and every written line is followed by CR LF. With LineEnds::Lf an LF ends a
+// line as well and lines are written with LF. LineEnds::Auto takes each file as it is: a file
+// whose first line end is a lone LF is read and written as with Lf, any other file (a file
+// without any line end included) as with CrLf. Bytes are kept exactly. Both sides work through
+// one large buffer, so memory stays flat whatever a file's size (only a single line longer than
+// the buffer makes the reader's buffer grow to hold it).
+//
+// Encodings: a file is read in the encoding the reader is given (its lines are that encoding's
+// bytes, handed out as they are), unless it opens with a byte-order mark: a UTF-8 mark makes it
+// UTF-8, a UTF-16 one makes it UTF-16, which is read as UTF-8 (converted through iconv) and
+// written back as UTF-16. The mark is not part of the first line; a writer given the file's
+// TextForm puts it back in front of its output.
 //
 // Outputs are written through an AtomicFile and take their name only when every write and the
 // close succeeded: a failed or abandoned output never leaves a half-written file that looks
@@ -14,6 +22,8 @@
 #include "base/atomicfile.h"
 #include "base/simd.h"
 #include "engine/outputsink.h"
+#include "base/encoding.h"
+#include "engine/textform.h"
 
 #include <xxhash.h>
 
@@ -53,15 +63,24 @@ class LineReader {
 public:
     static constexpr std::size_t kDefaultBufferSize = 256 * 1024;
 
+    // Reads files as they stand: CR LF lines (LF ends lines too with `unixLines`), UTF-8, no
+    // byte-order mark looked for.
     explicit LineReader(bool unixLines = false, std::size_t bufferSize = kDefaultBufferSize);
+    // Reads files by `lineEnds`, in `encoding` unless a file's byte-order mark says otherwise.
+    explicit LineReader(LineEnds lineEnds, const TextEncoding& encoding = Utf8Encoding(),
+                        std::size_t bufferSize = kDefaultBufferSize);
     ~LineReader();
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
-    // Opens a file for reading; a folder or an unreadable file fails with a message naming it.
+    // Opens a file for reading and finds its form (its byte-order mark, and its line ends when
+    // they are taken as the file has them); a folder or an unreadable file fails with a message
+    // naming it.
     bool open(const std::string& path, std::string& error);
     // The type and permission bits of the open file (st_mode), 0 when none is open.
     mode_t mode() const { return m_mode; }
+    // The open file's form.
+    const TextForm& form() const { return m_form; }
     // Starts again from the first line of the same file (divide by column reads its input twice).
     bool rewind(std::string& error);
     void close();
@@ -70,15 +89,27 @@ public:
     // Returns false at the end of the file or on a read error (then failed() is true).
     bool next(std::string_view& line)
     {
-        // The common case inline: a CR LF ending a line that lies wholly in the buffer.
-        if (!m_unixLines && m_begin < m_end) {
+        // The common cases inline: a CR LF ending a line that lies wholly in the buffer, or with
+        // LF line ends an LF with no CR before it.
+        if (m_begin < m_end) {
             const char* data = m_buffer.get();
-            const void* cr = std::memchr(data + m_begin, '\r', m_end - m_begin);
-            if (cr) {
-                const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
-                if (at + 1 < m_end && data[at + 1] == '\n') {
+            if (!m_unixLines) {
+                const void* cr = std::memchr(data + m_begin, '\r', m_end - m_begin);
+                if (cr) {
+                    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+                    if (at + 1 < m_end && data[at + 1] == '\n') {
+                        line = std::string_view(data + m_begin, at - m_begin);
+                        m_begin = at + 2;
+                        return true;
+                    }
+                }
+            } else if (const void* lf = std::memchr(data + m_begin, '\n', m_end - m_begin)) {
+                const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+                if (!m_crKnown || m_crAt < m_begin)
+                    findNextCr();
+                if (at < m_crAt) {
                     line = std::string_view(data + m_begin, at - m_begin);
-                    m_begin = at + 2;
+                    m_begin = at + 1;
                     return true;
                 }
             }
@@ -122,12 +153,26 @@ public:
 
 private:
     bool nextSlow(std::string_view& line);
+    void findNextCr();
     bool fill();
+    bool fillDecoded();
+    bool readRaw(char* to, std::size_t room, std::size_t& got);
+    bool findForm();
     bool findLineEnd(std::size_t from, std::size_t& end, std::size_t& endLength);
     std::size_t wholeLinesEnd(std::size_t maxLines, std::size_t& lines, bool& incomplete) const;
     bool takeBlock(std::size_t maxLines, std::size_t* lineCount, std::size_t& from, std::size_t& to);
 
-    bool m_unixLines;
+    bool m_unixLines; // the line rule of the open file
+    LineEnds m_lineEnds;
+    const TextEncoding* m_encoding;
+    bool m_marks = true; // a byte-order mark is looked for
+    TextForm m_form;
+    std::size_t m_markLength = 0; // bytes of the open file's byte-order mark
+    // A UTF-16 file: its bytes are read into m_raw and converted into the buffer.
+    std::unique_ptr<Utf16Decoder> m_decoder;
+    std::unique_ptr<char[]> m_raw;
+    std::size_t m_rawUsed = 0;
+    bool m_rawEof = false;
     std::unique_ptr<char[]> m_buffer; // not cleared on purpose: only bytes read are looked at
     std::size_t m_capacity = 0;
     std::size_t m_initialCapacity = 0;
@@ -138,6 +183,10 @@ private:
     // when m_lfAt is -1).
     bool m_lfValid = false;
     std::size_t m_lfFrom = 0, m_lfAt = 0, m_lfTo = 0;
+    // With LF line ends: the first CR at or after the line in hand is at m_crAt (m_end when
+    // none was read), so that a file without CR is searched for one once per read.
+    bool m_crKnown = false;
+    std::size_t m_crAt = 0;
     int m_fd = -1;
     mode_t m_mode = 0;
     bool m_stopped = false;
@@ -235,8 +284,10 @@ private:
     std::uint64_t m_ends = 0; // line ends among them not yet handed out
 };
 
-// Every line of a small file (a file to insert), split as LineReader splits lines. On failure
-// returns false and sets `error` to a message naming the file.
+// Every line of a small file (a file to insert), split as LineReader splits lines, and its
+// form. On failure returns false and sets `error` to a message naming the file.
+bool ReadAllLines(const std::string& path, LineEnds lineEnds, const TextEncoding& encoding,
+                  std::vector<std::string>& lines, TextForm& form, std::string& error);
 bool ReadAllLines(const std::string& path, bool unixLines, std::vector<std::string>& lines,
                   std::string& error);
 
@@ -270,6 +321,11 @@ public:
     void setSink(OutputSink* sink) { m_sink = sink; }
     // The bytes that follow come from the listed input `input`; only a sink is told.
     void source(const std::string& input);
+    // Writes what follows in `form`: its line ends, its byte-order mark in front (also of an
+    // output without lines), and UTF-16 for a UTF-16 file (the lines given are UTF-8 then). Kept
+    // for later outputs; to be set before the first line of an output.
+    void setForm(const TextForm& form, bool withMark = true);
+    const TextForm& form() const { return m_form; }
 
     // Writes one line and its line end. After a failure further writes do nothing and the
     // failure is reported by commit().
@@ -318,7 +374,12 @@ public:
     }
 
     // Byte offset reached so far (written or buffered); used to undo a merged file that failed.
-    std::uint64_t size() const { return m_flushedBytes + m_used; }
+    std::uint64_t size()
+    {
+        if (m_markPending || m_encoder)
+            flushBuffer(); // the mark, and converted bytes, count from here on
+        return m_flushedBytes + m_used;
+    }
     // Drops everything written after `offset` (an earlier size()).
     bool truncate(std::uint64_t offset);
 
@@ -332,7 +393,7 @@ public:
     // Removes the unfinished file; the destination stays as it was.
     void abandon();
 
-    bool failed() const { return m_errno != 0; }
+    bool failed() const { return m_errno != 0 || m_unwritable; }
 
     // Tests replace the system's write to simulate a full disk.
     using WriteFunction = ssize_t (*)(int fd, const void* data, std::size_t size);
@@ -342,7 +403,14 @@ private:
     void writeSlow(std::string_view line);
     void flushBuffer();
     void writeBytes(const char* data, std::size_t size);
+    void writeRaw(const char* data, std::size_t size);
 
+    TextForm m_form;
+    bool m_withMark = true;
+    bool m_markPending = false; // the byte-order mark is still to be written
+    std::unique_ptr<Utf16Encoder> m_encoder;
+    std::string m_converted;
+    bool m_unwritable = false; // the text held bytes UTF-16 cannot carry
     std::string_view m_eol;
     char m_eolBytes[2]; // m_eol, padded to two bytes
     std::unique_ptr<char[]> m_buffer;

@@ -20,11 +20,15 @@ namespace qm {
 namespace {
 
 // Appends the lines the merge takes from the open input: every line, or TakeColumnsOut of each
-// selected row taken out; `lines` counts them. False when reading failed.
+// selected row taken out; `lines` counts them. Lines are written as they stand in `to`, the merge
+// file's form (converted from another encoding; a line that cannot be is counted in
+// `unwritten`, the first character that failed in `missing`). False when reading failed.
 bool appendRows(const RunContext& run, LineReader& reader, LineWriter& merged, std::string& out,
-                std::int64_t& lines)
+                const TextForm& to, std::int64_t& lines, std::int64_t& unwritten, std::string& missing)
 {
-    if (run.branch != Branch::TakeOut) {
+    const TextForm& from = reader.form();
+    // A file read as the merge file is written goes in as it stands, many lines at a time.
+    if (run.branch != Branch::TakeOut && from.encoding == to.encoding && from.lfLines == to.lfLines) {
         std::string_view block, line;
         for (;;) {
             std::size_t count = 0;
@@ -40,13 +44,68 @@ bool appendRows(const RunContext& run, LineReader& reader, LineWriter& merged, s
         }
         return !reader.failed();
     }
+    std::string converted, failed;
+    const auto inMergeForm = [&](std::string_view line) -> std::string_view {
+        if (from.encoding == to.encoding)
+            return line;
+        converted.clear();
+        if (!ConvertText(line, from, to, converted, failed)) {
+            if (unwritten++ == 0)
+                missing = failed;
+            return {};
+        }
+        return converted;
+    };
+    if (run.branch != Branch::TakeOut)
+        return ForEachRow(reader, [&](std::string_view line, std::int64_t) {
+            ++lines;
+            merged.writeLine(inMergeForm(line));
+        });
     std::int64_t changed = 0;
     return CopyTakenOut(reader, merged, run.rows, changed, [&](std::string_view line, std::int64_t) {
         ++lines;
         out.clear();
-        TakeColumnsOut(run.columns, line, out);
-        return std::string_view(out);
+        TakeColumnsOut(run.columns, line, out, *from.encoding);
+        return inMergeForm(out);
     });
+}
+
+// The form of the merge file: that of the first file of the whole list that can be read, as one
+// run after another would meet it (a shard or a worker may take another file first).
+TextForm MergeForm(const RunContext& run)
+{
+    for (const std::string& path : run.files()) {
+        LineReader first(run.lineEnds, *run.encoding, 4096);
+        std::string ignored;
+        try {
+            if (first.open(path, ignored))
+                return first.form();
+        } catch (const std::bad_alloc&) {
+            // A first line longer than memory holds: that file is reported when it is merged.
+        } catch (const std::length_error&) {
+        }
+    }
+    TextForm form;
+    form.lfLines = run.lineEnds == LineEnds::Lf;
+    form.encoding = run.encoding;
+    return form;
+}
+
+// The form of a piece of the merge read ahead: the merge file's lines, without its mark and
+// before any conversion to UTF-16, which the merge file's writer does.
+TextForm PieceForm(const TextForm& merge)
+{
+    TextForm piece;
+    piece.lfLines = merge.lfLines;
+    piece.encoding = merge.encoding;
+    return piece;
+}
+
+// "<path> not merged: ... cannot be written in ..., the merge file's encoding".
+std::string UnwritableMessage(const std::string& path, const std::string& missing, const TextForm& merge)
+{
+    return Quoted(path) + " not merged: " + Quoted(missing) + " cannot be written in " + merge.encodingName()
+        + ", the merge file's encoding";
 }
 
 const char kLeftOut[] = "; its lines were left out of the merge";
@@ -56,7 +115,7 @@ public:
     Merge(RunContext& run, const std::string& dataFolder, int fileCount,
           std::function<void(const std::string&)> completed)
         : m_run(run), m_dataFolder(dataFolder), m_fileCount(fileCount), m_completed(std::move(completed)),
-          m_reader(run.unixLines), m_sharded(run.options.shardCount >= 1)
+          m_reader(run.lineEnds, *run.encoding), m_sharded(run.options.shardCount >= 1), m_form(MergeForm(run))
     {
         m_reader.setWatch(&run);
         if (m_sharded) {
@@ -99,6 +158,8 @@ public:
         if (completes(m_ordinal))
             commit(true);
     }
+
+    const TextForm& form() const override { return m_form; }
 
     void appendPiece(const std::string& path, LineWriter& piece, bool opened, mode_t mode,
                      FileReport&& report) override
@@ -177,6 +238,7 @@ private:
     const std::function<void(const std::string&)> m_completed;
     LineReader m_reader;
     const bool m_sharded;
+    const TextForm m_form; // how the merge file is written
     std::string m_out; // reused for every line taken out
 
     std::unique_ptr<LineWriter> m_merge;
@@ -201,8 +263,11 @@ bool Merge::start()
             return false;
         }
     }
-    m_merge = std::make_unique<LineWriter>(m_run.unixLines);
+    m_merge = std::make_unique<LineWriter>();
     m_merge->setSink(m_run.options.sink);
+    // Written as its first file is: its line ends, its encoding and mark (which a shard's piece
+    // carries only in the first).
+    m_merge->setForm(m_form, !m_sharded || m_run.options.shardIndex == 0);
     std::string error;
     if (!m_merge->create(piece, error)) {
         m_merge.reset();
@@ -247,7 +312,7 @@ bool Merge::createFolder(const std::string& folder)
 // copied into the new unfinished file first.
 bool Merge::copyCompleted(const std::string& file)
 {
-    LineReader before(m_run.unixLines);
+    LineReader before(m_run.lineEnds, *m_run.encoding);
     before.setWatch(&m_run.stopOnly());
     std::string error;
     bool read = before.open(file, error);
@@ -284,11 +349,12 @@ bool Merge::append(const std::string& path)
     m_mark = m_merge->size();
     m_merge->source(path);
     m_appending = true;
-    std::int64_t lines = 0;
-    const bool readOk = appendRows(m_run, m_reader, *m_merge, m_out, lines);
+    std::int64_t lines = 0, unwritten = 0;
+    std::string missing;
+    const bool readOk = appendRows(m_run, m_reader, *m_merge, m_out, m_form, lines, unwritten, missing);
     m_appending = false;
-    if (!readOk) {
-        m_run.problem(m_reader.error() + kLeftOut);
+    if (!readOk || unwritten > 0) {
+        m_run.problem((readOk ? UnwritableMessage(path, missing, m_form) : m_reader.error()) + kLeftOut);
         m_merge->truncate(m_mark);
         lines = 0;
     }
@@ -338,10 +404,21 @@ std::unique_ptr<MergeOperation> MakeMerge(RunContext& run, const std::string& da
 }
 
 bool ReadMergePiece(RunContext& run, LineReader& reader, std::string& out, const std::string& path,
-                    LineWriter& piece, mode_t& mode)
+                    LineWriter& piece, mode_t& mode, const TextForm& mergeForm)
 {
+    piece.setForm(PieceForm(mergeForm));
     std::string error;
-    if (!reader.open(path, error)) {
+    bool opened = false;
+    try {
+        // Opening reads as far as the first line end, which may be more than memory holds.
+        opened = reader.open(path, error);
+    } catch (const std::bad_alloc&) {
+        error = OutOfMemoryMessage(path) + kLeftOut;
+    } catch (const std::length_error&) {
+        error = OutOfMemoryMessage(path) + kLeftOut;
+    }
+    if (!opened) {
+        reader.close();
         run.problem(error);
         return false;
     }
@@ -351,9 +428,11 @@ bool ReadMergePiece(RunContext& run, LineReader& reader, std::string& out, const
         ~Close() { reader.close(); }
     } close{reader};
     try {
-        std::int64_t lines = 0;
-        if (!appendRows(run, reader, piece, out, lines)) {
-            run.problem(reader.error() + kLeftOut);
+        std::int64_t lines = 0, unwritten = 0;
+        std::string missing;
+        const bool readOk = appendRows(run, reader, piece, out, mergeForm, lines, unwritten, missing);
+        if (!readOk || unwritten > 0) {
+            run.problem((readOk ? UnwritableMessage(path, missing, mergeForm) : reader.error()) + kLeftOut);
             piece.truncate(0);
             lines = 0;
         }

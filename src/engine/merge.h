@@ -23,6 +23,9 @@ public:
     // (one that could not holds no place in the merge), `mode` its permission bits.
     virtual void appendPiece(const std::string& path, LineWriter& piece, bool opened, mode_t mode,
                              FileReport&& report) = 0;
+    // How the merge file is written: in the form of the first file of the list that can be
+    // read (its line ends, encoding and byte-order mark), known before any file is merged.
+    virtual const TextForm& form() const = 0;
     // The folder where pieces too large for memory go: the merge folder, made if missing (a
     // failure is reported when the merge starts).
     virtual std::string scratchFolder() = 0;
@@ -32,11 +35,11 @@ public:
 std::unique_ptr<MergeOperation> MakeMerge(RunContext& run, const std::string& dataFolder, int fileCount,
                                           std::function<void(const std::string& mergeFolder)> completed);
 
-// On a worker: the lines that `path` adds to the merge, into the scratch output `piece`, with
-// the worker's reader and line buffer; problems go to the worker's `run`, and a file that cannot
+// On a worker: the lines that `path` adds to the merge, into the scratch output `piece` as the
+// merge file holds them (`mergeForm`), with the worker's reader and line buffer; problems go to the worker's `run`, and a file that cannot
 // be read (or not held in memory) leaves the piece empty. False when it could not be opened;
 // else `mode` is its permission bits.
 bool ReadMergePiece(RunContext& run, LineReader& reader, std::string& out, const std::string& path,
-                    LineWriter& piece, mode_t& mode);
+                    LineWriter& piece, mode_t& mode, const TextForm& mergeForm);
 
 } // namespace qm

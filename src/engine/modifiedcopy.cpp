@@ -17,12 +17,46 @@ namespace qm {
 
 namespace {
 
+// Objects made from the settings for one text form, made once for each form the run meets (the
+// task's encoding, and UTF-8 for files that open with a byte-order mark).
+template <typename T>
+class PerForm {
+public:
+    template <typename... Args>
+    T& get(const TextForm& form, const Args&... args)
+    {
+        for (Item& item : m_items)
+            if (item.encoding == form.encoding && item.utf16 == form.utf16())
+                return *item.object;
+        m_items.push_back({form.encoding, form.utf16(), std::make_unique<T>(args..., form)});
+        return *m_items.back().object;
+    }
+
+private:
+    struct Item {
+        const TextEncoding* encoding;
+        bool utf16;
+        std::unique_ptr<T> object;
+    };
+    std::vector<Item> m_items;
+};
+
 // The input and the modified copy of the file in hand, and the steps every page takes with them.
 struct CopyFile {
-    explicit CopyFile(RunContext& r) : run(r), reader(r.unixLines), writer(r.unixLines)
+    explicit CopyFile(RunContext& r) : run(r), reader(r.lineEnds, *r.encoding)
     {
         reader.setWatch(&r);
         writer.setSink(r.options.sink);
+    }
+
+    // The input's form: the copy is written the same way, and the page's texts prepared for it.
+    const TextForm& form() const { return reader.form(); }
+    const TextEncoding& encoding() const { return *reader.form().encoding; }
+
+    // Reports that the input cannot be processed because `why`.
+    void notProcessed(const std::string& path, const std::string& why)
+    {
+        run.problem(Quoted(path) + " not processed: " + why);
     }
 
     // Opens the input; false after reporting.
@@ -46,6 +80,7 @@ struct CopyFile {
         }
         std::string error;
         changed = 0;
+        writer.setForm(reader.form());
         // The copy has its input's permission bits, from its first byte.
         if (writer.create(destination, error, static_cast<int>(ResultMode(reader.mode()))))
             return true;
@@ -161,11 +196,11 @@ public:
             changed += Differs(out, line);
             writer.writeLine(out, out.capacity());
         };
-        const bool unixLines = m_run.unixLines;
+        const bool lfLines = m_file.form().lfLines;
         return ForEachBlockOrLine(
             m_file.reader,
             [&](std::string_view block) {
-                BlockLines lines(block, unixLines);
+                BlockLines lines(block, lfLines);
                 std::string_view line;
                 while (lines.next(line))
                     calcLine(line);
@@ -177,7 +212,7 @@ public:
     {
         return CopyInPlace(m_file.reader, m_file.writer, m_run.rows, m_file.changed, [&](std::string_view line, std::int64_t) {
             std::string& out = m_file.result();
-            CalcInPlace(m_plan, m_run.columns, line, out);
+            CalcInPlace(m_plan, m_run.columns, line, out, m_file.encoding());
             return std::string_view(out);
         });
     }
@@ -186,7 +221,7 @@ public:
     {
         return CopyTakenOut(m_file.reader, m_file.writer, m_run.rows, m_file.changed, [&](std::string_view line, std::int64_t) {
             std::string& out = m_file.result();
-            CalcTakenOut(m_plan, m_run.columns, line, out);
+            CalcTakenOut(m_plan, m_run.columns, line, out, m_file.encoding());
             return std::string_view(out);
         });
     }
@@ -199,15 +234,20 @@ private:
 // find text change nothing, and such a line is written as read.
 class ReplaceCopy final : public CopyOperation {
 public:
-    explicit ReplaceCopy(RunContext& run)
-        : CopyOperation(run), m_replacer(run.settings), m_identity(m_replacer.changesNothing())
-    {
-        m_file.countsReplacements = true;
-    }
+    explicit ReplaceCopy(RunContext& run) : CopyOperation(run) { m_file.countsReplacements = true; }
 
+    // The pairs are written in the input's encoding; a text it cannot write leaves no copy.
     void write(const std::string& path) override
     {
-        if (m_file.openInput(path) && m_file.create(path))
+        if (!m_file.openInput(path))
+            return;
+        m_replacer = &m_replacers.get(m_file.form(), m_run.settings);
+        if (!m_replacer->ok()) {
+            m_file.notProcessed(path, m_replacer->problem());
+            return;
+        }
+        m_identity = m_replacer->changesNothing();
+        if (m_file.create(path))
             m_file.commit(WriteRows(m_run.branch, *this));
     }
 
@@ -223,17 +263,17 @@ public:
                 [&](std::string_view line) { writer.writeLine(line); });
         const auto replaceLine = [&](std::string_view line) {
             std::string& out = m_file.result();
-            replaced += static_cast<std::int64_t>(m_replacer.ReplacePairs(line, out));
+            replaced += static_cast<std::int64_t>(m_replacer->ReplacePairs(line, out));
             writer.writeLine(out);
         };
-        if (!m_replacer.worksOnWholeBlocks())
+        if (!m_replacer->worksOnWholeBlocks())
             return ForEachRow(m_file.reader, [&](std::string_view line, std::int64_t) { replaceLine(line); });
         // Many lines at once, changed where they stand: the pairs cannot reach across a line end.
         return ForEachBlockOrLine<std::span<char>>(
             m_file.reader,
             [&](std::span<char> block) {
                 std::size_t count = 0;
-                writer.writeBlock(m_replacer.ReplacePairs(block, count));
+                writer.writeBlock(m_replacer->ReplacePairs(block, count));
                 replaced += static_cast<std::int64_t>(count);
             },
             replaceLine);
@@ -246,7 +286,7 @@ public:
             if (m_identity)
                 return line;
             std::string& out = m_file.result();
-            m_file.changed += static_cast<std::int64_t>(m_replacer.ReplaceInPlace(m_run.columns, line, out));
+            m_file.changed += static_cast<std::int64_t>(m_replacer->ReplaceInPlace(m_run.columns, line, out));
             return std::string_view(out);
         });
     }
@@ -260,14 +300,15 @@ public:
             if (identity)
                 return line;
             std::string& out = m_file.result();
-            m_file.changed += static_cast<std::int64_t>(m_replacer.ReplaceTakenOut(m_run.columns, line, out));
+            m_file.changed += static_cast<std::int64_t>(m_replacer->ReplaceTakenOut(m_run.columns, line, out));
             return std::string_view(out);
         });
     }
 
 private:
-    PairReplacer m_replacer;
-    const bool m_identity;
+    PerForm<PairReplacer> m_replacers;
+    PairReplacer* m_replacer = nullptr; // the one of the file in hand
+    bool m_identity = false;
 };
 
 // Insert Or Filter, choices "4" to "6": RegexFilter of the line, RegexFilterInPlace,
@@ -276,22 +317,30 @@ private:
 class FilterCopy final : public CopyOperation {
 public:
     explicit FilterCopy(RunContext& run)
-        : CopyOperation(run), m_filter(run.settings, *FilterModeFromCode(run.settings.insertFilterCode))
+        : CopyOperation(run), m_mode(*FilterModeFromCode(run.settings.insertFilterCode)),
+          m_check(run.settings, m_mode)
     {
     }
 
     std::string taskProblem() override
     {
-        if (m_filter.ok())
+        if (m_check.ok())
             return {};
-        return "the regular expression " + Quoted(m_run.settings.filterPattern) + " is invalid: " + m_filter.error()
-            + " (at offset " + std::to_string(m_filter.errorOffset()) + "); no file was processed";
+        return "the regular expression " + Quoted(m_run.settings.filterPattern) + " is invalid: " + m_check.error()
+            + " (at offset " + std::to_string(m_check.errorOffset()) + "); no file was processed";
     }
 
     void write(const std::string& path) override
     {
         // (The run reads no file with a pattern that does not compile.)
-        if (!m_filter.ok() || !m_file.openInput(path) || !m_file.create(path))
+        if (!m_check.ok() || !m_file.openInput(path))
+            return;
+        m_filter = &m_filters.get(m_file.form(), m_run.settings, m_mode);
+        if (!m_filter->textProblem().empty()) {
+            m_file.notProcessed(path, m_filter->textProblem());
+            return;
+        }
+        if (!m_file.create(path))
             return;
         m_limitedLines = 0;
         if (m_file.commit(WriteRows(m_run.branch, *this)) && m_limitedLines > 0)
@@ -304,7 +353,7 @@ public:
     {
         return CopyEveryRow(m_file.reader, m_file.writer, m_file.changed, [&](std::string_view line, std::int64_t row) {
             std::string& out = m_file.result();
-            note(m_filter.RegexFilter(line, out), row);
+            note(m_filter->RegexFilter(line, out), row);
             return std::string_view(out);
         });
     }
@@ -313,7 +362,7 @@ public:
     {
         return CopyInPlace(m_file.reader, m_file.writer, m_run.rows, m_file.changed, [&](std::string_view line, std::int64_t row) {
             std::string& out = m_file.result();
-            note(m_filter.RegexFilterInPlace(m_run.columns, line, out), row);
+            note(m_filter->RegexFilterInPlace(m_run.columns, line, out), row);
             return std::string_view(out);
         });
     }
@@ -322,7 +371,7 @@ public:
     {
         return CopyTakenOut(m_file.reader, m_file.writer, m_run.rows, m_file.changed, [&](std::string_view line, std::int64_t row) {
             std::string& out = m_file.result();
-            note(m_filter.RegexFilterTakenOut(m_run.columns, line, out), row);
+            note(m_filter->RegexFilterTakenOut(m_run.columns, line, out), row);
             return std::string_view(out);
         });
     }
@@ -334,7 +383,10 @@ private:
             m_firstLimitedRow = row;
     }
 
-    RegexLineFilter m_filter;
+    const FilterMode m_mode;
+    RegexLineFilter m_check; // the pattern compiled once, to report it before any file is opened
+    PerForm<RegexLineFilter> m_filters;
+    RegexLineFilter* m_filter = nullptr; // the one of the file in hand
     std::int64_t m_limitedLines = 0;
     std::int64_t m_firstLimitedRow = 0;
 };
@@ -349,9 +401,9 @@ public:
     explicit InsertCopy(RunContext& run) : CopyOperation(run)
     {
         if (run.operation == Operation::InsertDate)
-            m_text = run.settings.dateTimeText;
+            m_given = &run.settings.dateTimeText;
         else if (run.operation == Operation::InsertString)
-            m_text = run.settings.insertString;
+            m_given = &run.settings.insertString;
     }
 
     // A file to insert that cannot be read now is the same for every input.
@@ -359,7 +411,7 @@ public:
     {
         if (m_run.operation != Operation::InsertFile)
             return {};
-        LineReader reader(m_run.unixLines, 1);
+        LineReader reader(m_run.lineEnds, *m_run.encoding, 1);
         std::string error;
         if (reader.open(m_run.settings.insertFilePath, error))
             return {};
@@ -401,7 +453,7 @@ public:
                 return;
             }
             std::string& out = m_file.result();
-            InsertInPlace(m_run.columns, line, m_text, out);
+            InsertInPlace(m_run.columns, line, m_text, out, m_file.encoding());
             changed += Differs(out, line);
             writer.writeLine(out);
         });
@@ -411,18 +463,26 @@ public:
     {
         return CopyTakenOut(m_file.reader, m_file.writer, m_run.rows, m_file.changed, [&](std::string_view line, std::int64_t) {
             std::string& out = m_file.result();
-            TakeColumnsOut(m_run.columns, line, out);
+            TakeColumnsOut(m_run.columns, line, out, m_file.encoding());
             return std::string_view(out);
         });
     }
 
 private:
-    // The file to insert, for one input: in place its lines joined into the text, else opened to
-    // be appended. False after reporting when it cannot be read.
+    // The text to insert, for one input and in its encoding: the date or the string, or the file
+    // to insert, in place its lines joined into the text, else opened to be appended. False after
+    // reporting when it cannot be read or written in the input's encoding.
     bool prepareText(const std::string& path, std::optional<LineReader>& insertFile)
     {
-        if (m_run.operation != Operation::InsertFile)
-            return true;
+        std::string missing;
+        m_text.clear();
+        if (m_run.operation != Operation::InsertFile) {
+            if (TextInForm(*m_given, m_file.form(), m_text, missing))
+                return true;
+            m_file.notProcessed(path, Quoted(missing) + " of the text to insert cannot be written in "
+                                          + m_file.form().encodingName());
+            return false;
+        }
         const std::string& insertPath = m_run.settings.insertFilePath;
         std::string error;
         bool ok;
@@ -430,22 +490,33 @@ private:
             // Read once per input: the result is the same as reading it for every line, since
             // nothing this run writes is visible before its file is complete.
             std::vector<std::string> lines;
-            ok = ReadAllLines(insertPath, m_run.unixLines, lines, error);
-            m_text.clear();
+            TextForm insertForm;
+            ok = ReadAllLines(insertPath, m_run.lineEnds, *m_run.encoding, lines, insertForm, error);
+            std::string joined;
             for (const std::string& l : lines)
-                m_text += l;
+                joined += l;
+            if (ok && !ConvertText(joined, insertForm, m_file.form(), m_text, missing)) {
+                m_file.notProcessed(path, cannotWrite(missing));
+                return false;
+            }
         } else {
-            insertFile.emplace(m_run.unixLines, 64 * 1024);
+            insertFile.emplace(m_run.lineEnds, *m_run.encoding, 64 * 1024);
             insertFile->setWatch(&m_run.stopOnly());
             ok = insertFile->open(insertPath, error);
         }
         if (!ok)
-            m_run.problem(Quoted(path) + " not processed: the file to insert cannot be read: " + error);
+            m_file.notProcessed(path, "the file to insert cannot be read: " + error);
         return ok;
     }
 
-    // After the rows: the text as one more line, or every line of the file to insert. False
-    // after reporting and dropping the copy when that file cannot be read.
+    std::string cannotWrite(const std::string& missing) const
+    {
+        return Quoted(missing) + " of the file to insert cannot be written in " + m_file.form().encodingName();
+    }
+
+    // After the rows: the text as one more line, or every line of the file to insert (in the
+    // input's encoding). False after reporting and dropping the copy when that file cannot be
+    // read or written so.
     bool append(const std::string& path, std::optional<LineReader>& insertFile)
     {
         LineWriter& writer = m_file.writer;
@@ -454,19 +525,33 @@ private:
             ++m_file.changed;
             return true;
         }
+        const TextForm& from = insertFile->form();
+        const TextForm& to = m_file.form();
         std::string_view line;
+        std::string missing;
         while (insertFile->next(line)) {
-            writer.writeLine(line);
             ++m_file.changed;
+            if (from.encoding == to.encoding) {
+                writer.writeLine(line);
+                continue;
+            }
+            std::string& out = m_file.result();
+            if (!ConvertText(line, from, to, out, missing)) {
+                m_file.notProcessed(path, cannotWrite(missing));
+                writer.abandon();
+                return false;
+            }
+            writer.writeLine(out);
         }
         if (!insertFile->failed())
             return true;
-        m_run.problem(Quoted(path) + " not processed: the file to insert cannot be read: " + insertFile->error());
+        m_file.notProcessed(path, "the file to insert cannot be read: " + insertFile->error());
         writer.abandon();
         return false;
     }
 
-    std::string m_text;
+    const std::string* m_given = nullptr; // the date or the string as the settings hold it
+    std::string m_text;                   // the text to insert, as it stands in the input in hand
 };
 
 } // namespace

@@ -6,6 +6,8 @@
 // leaves the run writing as ever and is only told of each finished result and each folder made.
 #pragma once
 
+#include "engine/textform.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,6 +27,9 @@ public:
         virtual void truncate(std::uint64_t offset) = 0;
         // The bytes that follow come from the listed input `input` (a merge, file by file).
         virtual void source(const std::string& input) {}
+        // How the result is written (its line ends, its byte-order mark, UTF-16), told before its
+        // first bytes.
+        virtual void form(const TextForm& form) {}
         // The result is complete: the run would give it its name now.
         virtual void commit() = 0;
     };

@@ -89,7 +89,7 @@ std::size_t Pool::nextStartable()
 std::unique_ptr<LineWriter> Pool::takePiece()
 {
     if (m_freePieces.empty())
-        return std::make_unique<LineWriter>(m_p.run.unixLines, kPieceBuffer);
+        return std::make_unique<LineWriter>(false, kPieceBuffer);
     std::unique_ptr<LineWriter> piece = std::move(m_freePieces.back());
     m_freePieces.pop_back();
     return piece;
@@ -102,7 +102,7 @@ void Pool::work()
     RunContext context(m_p.run, callbacks,
                        [&current](std::uint64_t bytes) { current->bytes.store(bytes, std::memory_order_relaxed); });
     const std::unique_ptr<FileOperation> operation = m_p.merge ? nullptr : m_p.makeOperation(context);
-    LineReader reader(context.unixLines); // a merge's
+    LineReader reader(context.lineEnds, *context.encoding); // a merge's
     reader.setWatch(&context);
     std::string out;
 
@@ -129,7 +129,7 @@ void Pool::work()
             context.beginFile(static_cast<int>(entry));
             if (m_p.merge) {
                 piece->createScratch(m_scratchFolder);
-                slot.opened = ReadMergePiece(context, reader, out, path, *piece, slot.mode);
+                slot.opened = ReadMergePiece(context, reader, out, path, *piece, slot.mode, m_p.merge->form());
             } else if (operation) {
                 ProcessListedFile(*operation, path);
             }

@@ -44,6 +44,41 @@ private:
     bool m_lastCr = false;
 };
 
+// A result's bytes as its text: without its byte-order mark, and a UTF-16 result as UTF-8 (the
+// form its lines have while the run writes them).
+class ResultText {
+public:
+    void form(const TextForm& form)
+    {
+        m_markLeft = MarkBytes(form.mark).size();
+        m_decoder.reset();
+        if (form.utf16())
+            m_decoder = std::make_unique<Utf16Decoder>(form.mark == TextForm::Mark::Utf16Be);
+    }
+
+    std::string_view text(const char* data, std::size_t size)
+    {
+        const std::size_t skip = std::min(m_markLeft, size);
+        m_markLeft -= skip;
+        data += skip;
+        size -= skip;
+        if (!m_decoder)
+            return {data, size};
+        m_raw.append(data, size);
+        m_text.resize(m_raw.size() * 3 / 2 + 8);
+        std::size_t consumed = 0;
+        const std::size_t made = m_decoder->decode(m_raw.data(), m_raw.size(), false, m_text.data(), consumed);
+        m_raw.erase(0, consumed);
+        return {m_text.data(), made};
+    }
+
+private:
+    std::size_t m_markLeft = 0;
+    std::unique_ptr<Utf16Decoder> m_decoder;
+    std::string m_raw;
+    std::string m_text;
+};
+
 std::string folderOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -56,7 +91,7 @@ std::string folderOf(const std::string& path)
 class RunPreview::CopyOutput final : public OutputSink::Output {
 public:
     CopyOutput(RunPreview& preview, std::string path, std::string input)
-        : m_preview(preview), m_reader(preview.m_unixLines)
+        : m_preview(preview), m_reader(preview.m_lineEnds, preview.m_encoding)
     {
         m_result.input = std::move(input);
         m_result.copyPath = std::move(path);
@@ -64,10 +99,16 @@ public:
         m_readable = m_reader.open(m_result.input, error);
     }
 
+    void form(const TextForm& form) override
+    {
+        m_eol = form.lfLines ? "\n" : "\r\n";
+        m_text.form(form);
+    }
+
     void write(const char* data, std::size_t size) override
     {
-        const std::string_view eol = m_preview.m_unixLines ? "\n" : "\r\n";
-        std::string_view bytes(data, size);
+        const std::string_view eol = m_eol;
+        std::string_view bytes = m_text.text(data, size);
         if (!m_pending.empty()) {
             // A line cut between two pieces: a CR LF may be cut too.
             const std::size_t old = m_pending.size();
@@ -140,6 +181,8 @@ private:
 
     RunPreview& m_preview;
     LineReader m_reader;
+    std::string_view m_eol = "\r\n";
+    ResultText m_text;
     bool m_readable = false;
     std::string m_pending; // the start of a line whose end has not been written yet
     FilePreview m_result;
@@ -149,14 +192,21 @@ private:
 class RunPreview::CountOutput final : public OutputSink::Output {
 public:
     CountOutput(RunPreview& preview, std::string path, std::string partFolder)
-        : m_preview(preview), m_counter(preview.m_unixLines), m_partFolder(std::move(partFolder))
+        : m_preview(preview), m_counter(false), m_partFolder(std::move(partFolder))
     {
         m_part.path = std::move(path);
     }
 
+    void form(const TextForm& form) override
+    {
+        m_counter = LineEndCounter(form.lfLines);
+        m_text.form(form);
+    }
+
     void write(const char* data, std::size_t size) override
     {
-        m_part.lines += m_counter.count(data, size);
+        const std::string_view text = m_text.text(data, size);
+        m_part.lines += m_counter.count(text.data(), text.size());
         m_part.bytes += size;
     }
     void truncate(std::uint64_t) override {}
@@ -185,6 +235,7 @@ public:
 private:
     RunPreview& m_preview;
     LineEndCounter m_counter;
+    ResultText m_text;
     std::string m_partFolder;
     PreviewPart m_part;
 };
@@ -193,7 +244,7 @@ private:
 // of the run held, as the run copies that file into the next one.
 class RunPreview::MergeOutput final : public OutputSink::Output {
 public:
-    explicit MergeOutput(RunPreview& preview) : m_preview(preview), m_counter(preview.m_unixLines)
+    explicit MergeOutput(RunPreview& preview) : m_preview(preview), m_counter(false)
     {
         std::lock_guard lock(m_preview.m_mutex);
         m_merge = m_preview.m_merge;
@@ -201,9 +252,17 @@ public:
         m_carried = m_merge.pieces.size();
     }
 
+    void form(const TextForm& form) override
+    {
+        m_lfLines = form.lfLines;
+        m_counter = LineEndCounter(form.lfLines);
+        m_text.form(form);
+    }
+
     void write(const char* data, std::size_t size) override
     {
-        const std::int64_t lines = m_counter.count(data, size);
+        const std::string_view text = m_text.text(data, size);
+        const std::int64_t lines = m_counter.count(text.data(), text.size());
         m_merge.lines += lines;
         m_merge.bytes += size;
         if (!m_merge.pieces.empty() && m_inPiece) {
@@ -229,7 +288,7 @@ public:
         }
         m_merge.bytes = offset;
         m_inPiece = false;
-        m_counter = LineEndCounter(m_preview.m_unixLines);
+        m_counter = LineEndCounter(m_lfLines);
     }
 
     void commit() override
@@ -242,13 +301,16 @@ public:
 private:
     RunPreview& m_preview;
     LineEndCounter m_counter;
+    bool m_lfLines = false;
+    ResultText m_text;
     MergePreview m_merge;
     std::size_t m_carried = 0; // pieces of the completed merge file that this one goes on from
     bool m_inPiece = false;
 };
 
-RunPreview::RunPreview(const TaskFileList& files, const std::string& dataFolder, bool unixLines)
-    : m_mergePath(MergeFilePath(dataFolder)), m_unixLines(unixLines)
+RunPreview::RunPreview(const TaskFileList& files, const std::string& dataFolder, LineEnds lineEnds,
+                       const TextEncoding& encoding)
+    : m_mergePath(MergeFilePath(dataFolder)), m_lineEnds(lineEnds), m_encoding(encoding)
 {
     for (const std::string& input : files) {
         if (m_byInput.count(input))

@@ -63,7 +63,10 @@ class RunPreview final : public OutputSink {
 public:
     static constexpr std::size_t kShownChanges = 200;
 
-    RunPreview(const TaskFileList& files, const std::string& dataFolder, bool unixLines);
+    // The inputs are read as the run reads them: by `lineEnds`, in `encoding` unless a
+    // byte-order mark says otherwise.
+    RunPreview(const TaskFileList& files, const std::string& dataFolder, LineEnds lineEnds,
+               const TextEncoding& encoding);
     ~RunPreview() override;
 
     std::unique_ptr<Output> create(const std::string& path) override;
@@ -88,7 +91,8 @@ private:
 
     std::mutex m_mutex;
     const std::string m_mergePath;
-    const bool m_unixLines;
+    const LineEnds m_lineEnds;
+    const TextEncoding& m_encoding;
     std::vector<FilePreview> m_files;
     std::map<std::string, std::size_t> m_byInput;
     std::map<std::string, std::size_t> m_byPartFolder;

@@ -1,5 +1,6 @@
 #include "engine/replace.h"
 
+#include "base/message.h"
 #include "base/simd.h"
 #include "engine/columns.h"
 #include "taskdef/tasksettings.h"
@@ -320,6 +321,76 @@ private:
 
 } // namespace
 
+// Where characters start in a text, asked in increasing order of position: for a find text
+// that could otherwise match inside a character. In UTF-8 a position is told from the few bytes
+// before it; in the other multi-byte encodings the text is stepped through from its start (a
+// text handed over always starts at a character: a line, a block of lines, a column range).
+class Boundaries {
+public:
+    Boundaries(std::string_view text, const TextEncoding& encoding) : m_text(text), m_encoding(encoding) {}
+
+    // Whether an occurrence of n bytes at `at` starts and ends where characters do.
+    bool fits(std::size_t at, std::size_t n, bool checkStart, bool checkEnd)
+    {
+        if (checkStart && !starts(at))
+            return false;
+        if (!checkEnd)
+            return true;
+        if (m_encoding.isUtf8())
+            return utf8Starts(at + n);
+        // From `at` (a character start), step over the occurrence.
+        std::size_t pos = at;
+        while (pos < at + n)
+            pos += m_encoding.characterLength(m_text, pos);
+        return pos == at + n;
+    }
+
+    // An occurrence ending at `end` was taken: later positions are stepped to from there.
+    void taken(std::size_t end) { m_cursor = end; }
+
+private:
+    bool starts(std::size_t at)
+    {
+        if (m_encoding.isUtf8())
+            return utf8Starts(at);
+        if (m_encoding.longestCharacter() == 2) {
+            // A byte that cannot begin a two-byte character ends the character it is in, so the
+            // text can be stepped through from just after the nearest such byte before `at`.
+            std::size_t from = at;
+            while (from > m_cursor && m_encoding.mayLead(static_cast<unsigned char>(m_text[from - 1])))
+                --from;
+            if (from > m_cursor)
+                m_cursor = from;
+        }
+        while (m_cursor < at) {
+            if (static_cast<unsigned char>(m_text[m_cursor]) < 0x80) {
+                m_cursor += AsciiPrefix(m_text.data() + m_cursor, at - m_cursor);
+                continue;
+            }
+            m_cursor += m_encoding.characterLength(m_text, m_cursor);
+        }
+        return m_cursor == at;
+    }
+
+    // A continuation byte is a character's start only when no valid sequence that begins up to
+    // three bytes before takes it in.
+    bool utf8Starts(std::size_t at) const
+    {
+        if (at == 0 || at >= m_text.size() || !IsContinuation(static_cast<unsigned char>(m_text[at])))
+            return true;
+        for (std::size_t back = 1; back <= 3 && back <= at; ++back) {
+            const std::size_t q = at - back;
+            if (!IsContinuation(static_cast<unsigned char>(m_text[q])))
+                return CharacterLength(m_text, q) <= back;
+        }
+        return true;
+    }
+
+    std::string_view m_text;
+    const TextEncoding& m_encoding;
+    std::size_t m_cursor = 0; // a character start at or before every position still asked
+};
+
 struct PairReplacer::Impl {
     struct Pair {
         LiteralSearcher find;
@@ -328,11 +399,35 @@ struct PairReplacer::Impl {
         std::array<char, 16> padded{};
         bool small = false;
         bool sameLength = false;
+        // Whether an occurrence may start or end inside a character of the file, so each
+        // candidate is checked (never for a find text of whole characters in UTF-8 or a
+        // single-byte encoding).
+        bool checkStart = false;
+        bool checkEnd = false;
+        bool checked() const { return checkStart || checkEnd; }
     };
     std::array<Pair, 4> pairs;
     int pairCount = 0; // the pairs with a find text, in order
     bool blocks = true;
     std::array<Scratch, 2> buffers;
+    const TextEncoding* encoding = &Utf8Encoding();
+    std::string problem;
+
+    // forEach over the occurrences that lie on character boundaries.
+    template <typename Fn>
+    size_t forEachOccurrence(const Pair& pair, std::string_view text, Fn&& fn) const
+    {
+        if (!pair.checked())
+            return pair.find.forEach(text, fn);
+        Boundaries bounds(text, *encoding);
+        const size_t n = pair.find.size();
+        return pair.find.forEach(text, [&](size_t at) {
+            if (!bounds.fits(at, n, pair.checkStart, pair.checkEnd) || !fn(at))
+                return false;
+            bounds.taken(at + n); // the text before may have been changed where it stands
+            return true;
+        });
+    }
 
     // Overwrites n bytes at `to` with the same number from `from`; short lengths as two
     // overlapping words, without a call.
@@ -376,7 +471,7 @@ struct PairReplacer::Impl {
                 bool inOut = false;
                 const char* replacement = pair.replacement.data();
                 const size_t n = pair.find.size();
-                const size_t found = pair.find.forEach(current, [&](size_t at) {
+                const size_t found = forEachOccurrence(pair, current, [&](size_t at) {
                     if (!target) {
                         if (last) {
                             const size_t base = out.size();
@@ -406,7 +501,7 @@ struct PairReplacer::Impl {
             if (last) {
                 size_t copied = 0;
                 const size_t n = pair.find.size();
-                const size_t found = pair.find.forEach(current, [&](size_t at) {
+                const size_t found = forEachOccurrence(pair, current, [&](size_t at) {
                     out.append(current.data() + copied, at - copied);
                     out.append(pair.replacement);
                     copied = at + n;
@@ -431,20 +526,20 @@ struct PairReplacer::Impl {
 
     // Writes `current` into `scratch` with every occurrence of a pair that changes lengths
     // replaced. Returns the number of occurrences; with none, `scratch` is of no use.
-    static size_t replaceIntoScratch(const Pair& pair, std::string_view current, Scratch& scratch)
+    size_t replaceIntoScratch(const Pair& pair, std::string_view current, Scratch& scratch) const
     {
         scratch.clear();
         size_t copied = 0;
         const size_t n = pair.find.size();
         const char* replacement = pair.replacement.data();
         const size_t r = pair.replacement.size();
-        const size_t found = pair.small ? pair.find.forEach(current, [&](size_t at) {
+        const size_t found = pair.small ? forEachOccurrence(pair, current, [&](size_t at) {
                   scratch.append(current.data() + copied, at - copied);
                   scratch.appendPadded(pair.padded.data(), r);
                   copied = at + n;
                   return true;
               })
-            : pair.find.forEach(current, [&](size_t at) {
+            : forEachOccurrence(pair, current, [&](size_t at) {
                   scratch.append(current.data() + copied, at - copied);
                   scratch.append(replacement, r);
                   copied = at + n;
@@ -470,7 +565,7 @@ struct PairReplacer::Impl {
             const size_t n = pair.find.size();
             const char* replacement = pair.replacement.data();
             if (pair.sameLength) {
-                count += pair.find.forEach(current, [&](size_t at) {
+                count += forEachOccurrence(pair, current, [&](size_t at) {
                     overwrite(writable + at, replacement, n);
                     return true;
                 });
@@ -489,25 +584,57 @@ struct PairReplacer::Impl {
     }
 };
 
-PairReplacer::PairReplacer(const TaskSettings& settings) : m_impl(std::make_unique<Impl>())
+namespace {
+
+// Whether occurrences of `find` (bytes of `encoding`) must be checked to start, and to end, where
+// characters of the text start.
+void NeedsChecks(std::string_view find, const TextEncoding& encoding, bool& checkStart, bool& checkEnd)
+{
+    checkStart = checkEnd = false;
+    if (find.empty() || encoding.kind() == TextEncoding::Kind::SingleByte)
+        return;
+    // UTF-8 finds its characters anywhere by their bytes: only a find text that is not UTF-8
+    // through and through can start or end inside one.
+    if (encoding.isUtf8() && ValidUtf8Prefix(find) == find.size())
+        return;
+    checkStart = !encoding.alwaysStarts(static_cast<unsigned char>(find[0]));
+    // The end can fall inside a character only when one of the last bytes could begin one.
+    for (std::size_t back = 1; back <= 3 && back <= find.size(); ++back)
+        if (static_cast<unsigned char>(find[find.size() - back]) >= 0x80)
+            checkEnd = true;
+}
+
+} // namespace
+
+PairReplacer::PairReplacer(const TaskSettings& settings, const TextForm& form) : m_impl(std::make_unique<Impl>())
 {
     const std::string* finds[] = {&settings.find1, &settings.find2, &settings.find3,
                                   &settings.find4};
     const std::string* replacements[] = {&settings.replace1, &settings.replace2,
                                          &settings.replace3, &settings.replace4};
+    m_impl->encoding = form.encoding;
     for (int k = 0; k < 4; ++k) {
         // A pair that puts back what it finds changes nothing, and is left out.
         if (finds[k]->empty() || *finds[k] == *replacements[k])
             continue;
+        std::string find, replacement, missing;
+        const bool findOk = TextInForm(*finds[k], form, find, missing);
+        if (!findOk || !TextInForm(*replacements[k], form, replacement, missing)) {
+            m_impl->problem = Quoted(missing) + " of " + (findOk ? "replace" : "find") + " text "
+                + std::to_string(k + 1) + " cannot be written in " + form.encodingName();
+            m_impl->pairCount = 0;
+            return;
+        }
         Impl::Pair& pair = m_impl->pairs[m_impl->pairCount++];
-        pair.find = LiteralSearcher(*finds[k]);
-        pair.replacement = *replacements[k];
+        NeedsChecks(find, *form.encoding, pair.checkStart, pair.checkEnd);
+        pair.sameLength = replacement.size() == find.size();
+        if (find.find_first_of("\r\n") != std::string::npos)
+            m_impl->blocks = false;
+        pair.find = LiteralSearcher(std::move(find));
+        pair.replacement = std::move(replacement);
         pair.small = pair.replacement.size() <= pair.padded.size();
-        pair.sameLength = pair.replacement.size() == finds[k]->size();
         if (pair.small)
             std::memcpy(pair.padded.data(), pair.replacement.data(), pair.replacement.size());
-        if (finds[k]->find_first_of("\r\n") != std::string::npos)
-            m_impl->blocks = false;
     }
 }
 
@@ -515,6 +642,8 @@ PairReplacer::~PairReplacer() = default;
 PairReplacer::PairReplacer(PairReplacer&&) noexcept = default;
 PairReplacer& PairReplacer::operator=(PairReplacer&&) noexcept = default;
 
+bool PairReplacer::ok() const { return m_impl->problem.empty(); }
+const std::string& PairReplacer::problem() const { return m_impl->problem; }
 bool PairReplacer::changesNothing() const { return m_impl->pairCount == 0; }
 bool PairReplacer::worksOnWholeBlocks() const { return m_impl->blocks; }
 
@@ -538,9 +667,10 @@ std::size_t PairReplacer::ReplaceInPlace(const ColumnSelection& columns, std::st
 {
     Impl& d = *m_impl;
     std::size_t count = 0;
-    TreatColumnsInPlace(columns, line, out, [&](std::string_view text, const ColumnPiece&, std::string& o) {
-        count += d.replacePairs(text, o);
-    });
+    TreatColumnsInPlace(
+        columns, line, out,
+        [&](std::string_view text, const ColumnPiece&, std::string& o) { count += d.replacePairs(text, o); },
+        *d.encoding);
     return count;
 }
 
@@ -548,9 +678,10 @@ std::size_t PairReplacer::ReplaceTakenOut(const ColumnSelection& columns, std::s
 {
     Impl& d = *m_impl;
     std::size_t count = 0;
-    TreatColumnsTakenOut(columns, line, out, [&](std::string_view text, const ColumnPiece&, std::string& o) {
-        count += d.replacePairs(text, o);
-    });
+    TreatColumnsTakenOut(
+        columns, line, out,
+        [&](std::string_view text, const ColumnPiece&, std::string& o) { count += d.replacePairs(text, o); },
+        *d.encoding);
     return count;
 }
 

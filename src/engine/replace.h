@@ -1,11 +1,16 @@
 // Find and replace: up to four literal find/replace pairs applied to a line, to the selected
 // columns in place, or to the selected columns taken out.
 //
-// A PairReplacer is prepared once per run from the settings and then called for every line; it
-// keeps its own scratch buffers and appends its results to a string the caller owns, so a line
-// costs no allocation. No regular expression is involved: the find texts are exact,
-// case-sensitive byte strings.
+// A PairReplacer is prepared once per run (and text form) from the settings and then called for
+// every line; it keeps its own scratch buffers and appends its results to a string the caller
+// owns, so a line costs no allocation. No regular expression is involved: the find texts are
+// exact, case-sensitive texts, written in the file's encoding, and compared by characters: an
+// occurrence starts and ends where characters of the file start, so a find text holding a byte
+// that is no character of its own (a stray byte, or one byte of a character) never matches
+// inside a character.
 #pragma once
+
+#include "engine/textform.h"
 
 #include <array>
 #include <cstddef>
@@ -21,7 +26,13 @@ struct TaskSettings;
 
 class PairReplacer {
 public:
-    explicit PairReplacer(const TaskSettings& settings);
+    explicit PairReplacer(const TaskSettings& settings, const TextForm& form = TextForm());
+
+    // False when a find or replace text has a character that the form's encoding cannot write:
+    // problem() then says which ("\"€\" of replace text 1 cannot be written in ISO-8859-1"), and
+    // nothing is replaced.
+    bool ok() const;
+    const std::string& problem() const;
     ~PairReplacer();
     PairReplacer(PairReplacer&&) noexcept;
     PairReplacer& operator=(PairReplacer&&) noexcept;

@@ -1,5 +1,6 @@
 #include "engine/run.h"
 
+#include "base/message.h"
 #include "engine/divide.h"
 #include "engine/merge.h"
 #include "engine/modifiedcopy.h"
@@ -24,10 +25,27 @@ bool LoadTask(const std::string& settingsPath, const std::string& listPath, Task
 
 namespace {
 
+// The files of a task whose encoding is not known: each is reported, none is written.
+class UnknownEncoding final : public FileOperation {
+public:
+    explicit UnknownEncoding(RunContext& run) : m_run(run) {}
+    void process(const std::string& path) override
+    {
+        m_run.problem(Quoted(path) + " not processed: the encoding " + Quoted(m_run.encodingName)
+                      + " is not known");
+    }
+    void outOfMemory(const std::string&) override {}
+
+private:
+    RunContext& m_run;
+};
+
 // The operation of a run that does not merge, or null when the settings select none: then
 // nothing is written.
 std::unique_ptr<FileOperation> makeOperation(RunContext& run)
 {
+    if (run.operation != Operation::None && !run.encoding)
+        return std::make_unique<UnknownEncoding>(run);
     switch (run.operation) {
     case Operation::None:
     case Operation::Merge:
@@ -86,7 +104,7 @@ RunSummary RunTaskFiles(const TaskSettings& settings, const TaskFileList& files,
     RunContext run(settings, files, options, callbacks);
     std::unique_ptr<MergeOperation> merge;
     std::unique_ptr<FileOperation> copies;
-    if (run.operation == Operation::Merge)
+    if (run.operation == Operation::Merge && run.encoding)
         merge = MakeMerge(run, dataFolder, fileCount, callbacks.mergeCompleted);
     else
         copies = makeOperation(run);

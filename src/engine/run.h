@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/outputsink.h"
+#include "engine/textform.h"
 #include "taskdef/tasksettings.h"
 
 #include <atomic>
@@ -16,7 +17,10 @@
 namespace qm {
 
 struct RunOptions {
-    bool unixLines = false; // LF ends input lines too, and results are written with LF
+    // How input lines end and results are written: as each file has them, or forced.
+    LineEnds lineEnds = LineEnds::Auto;
+    // The encoding the files are read in, over the task's own choice; empty keeps the task's.
+    std::string encoding;
     // Set (from any thread) to stop the run. It is looked at before every block of input is
     // read and before every file: the file in hand then leaves no unfinished result (parts and
     // files already complete stay), nothing more is read, and the run returns stopped.

@@ -82,15 +82,17 @@ EntryOutput EntryOutputOf(Operation operation)
 RunContext::RunContext(const TaskSettings& s, const TaskFileList& files, const RunOptions& options,
                        const RunCallbacks& callbacks)
     : settings(s), branch(ChooseBranch(s)), operation(ChooseOperation(branch, s)),
-      rows(ParseRangeSpec(s.rowRanges)), columns(s.columnRanges), unixLines(options.unixLines),
-      options(options), m_files(files), m_callbacks(callbacks), m_stop(options.stop),
-      m_inputs(std::make_shared<InputIdentities>(files))
+      rows(ParseRangeSpec(s.rowRanges)), columns(s.columnRanges), lineEnds(options.lineEnds),
+      encoding(FindEncoding(options.encoding.empty() ? s.encoding : options.encoding)),
+      encodingName(options.encoding.empty() ? s.encoding : options.encoding), options(options), m_files(files),
+      m_callbacks(callbacks), m_stop(options.stop), m_inputs(std::make_shared<InputIdentities>(files))
 {
 }
 
 RunContext::RunContext(RunContext& run, const RunCallbacks& callbacks, std::function<void(std::uint64_t)> fileBytes)
     : settings(run.settings), branch(run.branch), operation(run.operation), rows(run.rows), columns(run.columns),
-      unixLines(run.unixLines), options(run.options), m_files(run.m_files), m_callbacks(callbacks),
+      lineEnds(run.lineEnds), encoding(run.encoding), encodingName(run.encodingName), options(run.options),
+      m_files(run.m_files), m_callbacks(callbacks),
       m_stop(run.m_stop), m_fileBytes(std::move(fileBytes)), m_inputs(run.m_inputs)
 {
 }

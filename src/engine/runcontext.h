@@ -98,8 +98,15 @@ public:
     const Operation operation;
     const RangeList rows;          // rowRanges
     const ColumnSelection columns; // columnRanges: every treatment of the run selects with it
-    const bool unixLines;
+    const LineEnds lineEnds;
+    // The encoding the files are read in unless a byte-order mark says otherwise (the options'
+    // over the task's); null when its name is not known: then nothing is written.
+    const TextEncoding* const encoding;
+    const std::string encodingName;
     const RunOptions& options;
+
+    // The whole file list (a shard takes only some of it).
+    const TaskFileList& files() const { return m_files; }
 
     // Reports one problem of one file and counts it.
     void problem(const std::string& message);

@@ -144,8 +144,8 @@ bool parseRecord(const JsonValue& root, RunRecord& record, std::string& error)
         || !fields.boolean("stopped", record.stopped) || !fields.number("files", files)
         || !fields.number("problems", problems))
         return false;
-    if (record.lineEnds != "crlf" && record.lineEnds != "lf") {
-        error = "the field \"lineEnds\" is neither \"crlf\" nor \"lf\"";
+    if (record.lineEnds != "auto" && record.lineEnds != "crlf" && record.lineEnds != "lf") {
+        error = "the field \"lineEnds\" is none of \"auto\", \"crlf\" and \"lf\"";
         return false;
     }
     record.files = static_cast<int>(std::min<std::int64_t>(files, 1 << 30));
@@ -403,8 +403,12 @@ RunRecord RecordOfRun(const std::string& task, const std::string& started, const
     record.task = task;
     record.started = started;
     record.settings = settings;
-    record.lineEnds = options.unixLines ? "lf" : "crlf";
-    record.encoding = settings.encoding.empty() ? "UTF-8" : settings.encoding;
+    record.lineEnds = options.lineEnds == LineEnds::Lf ? "lf" : options.lineEnds == LineEnds::CrLf ? "crlf" : "auto";
+    // The encoding the run read in, by the name it is known by (a byte-order mark still decided
+    // over it file by file).
+    const std::string& chosen = options.encoding.empty() ? settings.encoding : options.encoding;
+    const TextEncoding* encoding = FindEncoding(chosen);
+    record.encoding = encoding ? encoding->name() : chosen;
     record.stopped = summary.stopped;
     record.files = summary.files;
     record.problems = summary.problems;

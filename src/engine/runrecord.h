@@ -40,7 +40,7 @@ struct RunRecord {
     std::string task;
     std::string started; // UTC, "2026-12-18T22:15:40.123456Z"
     TaskSettings settings;
-    std::string lineEnds; // "crlf" or "lf"
+    std::string lineEnds; // "auto", "crlf" or "lf"
     std::string encoding; // "UTF-8" or the task's encoding
     bool stopped = false;
     int files = 0;

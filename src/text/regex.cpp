@@ -69,7 +69,8 @@ bool HasNamedGroup(std::string_view pattern)
 // library meaning. \c not followed by a letter is a backslash and a c. Stray bytes become their
 // code points (above). `origin[k]` is the pattern offset that output byte k came from, to map
 // PCRE2's error offsets back.
-std::string toPcrePattern(std::string_view pattern, std::vector<std::uint32_t>& origin)
+std::string toPcrePattern(std::string_view pattern, std::vector<std::uint32_t>& origin,
+                          const TextEncoding& encoding)
 {
     std::string out;
     out.reserve(pattern.size() + 8);
@@ -85,10 +86,14 @@ std::string toPcrePattern(std::string_view pattern, std::vector<std::uint32_t>& 
         const char c = pattern[i];
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x80) {
-            const std::size_t len = CharacterLength(pattern, i);
+            std::size_t len = CharacterLength(pattern, i);
             if (len == 1) {
                 const std::size_t at = out.size();
-                AppendStray(byte, out);
+                const char32_t cp = encoding.isUtf8() ? TextEncoding::kStray : encoding.decode(pattern, i, len);
+                if (cp == TextEncoding::kStray)
+                    AppendStray(byte, out);
+                else
+                    AppendUtf8(cp, out);
                 origin.insert(origin.end(), out.size() - at, std::uint32_t(i));
             } else {
                 emit(pattern.substr(i, len), i);
@@ -209,6 +214,7 @@ struct OffsetMark {
 } // namespace
 
 struct Regex::Impl {
+    const TextEncoding* encoding = &Utf8Encoding();
     std::string error;
     size_t errorOffset = 0;
     int groups = 0;
@@ -247,8 +253,9 @@ struct Regex::Impl {
     {
         marks.clear();
         const size_t n = text.size();
-        size_t i = ValidUtf8PrefixSlow(text);
-        if (i == n) {
+        const bool utf8 = encoding->isUtf8();
+        size_t i = utf8 ? ValidUtf8PrefixSlow(text) : AsciiPrefix(text.data(), n);
+        if (utf8 && i == n) {
             searched = text;
             return;
         }
@@ -261,12 +268,23 @@ struct Regex::Impl {
                 i += run;
                 continue;
             }
-            const size_t len = CharacterLength(text, i);
-            if (len == 1) {
-                AppendStray(c, escaped);
-                marks.push_back({escaped.size(), i + 1});
+            size_t len = 1;
+            if (utf8) {
+                len = CharacterLength(text, i);
+                if (len == 1) {
+                    AppendStray(c, escaped);
+                    marks.push_back({escaped.size(), i + 1});
+                } else {
+                    escaped.append(text.data() + i, len);
+                }
             } else {
-                escaped.append(text.data() + i, len);
+                // Another encoding: each character as its UTF-8 form.
+                const char32_t cp = encoding->decode(text, i, len);
+                if (cp == TextEncoding::kStray)
+                    AppendStray(c, escaped);
+                else
+                    AppendUtf8(cp, escaped);
+                marks.push_back({escaped.size(), i + len});
             }
             i += len;
         }
@@ -403,12 +421,14 @@ struct Regex::Impl {
     }
 };
 
-Regex::Regex(std::string_view pattern, bool multiLine) : m_impl(std::make_unique<Impl>())
+Regex::Regex(std::string_view pattern, bool multiLine, const TextEncoding& encoding)
+    : m_impl(std::make_unique<Impl>())
 {
     Impl& d = *m_impl;
+    d.encoding = &encoding;
 
     std::vector<std::uint32_t> origin;
-    const std::string pcrePattern = toPcrePattern(pattern, origin);
+    const std::string pcrePattern = toPcrePattern(pattern, origin, encoding);
 
     pcre2_compile_context* cctx = pcre2_compile_context_create(nullptr);
     if (!cctx) {

@@ -21,6 +21,8 @@
 // the same reason an object must not be used by two threads at once.
 #pragma once
 
+#include "base/encoding.h"
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -44,9 +46,12 @@ struct RegexMatch {
 
 class Regex {
 public:
-    // Compiles `pattern`. With `multiLine`, `^` and `$` also match at line breaks (CR, LF or
-    // CR LF) inside the subject.
-    explicit Regex(std::string_view pattern, bool multiLine = false);
+    // Compiles `pattern` (Unicode, UTF-8). With `multiLine`, `^` and `$` also match at line
+    // breaks (CR, LF or CR LF) inside the subject. Subjects are texts of `encoding`, matched by
+    // their characters; a byte of the pattern that is no UTF-8 is read as a character of
+    // `encoding` where it makes one (a settings file may hold that encoding's bytes).
+    explicit Regex(std::string_view pattern, bool multiLine = false,
+                   const TextEncoding& encoding = Utf8Encoding());
     ~Regex();
     Regex(Regex&&) noexcept;
     Regex& operator=(Regex&&) noexcept;

@@ -124,7 +124,24 @@ void ReadPreferences(const PreferenceLookup& lookup, const std::string& programF
     readItem(lookup, "split", d.split, p.split, number);
     readItem(lookup, "defbrowse", d.DefBrowse, p.DefBrowse, text);
     readItem(lookup, "wndstyle", d.windowState, p.windowState, windowState);
-    readItem(lookup, "UnixLines", d.unixLines, p.unixLines, boolean);
+    // "LineEnds" is "Auto", "CRLF" or "LF"; a store written before it holds "UnixLines" instead,
+    // whose True forced LF.
+    const auto lineEnds = [](std::string_view t) -> std::optional<LineEndChoice> {
+        if (EqualsNoCase(trimmed(t), "Auto"))
+            return LineEndChoice::AsEachFileHasThem;
+        if (EqualsNoCase(trimmed(t), "CRLF"))
+            return LineEndChoice::WindowsCrLf;
+        if (EqualsNoCase(trimmed(t), "LF"))
+            return LineEndChoice::UnixLf;
+        return std::nullopt;
+    };
+    if (lookup("LineEnds")) {
+        readItem(lookup, "LineEnds", d.lineEnds, p.lineEnds, lineEnds);
+    } else {
+        bool unixLines = p.lineEnds == LineEndChoice::UnixLf;
+        readItem(lookup, "UnixLines", false, unixLines, boolean);
+        p.lineEnds = unixLines ? LineEndChoice::UnixLf : LineEndChoice::AsEachFileHasThem;
+    }
 }
 
 std::vector<std::pair<std::string, std::string>> PreferenceTexts(const Preferences& p,
@@ -147,7 +164,9 @@ std::vector<std::pair<std::string, std::string>> PreferenceTexts(const Preferenc
         {"LastDir", lastDir},
         {"BOIPath", p.BOIPath},
         {"DataPath", p.DataPath},
-        {"UnixLines", boolText(p.unixLines)},
+        {"LineEnds", p.lineEnds == LineEndChoice::UnixLf        ? "LF"
+                     : p.lineEnds == LineEndChoice::WindowsCrLf ? "CRLF"
+                                                                : "Auto"},
     };
 }
 

@@ -12,6 +12,13 @@
 
 namespace qm {
 
+// How Run Task takes its files' line ends: the three exclusive items of the option menu.
+enum class LineEndChoice {
+    AsEachFileHasThem, // LF for a file whose first line end is a lone LF, else CR LF
+    WindowsCrLf,       // CR LF or a lone CR end a line; results get CR LF
+    UnixLf,            // an LF ends a line too; results get LF
+};
+
 struct Preferences {
     std::string fontName = "\xE5\xAE\x8B\xE4\xBD\x93";   // 宋体
     double fontSize = 12;
@@ -27,7 +34,7 @@ struct Preferences {
     double split = 2700;          // left edge of the splitter, in twips
     std::string DefBrowse;
     int windowState = 2;          // 0 normal, 1 minimized, 2 maximized
-    bool unixLines = false;       // LF also ends a line in Run Task; results written with LF
+    LineEndChoice lineEnds = LineEndChoice::AsEachFileHasThem; // "LineEnds"
 
     bool operator==(const Preferences&) const = default;
 };

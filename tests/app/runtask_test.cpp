@@ -181,8 +181,9 @@ private slots:
         QCOMPARE(dialogs.texts().last(), QStringLiteral("please edit task"));
     }
 
-    // The Unix Line Ends option reaches the run: an LF ends a line, and results end lines with LF;
-    // without it a lone LF stays inside its line and every line ends with CR LF.
+    // The line-end items reach the run: as each file has them (this file's first line end is a
+    // lone LF, so an LF ends its lines and results end with LF), Windows CR LF (a lone LF stays
+    // inside its line and every line ends with CR LF), Unix LF.
     void runTaskFollowsTheLineEndOption()
     {
         QVERIFY(writeFile(path("lf.txt"), "ab\nab\r\n"));
@@ -190,15 +191,23 @@ private slots:
         s.pageCode = "4";
         s.find1 = "b";
         s.replace1 = "B";
-        for (const bool unixLines : {true, false}) {
+        const std::pair<LineEndChoice, QByteArray> choices[] = {
+            {LineEndChoice::AsEachFileHasThem, "aB\naB\n"},
+            {LineEndChoice::WindowsCrLf, "aB\naB\r\n"},
+            {LineEndChoice::UnixLf, "aB\naB\n"},
+        };
+        for (const auto& [choice, result] : choices) {
             ScriptedDialogs dialogs;
             QStringList opened;
             auto book = bookWithTask({path("lf.txt")}, s, &opened);
             QVERIFY(book);
-            book->options().set(&Preferences::unixLines, unixLines);
-            QCOMPARE(book->actions().mnuUnixLines->isChecked(), unixLines);
+            book->options().set(&Preferences::lineEnds, choice);
+            QAction* const items[] = {book->actions().mnuLineEndsAuto, book->actions().mnuLineEndsCrLf,
+                                      book->actions().mnuLineEndsLf};
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(items[i]->isChecked(), i == static_cast<int>(choice));
             book->actions().RunTask->trigger();
-            QCOMPARE(readFile(path("lf.txt.modify")), unixLines ? QByteArray("aB\naB\n") : QByteArray("aB\naB\r\n"));
+            QCOMPARE(readFile(path("lf.txt.modify")), result);
         }
     }
 

@@ -12,8 +12,10 @@
 #include "viewer/find.h"
 #include "viewer/ui/settingsstore.h"
 #include "viewer/ui/textpane.h"
+#include "taskdef/tasksettings.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -44,7 +46,8 @@ private slots:
             QVERIFY(a.mnuAFSon->isChecked());
             QVERIFY(a.mnuSun->isChecked());
             QVERIFY(!a.mnuDrag->isChecked());
-            QVERIFY(!a.mnuUnixLines->isChecked());
+            QVERIFY(a.mnuLineEndsAuto->isChecked());
+            QVERIFY(!a.mnuLineEndsCrLf->isChecked() && !a.mnuLineEndsLf->isChecked());
             QVERIFY(book.tbMain()->button(18)->isChecked());
             QVERIFY(book.windowState() & Qt::WindowMaximized);
             QCOMPARE(a.mLastFile[0]->text(), QStringLiteral("no history"));
@@ -53,16 +56,17 @@ private slots:
 
             // Toggling an option item changes the preference the window acts on.
             a.mnuAFSon->trigger();
-            a.mnuUnixLines->trigger();
+            a.mnuLineEndsLf->trigger();
             QVERIFY(!book.options().value().addFileInSub);
-            QVERIFY(book.options().value().unixLines);
+            QVERIFY(book.options().value().lineEnds == LineEndChoice::UnixLf);
+            QVERIFY(a.mnuLineEndsLf->isChecked() && !a.mnuLineEndsAuto->isChecked());
             book.options().set(&Preferences::DefBrowse, std::string("/usr/bin/my viewer"));
             book.showNormal();
             book.close();
         }
         SettingsStore store;
         QCOMPARE(store.value(QStringLiteral("AFSon")), std::optional<QString>(QStringLiteral("False")));
-        QCOMPARE(store.value(QStringLiteral("UnixLines")), std::optional<QString>(QStringLiteral("True")));
+        QCOMPARE(store.value(QStringLiteral("LineEnds")), std::optional<QString>(QStringLiteral("LF")));
         QCOMPARE(store.value(QStringLiteral("WndStyle")), std::optional<QString>(QStringLiteral("0")));
         QCOMPARE(store.value(QStringLiteral("defbrowse")), std::optional<QString>(QStringLiteral("/usr/bin/my viewer")));
 
@@ -70,7 +74,8 @@ private slots:
         frmBook again;
         again.Form_Load(QString());
         QVERIFY(!again.actions().mnuAFSon->isChecked());
-        QVERIFY(again.actions().mnuUnixLines->isChecked());
+        QVERIFY(again.actions().mnuLineEndsLf->isChecked());
+        QVERIFY(!again.actions().mnuLineEndsAuto->isChecked());
         QVERIFY(!again.options().value().addFileInSub);
         QCOMPARE(again.options().value().DefBrowse, std::string("/usr/bin/my viewer"));
         QVERIFY(!(again.windowState() & Qt::WindowMaximized));
@@ -189,6 +194,60 @@ private slots:
         QTest::keyRelease(txt, Qt::Key_Down);
         QCOMPARE(book.sbMain()->panelText(3), QStringLiteral("row: 2  column:1"));
         book.close();
+    }
+
+    // A file is shown as Run Task reads it: in its task's encoding, its rows by the line-end
+    // items; Reload with encoding shows it again in another.
+    void aFileIsShownInItsTasksEncodingAndWithItsRows()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("gbk.txt"));
+        QVERIFY(test::writeFile(path, QByteArray("\xD6\xD0\r\n\xCE\xC4\nb\r\n")));
+        test::ScriptedDialogs dialogs;
+        auto book = test::startBook(dir.filePath(QStringLiteral("data")));
+        TaskNode* task = book->tree().firstTopLevel();
+        TaskNode* node = book->tree().addLastChild(task, "gbk", 10);
+        book->tree().setTag(node, path.toStdString());
+        TaskSettings settings;
+        settings.encoding = "GBK";
+        const std::string stem = TaskFileStem(dir.filePath(QStringLiteral("data")).toStdString(), task->Text());
+        QVERIFY(QDir().mkpath(QString::fromStdString(stem).section(QLatin1Char('/'), 0, -2)));
+        std::string error;
+        QVERIFY(WriteTaskSettings(stem + ".ttp", settings, error));
+
+        book->tree().select(node);
+        book->NodeSelection(node);
+        TextPane* txt = book->txtMain();
+        // CR LF first: the lone LF is no row end, as the run reads the file.
+        const QString shown = QStringLiteral("\u4E2D\n\u6587") + QChar(QChar::LineSeparator) + QStringLiteral("b\n");
+        QCOMPARE(txt->text(), shown);
+        txt->setSelStart(4); // the "b" of row 2
+        std::int32_t row = 0, column = 0;
+        GetCursorPos(*txt, row, column);
+        QCOMPARE(row, 2);
+        QCOMPARE(column, 3);
+
+        // Unix LF: every LF ends a row, and the file is shown again so.
+        book->actions().mnuLineEndsLf->trigger();
+        QCOMPARE(txt->text(), QStringLiteral("\u4E2D\n\u6587\nb\n"));
+
+        // Reload with encoding, Windows-1252: the same bytes as other characters.
+        QAction* latin = nullptr;
+        for (QAction* a : book->actions().mnuXReloadEncodings)
+            if (a->data().toString() == QStringLiteral("Windows-1252"))
+                latin = a;
+        QVERIFY(latin);
+        latin->trigger();
+        QCOMPARE(txt->text(), QStringLiteral("\u00D6\u00D0\n\u00CE\u00C4\nb\n"));
+        QCOMPARE(book->ShownFile, path.toStdString());
+
+        // A file outside any task's choice is UTF-8.
+        settings.encoding.clear();
+        QVERIFY(WriteTaskSettings(stem + ".ttp", settings, error));
+        book->ShownFile.clear();
+        book->NodeSelection(node);
+        QVERIFY(txt->text().startsWith(QChar(0xFFFD)));
+        book->close();
     }
 
     void theRecentFilesFollowOpenAndSaveAs()

@@ -130,6 +130,37 @@ TEST_F(Runner, RunsATaskByNameAndByItsTwoFiles)
     EXPECT_EQ(readFile(path("in/a.txt.modify")), "Abc\n");
 }
 
+TEST_F(Runner, LineEndsAndEncodingOfTheFiles)
+{
+    // A Linux text file: by default its rows are its LF lines, and results keep LF.
+    writeFile(path("in/a.txt"), "ab\nxa\n");
+    qm::TaskSettings s = replaceTask();
+    s.rangeMode = "2";
+    s.rowRanges = "2-2";
+    saveTask("t", s, {"in/a.txt"});
+    const std::string data = "--data-folder " + shellQuote(path("data")) + " ";
+    Outcome o = run(data + "t");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(readFile(path("in/a.txt.modify")), "ab\nxA\n");
+    // Read as the original program reads it: one row, which row 2 does not reach.
+    o = run(data + "--line-ends=crlf t");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(readFile(path("in/a.txt.modify")), "ab\nxa\n\r\n");
+    o = run(data + "--line-ends lf t");
+    EXPECT_EQ(readFile(path("in/a.txt.modify")), "ab\nxA\n");
+
+    // The encoding given overrides the task's: "a" stands behind a GBK character in row 2.
+    writeFile(path("in/a.txt"), "\xD6\xD0\r\n\xD6\xD0" "a\r\n");
+    o = run(data + "--encoding=GBK t");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(readFile(path("in/a.txt.modify")), "\xD6\xD0\r\n\xD6\xD0" "A\r\n");
+    s.replace1 = "\xE2\x82\xAC";
+    saveTask("t", s, {"in/a.txt"});
+    o = run(data + "--encoding=latin1 t");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("cannot be written in ISO-8859-1"), std::string::npos) << o.err;
+}
+
 TEST_F(Runner, PrintsTheMergeFolderAndTheDataFolderComesFromTheEnvironment)
 {
     writeFile(path("in/a.txt"), "a\r\n");
@@ -302,6 +333,10 @@ TEST_F(Runner, UsageHelpAndVersionAreExact)
         {"--shard=0/2 --join-shards=2 t", 2, "", wrong("--shard and --join-shards cannot be combined")},
         {"--dry-run --shard=0/2 t", 2, "", wrong("--dry-run cannot be combined with --shard or --join-shards")},
         {"--dry-run=1 t", 2, "", wrong("--dry-run takes no value")},
+        {"--line-ends=unix t", 2, "", wrong("--line-ends needs auto, crlf or lf")},
+        {"--line-ends t", 2, "", wrong("--line-ends needs auto, crlf or lf")},
+        {"--encoding=EBCDIC t", 2, "", wrong("unknown encoding EBCDIC")},
+        {"--encoding= t", 2, "", wrong("--encoding needs a value")},
     };
     for (const Case& c : cases) {
         const Outcome o = run(c.args);

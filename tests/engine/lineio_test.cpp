@@ -211,6 +211,95 @@ ssize_t fullDiskWrite(int fd, const void* data, std::size_t size)
     g_allowed -= size;
     return ::write(fd, data, size);
 }
+// A file's form as the reader finds it: the line ends taken as the file has them, and the
+// byte-order marks.
+struct FormCase {
+    std::string bytes;
+    std::vector<std::string> lines; // read with LineEnds::Auto
+    bool lfLines;
+};
+
+TEST(LineReader, TakesEachFileAsItHasItsLineEnds)
+{
+    const FormCase cases[] = {
+        {"a\nb\n", {"a", "b"}, true},
+        {"a\r\nb\r\n", {"a", "b"}, false},
+        {"a\rb\r", {"a", "b"}, false},
+        // the first line end decides: LF files still end a line at CR LF and lone CR
+        {"a\nb\r\nc\rd", {"a", "b", "c", "d"}, true},
+        {"a\r\nb\nc", {"a", "b\nc"}, false},
+        {"abc", {"abc"}, false}, // no line end at all: as the original program reads it
+        {"", {}, false},
+        {std::string(100, 'x') + "\n" + "y", {std::string(100, 'x'), "y"}, true},
+    };
+    TempDir dir;
+    const fs::path file = dir.root() / "in.txt";
+    for (const FormCase& c : cases) {
+        writeFile(file, c.bytes);
+        for (std::size_t buffer : {std::size_t(4), std::size_t(1 << 16)}) {
+            qm::LineReader reader(qm::LineEnds::Auto, qm::Utf8Encoding(), buffer);
+            std::string error;
+            ASSERT_TRUE(reader.open(file.string(), error)) << error;
+            EXPECT_EQ(reader.form().lfLines, c.lfLines) << testing::PrintToString(c.bytes);
+            std::vector<std::string> lines;
+            std::string_view line;
+            while (reader.next(line))
+                lines.emplace_back(line);
+            EXPECT_EQ(lines, c.lines) << testing::PrintToString(c.bytes) << " buffer " << buffer;
+        }
+    }
+}
+
+TEST(LineReader, AByteOrderMarkIsNotTextAndComesBackInTheOutput)
+{
+    struct Case {
+        std::string bytes;
+        qm::TextForm::Mark mark;
+        std::vector<std::string> lines; // as handed out (UTF-8 for UTF-16 files)
+        std::string written;            // the lines written back, each with its line end
+    };
+    const std::string utf16le = std::string("\xFF\xFE", 2) + std::string("a\0\xE9\0\r\0\n\0\x3D\xD8\x00\xDE\r\0\n\0", 16);
+    const std::string utf16be = std::string("\xFE\xFF", 2) + std::string("\0a\0\xE9\0\n\0b", 8);
+    const Case cases[] = {
+        {"\xEF\xBB\xBF" "ab\r\ncd\r\n", qm::TextForm::Mark::Utf8, {"ab", "cd"}, "\xEF\xBB\xBF" "ab\r\ncd\r\n"},
+        {"\xEF\xBB\xBF", qm::TextForm::Mark::Utf8, {}, "\xEF\xBB\xBF"},
+        {"x\xEF\xBB\xBF\r\n", qm::TextForm::Mark::None, {"x\xEF\xBB\xBF"}, "x\xEF\xBB\xBF\r\n"},
+        {utf16le, qm::TextForm::Mark::Utf16Le, {"a\xC3\xA9", "\xF0\x9F\x98\x80"}, utf16le},
+        {utf16be, qm::TextForm::Mark::Utf16Be, {"a\xC3\xA9", "b"}, utf16be + std::string("\0\n", 2)},
+    };
+    TempDir dir;
+    const fs::path in = dir.root() / "in.txt", out = dir.root() / "out.txt";
+    for (const Case& c : cases) {
+        writeFile(in, c.bytes);
+        for (std::size_t buffer : {std::size_t(5), std::size_t(1 << 16)}) {
+            // The task's encoding does not count where a mark says otherwise.
+            qm::LineReader reader(qm::LineEnds::Auto, *qm::FindEncoding("Windows-1252"), buffer);
+            std::string error;
+            ASSERT_TRUE(reader.open(in.string(), error)) << error;
+            EXPECT_EQ(reader.form().mark, c.mark) << testing::PrintToString(c.bytes);
+            std::vector<std::string> lines;
+            std::string_view line;
+            qm::LineWriter writer;
+            writer.setForm(reader.form());
+            ASSERT_TRUE(writer.create(out.string(), error)) << error;
+            while (reader.next(line)) {
+                lines.emplace_back(line);
+                writer.writeLine(line);
+            }
+            EXPECT_EQ(lines, c.lines) << testing::PrintToString(c.bytes) << " buffer " << buffer;
+            ASSERT_TRUE(writer.commit(error)) << error;
+            // Written back line by line, the file is what it was (its last line end aside).
+            EXPECT_EQ(readFile(out), c.written) << testing::PrintToString(c.bytes);
+            // Read again from the start, the mark is passed over again.
+            ASSERT_TRUE(reader.rewind(error)) << error;
+            lines.clear();
+            while (reader.next(line))
+                lines.emplace_back(line);
+            EXPECT_EQ(lines, c.lines);
+        }
+    }
+}
+
 } // namespace
 
 TEST(LineWriter, AFullDiskFailsTheCommitAndLeavesNoFile)

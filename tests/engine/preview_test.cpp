@@ -151,7 +151,7 @@ TEST(Preview, WritesNothingAndAgreesWithTheRunForEveryOperation)
         }
         const auto before = everything(folder);
 
-        qm::RunPreview preview(list, folder.dataFolder(), false);
+        qm::RunPreview preview(list, folder.dataFolder(), qm::LineEnds::Auto, qm::Utf8Encoding());
         qm::RunOptions options;
         options.sink = &preview;
         const auto previewed = folder.run(settings, inputs, options);
@@ -231,7 +231,7 @@ TEST(Preview, MergeListedPastTheFileCountGoesOnFromTheCompletedFile)
     // A merge file left by an earlier run must not count.
     folder.write("data/outcome/merge/merge-application-file.txt", "old\r\nold\r\nold\r\n");
     qm::RunPreview preview({folder.path("a.txt"), folder.path("b.txt"), folder.path("b.txt")}, folder.dataFolder(),
-                           false);
+                           qm::LineEnds::Auto, qm::Utf8Encoding());
     qm::RunOptions options;
     options.sink = &preview;
     const auto previewed = folder.run(settings, {"a.txt", "b.txt", "b.txt"}, options, 2);
@@ -253,7 +253,8 @@ TEST(Preview, AnExistingPartFolderIsNotNewAndAFileInItsPlaceIsAProblem)
     settings.pageCode = "6";
     settings.divideMergeCode = "1";
     settings.rowsPerFile = "1";
-    qm::RunPreview preview({folder.path("a.txt"), folder.path("b.txt")}, folder.dataFolder(), false);
+    qm::RunPreview preview({folder.path("a.txt"), folder.path("b.txt")}, folder.dataFolder(), qm::LineEnds::Auto,
+                           qm::Utf8Encoding());
     qm::RunOptions options;
     options.sink = &preview;
     const auto before = everything(folder);
@@ -264,4 +265,34 @@ TEST(Preview, AnExistingPartFolderIsNotNewAndAFileInItsPlaceIsAProblem)
     EXPECT_FALSE(preview.files()[0].partFolderCreated);
     EXPECT_FALSE(preview.files()[1].written());
     EXPECT_EQ(previewed.problems.size(), 1u);
+}
+
+TEST(Preview, FilesAreComparedAsTheRunReadsAndWritesThem)
+{
+    // An LF file, and a UTF-16 one with its mark: each previewed line by line as its own.
+    TaskFolder folder;
+    folder.write("lf.txt", "a1\nb2\nc3\n");
+    folder.write("u.txt", std::string("\xFF\xFE" "a\0\r\0\n\0x\0\r\0\n\0", 14));
+    qm::TaskSettings settings;
+    settings.pageCode = "4";
+    settings.find1 = "a";
+    settings.replace1 = "A";
+    qm::RunPreview preview({folder.path("lf.txt"), folder.path("u.txt")}, folder.dataFolder(), qm::LineEnds::Auto,
+                           qm::Utf8Encoding());
+    qm::RunOptions options;
+    options.sink = &preview;
+    const auto previewed = folder.run(settings, {"lf.txt", "u.txt"}, options);
+    EXPECT_TRUE(previewed.problems.empty());
+    ASSERT_EQ(preview.files().size(), 2u);
+    for (const qm::FilePreview& file : preview.files()) {
+        EXPECT_EQ(file.changedLines, 1) << file.input;
+        ASSERT_EQ(file.changes.size(), 1u) << file.input;
+        EXPECT_EQ(file.changes[0].row, 1);
+    }
+    EXPECT_EQ(preview.files()[0].inputLines, 3);
+    EXPECT_EQ(preview.files()[0].copyLines, 3);
+    EXPECT_EQ(preview.files()[0].changes[0].after, std::optional<std::string>("A1"));
+    EXPECT_EQ(preview.files()[1].inputLines, 2);
+    EXPECT_EQ(preview.files()[1].copyLines, 2);
+    EXPECT_EQ(preview.files()[1].changes[0].after, std::optional<std::string>("A"));
 }

@@ -69,12 +69,13 @@ public:
     };
 
     // Runs the task over inputs given relative to the root; the file count is the list's size
-    // unless given.
+    // unless given. Lines end as the original program ends them (CR LF, or LF with `unixLines`)
+    // unless the options say otherwise.
     Result run(const qm::TaskSettings& settings, const std::vector<std::string>& inputs, int fileCount = -1,
                bool unixLines = false) const
     {
         qm::RunOptions options;
-        options.unixLines = unixLines;
+        options.lineEnds = unixLines ? qm::LineEnds::Lf : qm::LineEnds::CrLf;
         return run(settings, inputs, options, fileCount);
     }
 

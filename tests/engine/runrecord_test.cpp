@@ -5,6 +5,8 @@
 #include "base/fileio.h"
 #include "engine/runrecord.h"
 
+#include <algorithm>
+
 using qmtest::crlf;
 using qmtest::TaskFolder;
 namespace fs = std::filesystem;
@@ -47,7 +49,10 @@ TEST(RunRecord, WrittenAndReadBackAsItWas)
     settings.find1 = "a \"quoted\"\ttab\\ and \x01 and caf\xc3\xa9";
     const qm::RunRecord record = recordedRun(folder, settings, {"a.txt", "b.txt", "missing.txt"});
     ASSERT_EQ(record.outputs.size(), 3u);
-    EXPECT_EQ(record.folders, (std::vector<std::string>{folder.path("a"), folder.path("b")}));
+    // Made in the order the files were taken up, which the threads of a run do in any order.
+    std::vector<std::string> folders = record.folders;
+    std::sort(folders.begin(), folders.end());
+    EXPECT_EQ(folders, (std::vector<std::string>{folder.path("a"), folder.path("b")}));
     ASSERT_EQ(record.inputs.size(), 3u);
     EXPECT_FALSE(record.inputs[2].present);
     EXPECT_EQ(record.problems, 1);
@@ -87,7 +92,7 @@ TEST(RunRecord, ACutOffDamagedOrUnknownRecordIsRefusedAndChangesNothing)
         {replaced("\"version\": 1,", ""), "\"version\""},
         {replaced("\"files\": 1", "\"files\": 1.5"), "whole numbers"},
         {replaced("\"files\": 1", "\"files\": -1"), "out of range"},
-        {replaced("\"lineEnds\": \"crlf\"", "\"lineEnds\": \"cr\""), "lineEnds"},
+        {replaced("\"lineEnds\": \"auto\"", "\"lineEnds\": \"cr\""), "lineEnds"},
         {replaced("\"stopped\": false", "\"stopped\": false, \"stopped\": true"), "twice"},
         {replaced("\"xxh3\": \"", "\"xxh3\": \"g"), "checksum"},
         {text + "{}\n", "after the record"},
@@ -131,8 +136,10 @@ TEST(RunRecord, VerifyAndRemoveTouchOnlyResultsStillAsWritten)
     EXPECT_EQ(states[folder.path("a/" + part + "4).txt")], qm::FileState::Same);
 
     const qm::RemoveResult removed = qm::RemoveRunOutputs(record);
-    EXPECT_EQ(removed.removed, (std::vector<std::string>{folder.path("a/" + part + "4).txt"),
-                                                         folder.path("b/" + part + "1).txt")}));
+    // In the order the results were finished, which files on several threads do in any order.
+    std::vector<std::string> gone = removed.removed;
+    std::sort(gone.begin(), gone.end());
+    EXPECT_EQ(gone, (std::vector<std::string>{folder.path("a/" + part + "4).txt"), folder.path("b/" + part + "1).txt")}));
     EXPECT_EQ(removed.kept.size(), 3u);
     EXPECT_TRUE(removed.foldersRemoved.empty()); // each still holds a file
     EXPECT_TRUE(removed.problems.empty());

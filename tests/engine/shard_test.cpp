@@ -121,6 +121,42 @@ TEST(Shards, TogetherTheyWriteExactlyWhatOneRunWrites)
     }
 }
 
+TEST(Shards, AShardedMergeTakesTheFormOfTheListsFirstFile)
+{
+    // The first file readable in the whole list decides the merge file's line ends, encoding
+    // and mark, whichever shard takes it; the mark stands once, at the start.
+    const std::vector<std::string> list = {"missing.txt", "m0.txt", "m1.txt", "m2.txt", "m3.txt"};
+    const auto write = [](const TaskFolder& folder) {
+        folder.write("m0.txt", "\xEF\xBB\xBF" "zero\n");
+        folder.write("m1.txt", "one\r\n");
+        folder.write("m2.txt", "\xEF\xBB\xBF" "two\r\n");
+        folder.write("m3.txt", "three");
+    };
+    qm::TaskSettings settings;
+    settings.pageCode = "6";
+    settings.divideMergeCode = "5";
+    TaskFolder one;
+    write(one);
+    one.run(settings, list, qm::RunOptions());
+    const std::string merged = one.read("data/outcome/merge/merge-application-file.txt");
+    EXPECT_EQ(merged, "\xEF\xBB\xBF" "zero\none\ntwo\nthree\n");
+    for (int count : {2, 3, 5}) {
+        TaskFolder sharded;
+        write(sharded);
+        for (int index = 0; index < count; ++index) {
+            qm::RunOptions options;
+            options.shardIndex = index;
+            options.shardCount = count;
+            sharded.run(settings, list, options);
+        }
+        qm::TaskFileList paths;
+        for (const std::string& input : list)
+            paths.push_back(sharded.path(input));
+        qm::JoinMergeShards(settings, paths, sharded.dataFolder(), count, qm::RunCallbacks());
+        EXPECT_EQ(sharded.read("data/outcome/merge/merge-application-file.txt"), merged) << count << " shards";
+    }
+}
+
 TEST(Shards, AJoinWithAPieceMissingWritesNothing)
 {
     TaskFolder folder;

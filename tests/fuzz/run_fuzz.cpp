@@ -303,7 +303,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qm::RunCallbacks callbacks;
     callbacks.problem = [&](const std::string& message) { problems.push_back(message); };
     qm::RunOptions options;
-    options.unixLines = unixLines;
+    options.lineEnds = unixLines ? qm::LineEnds::Lf : qm::LineEnds::CrLf;
     qm::RunTaskFiles(settings, {input.string()}, dataFolder.string(), 1, options, callbacks);
 
     fuzz::Same("the input is unchanged", inputBytes, ReadFile(input));

@@ -43,7 +43,8 @@ TEST(Preferences, AnEmptyStoreGivesTheDefaults)
     EXPECT_EQ(p.fontName, "\xE5\xAE\x8B\xE4\xBD\x93");
     EXPECT_EQ(p.fontSize, 12);
     EXPECT_TRUE(p.addFileInSub && p.showHtml && p.dragSameLevel);
-    EXPECT_FALSE(p.drag || p.fontBold || p.unixLines);
+    EXPECT_FALSE(p.drag || p.fontBold);
+    EXPECT_EQ(p.lineEnds, LineEndChoice::AsEachFileHasThem);
     EXPECT_EQ(p.split, 2700);
     EXPECT_EQ(p.windowState, kWindowMaximized);
     EXPECT_EQ(p.BOIPath, "/opt/q");
@@ -63,7 +64,7 @@ TEST(Preferences, WrittenAndReadBack)
     p.split = 3100.5;
     p.DefBrowse = "/usr/bin/my viewer";
     p.windowState = kWindowNormal;
-    p.unixLines = true;
+    p.lineEnds = LineEndChoice::WindowsCrLf;
     for (char sep : {'.', ','}) {
         FakeStore store;
         std::vector<std::string> keys;
@@ -74,7 +75,7 @@ TEST(Preferences, WrittenAndReadBack)
         const std::vector<std::string> order = {"fontname", "fontsize", "fontbold", "fonti", "fontu",
                                                 "AddSon", "AFSon", "DealHtml", "Drag", "Split",
                                                 "WndStyle", "DefBrowse", "LastDir", "BOIPath",
-                                                "DataPath", "UnixLines"};
+                                                "DataPath", "LineEnds"};
         EXPECT_EQ(keys, order);
         EXPECT_EQ(store.values["afson"], "False");
         EXPECT_EQ(store.values["lastdir"], "/work");
@@ -82,6 +83,33 @@ TEST(Preferences, WrittenAndReadBack)
         Preferences back = DefaultPreferences("/elsewhere");
         ReadPreferences(store.lookup(), "/elsewhere", sep, back);
         EXPECT_EQ(back, p) << sep;
+    }
+}
+
+TEST(Preferences, TheLineEndChoiceAndTheOlderUnixLinesKey)
+{
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> stored;
+        LineEndChoice expected;
+    };
+    const Case cases[] = {
+        {{}, LineEndChoice::AsEachFileHasThem},
+        {{{"LineEnds", "LF"}}, LineEndChoice::UnixLf},
+        {{{"LineEnds", " crlf "}}, LineEndChoice::WindowsCrLf},
+        {{{"LineEnds", "Auto"}, {"UnixLines", "True"}}, LineEndChoice::AsEachFileHasThem},
+        // written before the three items: True forced LF, False was the only other way
+        {{{"UnixLines", "True"}}, LineEndChoice::UnixLf},
+        {{{"UnixLines", "False"}}, LineEndChoice::AsEachFileHasThem},
+        {{{"LineEnds", "sometimes"}}, LineEndChoice::WindowsCrLf}, // unreadable: the item stays
+    };
+    for (const Case& c : cases) {
+        FakeStore store;
+        for (const auto& [k, v] : c.stored)
+            store.set(k, v);
+        Preferences p;
+        p.lineEnds = LineEndChoice::WindowsCrLf;
+        ReadPreferences(store.lookup(), "/opt/q", '.', p);
+        EXPECT_EQ(p.lineEnds, c.expected) << testing::PrintToString(c.stored);
     }
 }
 

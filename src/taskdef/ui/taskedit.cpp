@@ -1,5 +1,6 @@
 #include "taskdef/ui/taskedit.h"
 
+#include "base/encoding.h"
 #include "base/filetypes.h"
 #include "ui/dialogs.h"
 #include "taskdef/calcstep.h"
@@ -512,7 +513,10 @@ TaskSettings TaskEdit::settings() const
     s.fileNameTemplate = bytes(d.Text_dm[2]->text());
     s.numberFrom = bytes(d.Text_dm[3]->text());
     s.numberTo = bytes(d.Text_dm[4]->text());
-    s.encoding = m_keptEncoding;
+
+    // UTF-8 is the default, which the plain 31 lines mean.
+    const std::string encoding = bytes(m_range->Combox_encoding->currentText());
+    s.encoding = encoding == Utf8Encoding().name() ? std::string() : encoding;
     return s;
 }
 
@@ -596,7 +600,13 @@ QStringList TaskEdit::showSettings(const TaskSettings& saved)
     for (int i = 0; i < 5; ++i)
         d.Text_dm[std::size_t(i)]->setText(text(*divideTexts[i]));
 
-    m_keptEncoding = saved.encoding;
+    // The encoding by its name as the list shows it; one it does not know is not shown.
+    QComboBox* encoding = m_range->Combox_encoding;
+    encoding->setCurrentIndex(0);
+    if (const TextEncoding* e = FindEncoding(saved.encoding))
+        encoding->setCurrentIndex(std::max(0, encoding->findText(QString::fromStdString(e->name()))));
+    else
+        notShown << QStringLiteral("encoding \"%1\"").arg(text(saved.encoding));
     updateAvailability();
 
     if (!notShown.isEmpty()) {

@@ -110,8 +110,6 @@ private:
     TaskEditWindow m_window;
     Outcome m_outcome = Outcome::Open;
     std::string m_targetPath;
-    // The encoding line of the saved settings, written back as it was.
-    std::string m_keptEncoding;
     bool m_restoringFocus = false;
 
     QStackedWidget* m_area = nullptr;

@@ -1,5 +1,7 @@
 #include "taskdef/ui/taskeditpages.h"
 
+#include "base/encoding.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -132,10 +134,20 @@ EditRangePage::EditRangePage(QWidget* parent)
     indented->addSpacing(24);
     indented->addWidget(ranges);
 
+    Combox_encoding = makeList(QStringLiteral("Combox_encoding"), this);
+    for (const std::string& name : EncodingNames())
+        Combox_encoding->addItem(QString::fromStdString(name));
+    auto* encoding = new QHBoxLayout;
+    encoding->addWidget(makeLabel(QStringLiteral("encoding of the files:"), this, QStringLiteral("Label_encoding")));
+    encoding->addWidget(Combox_encoding);
+    encoding->addStretch();
+
     auto* page = new QVBoxLayout(this);
     page->addWidget(Option1[0]);
     page->addWidget(Option1[1]);
     page->addLayout(indented);
+    page->addSpacing(8);
+    page->addLayout(encoding);
     page->addStretch();
 }
 

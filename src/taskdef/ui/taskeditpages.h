@@ -31,6 +31,9 @@ public:
     QLineEdit* Text_row = nullptr;
     QLineEdit* Text_column = nullptr;
     QCheckBox* Check2 = nullptr;             // "take the operating ranges out  "
+    // "encoding of the files:", the encodings a task may choose, UTF-8 first; it applies to
+    // every range choice.
+    QComboBox* Combox_encoding = nullptr;
 };
 
 // "Calculate": the result's shape and the calculation steps.

@@ -12,7 +12,7 @@
 namespace qm {
 
 bool loadtext(TextPane& pane, QWidget* parent, const QString& link, bool showHtml,
-              const QString& TempHtmlFile, QString& ShownFile)
+              const QString& TempHtmlFile, QString& ShownFile, const PaneReading& reading)
 {
     const std::string tag = link.toStdString();
     const std::string path = LinkPath(tag);
@@ -40,7 +40,7 @@ bool loadtext(TextPane& pane, QWidget* parent, const QString& link, bool showHtm
     }
 
     QString error;
-    if (!pane.loadPlainTextFile(source, error)) {
+    if (!pane.loadPlainTextFile(source, error, reading)) {
         dialogs().message(parent, error);
         return false;
     }

@@ -19,17 +19,33 @@
 #include <QTimer>
 
 #include <unistd.h>
+#include <optional>
+#include <utility>
 
 namespace qm {
 namespace {
 
-// CR LF and lone CR become LF in place, so that offsets in the kept text match the document's.
-// `afterCr` carries a CR at the end of one piece of a text to the next, whose LF then goes.
-void normaliseLineEnds(QString& text, bool& afterCr)
+// Which line ends end a row: every one (CR LF, CR, LF), or those of Run Task for a file read
+// with CR LF lines (CR LF and CR), and not yet known before the file's first line end.
+enum class RowEnds { Undecided, All, CrLfAndCr };
+
+// CR LF and lone CR become LF in place, so that offsets in the kept text match the document's; a
+// lone LF becomes LF too, or, where it ends no row, the line separator U+2028, a line break
+// inside a row. `afterCr` carries a CR at the end of one piece of a text to the next, whose LF
+// then goes.
+void normaliseLineEnds(QString& text, bool& afterCr, RowEnds& rows)
 {
     if (text.isEmpty())
         return;
-    if (!afterCr && !text.contains(QLatin1Char('\r')))
+    if (rows == RowEnds::Undecided) {
+        // The file's first line end decides, as Run Task takes it.
+        const qsizetype cr = text.indexOf(QLatin1Char('\r'));
+        const qsizetype lf = text.indexOf(QLatin1Char('\n'));
+        if (cr >= 0 || lf >= 0)
+            rows = lf >= 0 && (cr < 0 || lf < cr) ? RowEnds::All : RowEnds::CrLfAndCr;
+    }
+    const bool loneLfEndsRow = rows != RowEnds::CrLfAndCr;
+    if (!afterCr && !text.contains(QLatin1Char('\r')) && (loneLfEndsRow || !text.contains(QLatin1Char('\n'))))
         return;
     QChar* d = text.data();
     const qsizetype n = text.size();
@@ -40,9 +56,12 @@ void normaliseLineEnds(QString& text, bool& afterCr)
         if (c == QLatin1Char('\r')) {
             d[w++] = QLatin1Char('\n');
             cr = true;
+        } else if (c == QLatin1Char('\n')) {
+            if (!cr)
+                d[w++] = loneLfEndsRow ? c : QChar(QChar::LineSeparator);
+            cr = false;
         } else {
-            if (c != QLatin1Char('\n') || !cr)
-                d[w++] = c;
+            d[w++] = c;
             cr = false;
         }
     }
@@ -53,7 +72,23 @@ void normaliseLineEnds(QString& text, bool& afterCr)
 void normaliseLineEnds(QString& text)
 {
     bool afterCr = false;
-    normaliseLineEnds(text, afterCr);
+    RowEnds rows = RowEnds::All;
+    normaliseLineEnds(text, afterCr, rows);
+}
+
+// Qt's names of the encodings a task may choose (Windows' own code pages where a name means one
+// of several, as the run reads them).
+QByteArray QtEncodingName(const QString& name)
+{
+    static const std::pair<const char*, const char*> kNames[] = {
+        {"Windows-1252", "windows-1252"}, {"ISO-8859-1", "ISO-8859-1"}, {"ISO-8859-15", "ISO-8859-15"},
+        {"Windows-1251", "windows-1251"}, {"GBK", "GBK"},               {"GB18030", "GB18030"},
+        {"Big5", "windows-950"},          {"Shift_JIS", "windows-31j"}, {"EUC-KR", "windows-949"},
+    };
+    for (const auto& [ours, qt] : kNames)
+        if (name.compare(QLatin1String(ours), Qt::CaseInsensitive) == 0)
+            return qt;
+    return {};
 }
 
 // The document's text with its block separators as LF. Unlike toPlainText() it keeps a
@@ -72,6 +107,9 @@ QString documentText(const QTextDocument& document)
 // also where its bytes are not valid UTF-8. (A stateful decoder fed arbitrary pieces is not
 // exact there: it drops the byte after an invalid sequence split between two pieces, and keeps
 // a character cut off by the end of the file.)
+//
+// A file in another encoding, or a UTF-16 file, goes through one decoder that keeps what a
+// slice leaves incomplete for the next.
 struct FileSlices {
     QString path;
     QFile file;
@@ -80,8 +118,38 @@ struct FileSlices {
     bool first = true;
     // The text so far ended with a CR, so an LF starting the next slice ends no line.
     bool afterCr = false;
+    RowEnds rows = RowEnds::Undecided;
+    PaneReading reading;
+    std::optional<QStringDecoder> decoder; // for a file that is not UTF-8
 
-    explicit FileSlices(const QString& name) : path(name) {}
+    FileSlices(const QString& name, const PaneReading& r) : path(name), reading(r)
+    {
+        if (r.lineEnds == LineEndChoice::UnixLf)
+            rows = RowEnds::All;
+        else if (r.lineEnds == LineEndChoice::WindowsCrLf)
+            rows = RowEnds::CrLfAndCr;
+    }
+
+    // The first bytes of the file choose its decoder: a byte-order mark, else the encoding asked.
+    // Returns how many bytes the mark takes.
+    qsizetype chooseDecoder(const QByteArray& head)
+    {
+        if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
+            // The mark is taken off here; a second one is text.
+            decoder.emplace(head.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                            QStringConverter::Flag::ConvertInitialBom);
+            return 2;
+        }
+        if (head.startsWith("\xEF\xBB\xBF"))
+            return 0; // UTF-8, whose decoder passes over the mark
+        const QByteArray name = QtEncodingName(reading.encoding);
+        if (!name.isEmpty()) {
+            QStringDecoder d(name.constData());
+            if (d.isValid())
+                decoder.emplace(std::move(d));
+        }
+        return 0;
+    }
 
     // About `bytes` more of the file as text with LF line ends (empty when the bytes read so far
     // hold no ASCII byte yet); `atEnd` once the file is used up. False with `error` set when the
@@ -100,6 +168,22 @@ struct FileSlices {
         }
         buf.resize(kept + got);
         atEnd = got == 0 || file.atEnd();
+        if (first && buf.size() < 3 && !atEnd) {
+            pending = std::move(buf); // too little yet to tell a byte-order mark
+            return true;
+        }
+        if (first) {
+            const qsizetype mark = chooseDecoder(buf);
+            if (decoder)
+                buf.remove(0, mark);
+        }
+        if (decoder) {
+            // Another encoding: the decoder keeps a character cut at the end for the next slice.
+            slice = decoder->decode(QByteArrayView(buf.constData(), buf.size()));
+            first = false;
+            normaliseLineEnds(slice, afterCr, rows);
+            return true;
+        }
         qsizetype cut = buf.size();
         if (!atEnd) {
             qsizetype i = cut;
@@ -118,7 +202,7 @@ struct FileSlices {
                                                                  | QStringConverter::Flag::ConvertInitialBom);
         slice = decoder.decode(QByteArrayView(buf.constData(), cut));
         first = false;
-        normaliseLineEnds(slice, afterCr);
+        normaliseLineEnds(slice, afterCr, rows);
         return true;
     }
 };
@@ -308,9 +392,9 @@ QString TextPane::text() const
     return m_text;
 }
 
-bool TextPane::loadPlainTextFile(const QString& path, QString& error)
+bool TextPane::loadPlainTextFile(const QString& path, QString& error, const PaneReading& reading)
 {
-    auto file = std::make_unique<FileSlices>(path);
+    auto file = std::make_unique<FileSlices>(path, reading);
     // Only a regular file is opened, and never so that the open can wait: a named pipe nobody
     // writes to would hold the window.
     std::string openError;
@@ -478,6 +562,16 @@ void TextPane::mouseReleaseEvent(QMouseEvent* event)
 void GetCursorPos(const TextPane& hwnd5, std::int32_t& LineNo, std::int32_t& ColNo)
 {
     const qint64 offset = hwnd5.selectionEnd();
+    if (!hwnd5.isWrapped()) {
+        // Unwrapped, a row is a block of the document, a line break inside it (an LF that ends
+        // no row of the file) included, as Run Task counts rows and columns.
+        const QTextBlock block = hwnd5.document()->findBlock(static_cast<int>(offset));
+        if (block.isValid()) {
+            LineNo = static_cast<std::int32_t>(1 + block.blockNumber());
+            ColNo = static_cast<std::int32_t>(1 + offset - block.position());
+            return;
+        }
+    }
     LineNo = static_cast<std::int32_t>(1 + hwnd5.lineFromChar(offset));
     ColNo = static_cast<std::int32_t>(1 + offset - hwnd5.lineStartOf(offset));
 }

@@ -3,6 +3,8 @@
 // row and column refresh on the keys and buttons that move the caret.
 #pragma once
 
+#include "viewer/preferences.h"
+
 #include <QPlainTextEdit>
 #include <QString>
 
@@ -13,6 +15,16 @@
 namespace qm {
 
 struct FileSlices;
+
+// How a file is read into the pane, as Run Task reads it: which line ends end its rows (a lone LF
+// that ends no row is shown as a line break inside its row, which the row count does not count),
+// and its encoding.
+struct PaneReading {
+    LineEndChoice lineEnds = LineEndChoice::AsEachFileHasThem;
+    // A name of EncodingNames(); empty or unknown is UTF-8. A UTF-8 or UTF-16 byte-order mark
+    // at the file's start decides over it.
+    QString encoding;
+};
 
 class TextPane : public QPlainTextEdit {
     Q_OBJECT
@@ -29,11 +41,12 @@ public:
     // The same without a copy; valid until the pane's content next changes. After a long file
     // has been loaded the pane keeps no text beside its document, so the first call makes one.
     QStringView textView() const;
-    // Replaces the content with the file read as plain text (UTF-8). A long file is read a slice
-    // at a time as the slices are added, so no copy of the whole file is held beside the
-    // document. On failure to open or start reading, the pane is unchanged and `error` names the
-    // file; a read that fails later stops the loading with a message naming the file.
-    bool loadPlainTextFile(const QString& path, QString& error);
+    // Replaces the content with the file read as plain text, as `reading` says. A long file is
+    // read a slice at a time as the slices are added, so no copy of the whole file is held
+    // beside the document. On failure to open or start reading, the pane is unchanged and
+    // `error` names the file; a read that fails later stops the loading with a message naming
+    // the file.
+    bool loadPlainTextFile(const QString& path, QString& error, const PaneReading& reading = PaneReading());
     // True while the rest of a long text is still being added.
     bool isLoading() const { return m_loading; }
     // Adds the rest of a long text at once, with a busy cursor: for commands that need the whole
@@ -101,7 +114,8 @@ private:
     bool m_wasReadOnly = false;
 };
 
-// The caret's 1-based row (displayed lines) and column within its displayed line.
+// The caret's 1-based row and column within it: rows as Run Task counts them, or with wrapping on
+// the displayed lines.
 void GetCursorPos(const TextPane& hwnd5, std::int32_t& LineNo, std::int32_t& ColNo);
 
 } // namespace qm

@@ -87,6 +87,7 @@ private slots:
     void okChecks_data();
     void okChecks();
     void okWritesDefaultsAndSteps();
+    void encodingIsTheLineAfterTheThirtyOne();
     void eachControlWritesItsLine();
     void codesAreTheCheckedNumbers();
     void rangeModeFollowsOptionAndBoxes();
@@ -404,6 +405,38 @@ void TaskEditTest::okWritesDefaultsAndSteps()
     for (const std::string& l : lines)
         want += l + "\r\n";
     QCOMPARE(readAll(dir.filePath("t.ttp")), want);
+}
+
+// The encoding choice of the "Edit Range " tab: UTF-8 keeps the plain 31 lines, any other is the
+// 32nd; it is on offer whatever the range choice.
+void TaskEditTest::encodingIsTheLineAfterTheThirtyOne()
+{
+    QTemporaryDir dir;
+    ScriptedDialogs script;
+    TaskEdit dlg({}, nullptr, kSundayMorning);
+    dlg.setTarget(dir.filePath("t"));
+    auto* list = qobject_cast<QComboBox*>(control(dlg, "Combox_encoding"));
+    QVERIFY(list);
+    QCOMPARE(list->currentText(), QString("UTF-8"));
+    QVERIFY(list->isEnabled());
+    QVERIFY(list->count() >= 10 && list->findText("GBK") >= 0 && list->findText("Windows-1252") >= 0);
+    QVERIFY(click(dlg, "Check4"));
+    line(dlg, "Text1")->setText("EUR");
+    dlg.ok();
+    QCOMPARE(QString::fromStdString(readAll(dir.filePath("t.ttp"))).split("\r\n").size(), 32);
+
+    TaskEdit other({}, nullptr, kSundayMorning);
+    other.setTarget(dir.filePath("t"));
+    QVERIFY(click(other, "Option1(1)"));
+    auto* otherList = qobject_cast<QComboBox*>(control(other, "Combox_encoding"));
+    QVERIFY(otherList->isEnabled());
+    otherList->setCurrentIndex(otherList->findText("GBK"));
+    QVERIFY(click(other, "Check4"));
+    line(other, "Text1")->setText("EUR");
+    other.ok();
+    const QStringList lines = QString::fromStdString(readAll(dir.filePath("t.ttp"))).split("\r\n");
+    QCOMPARE(lines.size(), 33);
+    QCOMPARE(lines[31], QString("GBK"));
 }
 
 // Every control's value lands on its own line of the file, whichever page is chosen.
@@ -1037,7 +1070,7 @@ void TaskEditTest::tabOrderFollowsTheLayout()
     ScriptedDialogs script;
     TaskEdit dlg({}, nullptr, kSundayMorning);
     const QStringList pages[] = {
-        {"Option1(0)", "Option1(1)", "Text_row", "Text_column", "Check2"},
+        {"Option1(0)", "Option1(1)", "Text_row", "Text_column", "Check2", "Combox_encoding"},
         {"Check3", "Text_cal(0)", "Combox_cal(1)", "Combox_cal(2)", "Combox_cal(3)", "Command_cal(0)", "Text_cal(1)",
          "Command_cal(1)", "Text_cal(2)", "Command_cal(2)", "Text_cal(3)", "Command_cal(3)", "Text_cal(4)",
          "Command_cal(4)", "Text_cal(5)", "Command_cal(5)", "Text_cal(6)", "Text_cal(7)"},

@@ -49,7 +49,7 @@ private slots:
         p.DataPath = "/data, with comma/";
         p.windowState = kWindowNormal;
         p.split = 3300;
-        p.unixLines = true;
+        p.lineEnds = LineEndChoice::UnixLf;
         {
             SettingsStore store(ini());
             store.writePreferences(p, QStringLiteral("/work/dir"));

@@ -171,9 +171,14 @@ private slots:
         // character cut off by the end of the file.
         const QByteArray bytes = "\xEF\xBB\xBF" "a\r\n\xC3\xBC\xE6\x97\xA5\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xE6\x97\xA5"
                                  "\r\r\n\rb\r\xEF\xBB\xBF\xE6\x97\xA5\r\nq\xE6\x97q\xFF\r\x80\n\n\xF0\x9F";
-        QString expected = QString::fromUtf8(bytes);
-        expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        expected.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        // Every line end a row's end, or, as Run Task reads this file (its first line end is
+        // CR LF), a lone LF a break inside its row.
+        QString unix = QString::fromUtf8(bytes);
+        unix.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
+        QString asItIs = unix;
+        asItIs.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+        asItIs.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        unix.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("slices.txt"));
         QFile f(path);
@@ -183,11 +188,15 @@ private slots:
 
         for (int first = 1; first <= 8; ++first) {
             for (int step = 1; step <= 8; ++step) {
+              for (const LineEndChoice choice : {LineEndChoice::UnixLf, LineEndChoice::AsEachFileHasThem}) {
                 const QString sizes = QStringLiteral("first %1, step %2").arg(first).arg(step);
+                const QString& expected = choice == LineEndChoice::UnixLf ? unix : asItIs;
                 TextPane pane;
                 pane.setSliceSizes(first, step);
                 QString error;
-                QVERIFY(pane.loadPlainTextFile(path, error));
+                PaneReading reading;
+                reading.lineEnds = choice;
+                QVERIFY(pane.loadPlainTextFile(path, error, reading));
                 if (pane.isLoading()) {
                     QVERIFY2(pane.isReadOnly(), qPrintable(sizes));
                     QVERIFY2(expected.startsWith(pane.text()), qPrintable(sizes));
@@ -196,7 +205,9 @@ private slots:
                 }
                 QVERIFY2(!pane.isLoading() && !pane.isReadOnly(), qPrintable(sizes));
                 QCOMPARE(pane.text(), expected);
-                QCOMPARE(pane.toPlainText(), expected);
+                if (choice == LineEndChoice::UnixLf)
+                    QCOMPARE(pane.toPlainText(), expected);
+              }
             }
         }
 
@@ -226,6 +237,67 @@ private slots:
         QSignalSpy done(&pane, &TextPane::loadFinished);
         QVERIFY(done.wait(5000));
         QCOMPARE(pane.textView(), odd);
+    }
+
+    // A file is shown as Run Task reads it: its rows by the line-end choice, its characters by
+    // its task's encoding or its byte-order mark; the status bar counts rows as a range does.
+    void rowsAndEncodingsAsTheRunReadsThem()
+    {
+        struct Case {
+            const char* name;
+            QByteArray bytes;
+            LineEndChoice lineEnds;
+            const char* encoding;
+            QString shown;
+            qint64 offset; // where the caret goes
+            int row, column;
+        };
+        const QChar ls(QChar::LineSeparator);
+        const Case cases[] = {
+            {"CR LF first", "a\r\nb\nc\r\nd", LineEndChoice::AsEachFileHasThem, "",
+             QStringLiteral("a\nb") + ls + QStringLiteral("c\nd"), 4, 2, 3},
+            {"LF first", "a\nb\r\nc\rd", LineEndChoice::AsEachFileHasThem, "", QStringLiteral("a\nb\nc\nd"), 6, 4, 1},
+            {"forced CR LF on LF lines", "a\nb\n", LineEndChoice::WindowsCrLf, "",
+             QStringLiteral("a") + ls + QStringLiteral("b") + ls, 2, 1, 3},
+            {"forced LF", "a\r\nb\nc", LineEndChoice::UnixLf, "", QStringLiteral("a\nb\nc"), 4, 3, 1},
+            {"GBK", "\xD6\xD0\xCE\xC4\r\nx", LineEndChoice::AsEachFileHasThem, "GBK",
+             QStringLiteral("\u4E2D\u6587\nx"), 1, 1, 2},
+            {"Windows-1252", "caf\xE9 \x80", LineEndChoice::AsEachFileHasThem, "Windows-1252",
+             QStringLiteral("caf\u00E9 \u20AC"), 4, 1, 5},
+            {"Shift_JIS backslash", "\x83\x41\\", LineEndChoice::AsEachFileHasThem, "Shift_JIS",
+             QStringLiteral("\u30A2\\"), 1, 1, 2},
+            {"UTF-16 by its mark", QByteArray("\xFF\xFE" "a\0\r\0\n\0\xE9\0", 10), LineEndChoice::AsEachFileHasThem, "",
+             QStringLiteral("a\n\u00E9"), 2, 2, 1},
+            {"a UTF-8 mark decides over the task's encoding", "\xEF\xBB\xBF\xC3\xA9", LineEndChoice::AsEachFileHasThem,
+             "GBK", QStringLiteral("\u00E9"), 0, 1, 1},
+        };
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("f.txt"));
+        for (const Case& c : cases) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.bytes);
+            f.close();
+            for (int slice : {2, 1 << 20}) {
+                TextPane pane;
+                pane.setSliceSizes(slice, slice);
+                PaneReading reading;
+                reading.lineEnds = c.lineEnds;
+                reading.encoding = QString::fromLatin1(c.encoding);
+                QString error;
+                QVERIFY(pane.loadPlainTextFile(path, error, reading));
+                if (pane.isLoading()) {
+                    QSignalSpy done(&pane, &TextPane::loadFinished);
+                    QVERIFY(done.wait(5000));
+                }
+                QVERIFY2(pane.text() == c.shown, c.name);
+                pane.setSelStart(c.offset);
+                std::int32_t row = 0, column = 0;
+                GetCursorPos(pane, row, column);
+                QVERIFY2(row == c.row && column == c.column,
+                         qPrintable(QStringLiteral("%1: row %2 column %3").arg(QLatin1String(c.name)).arg(row).arg(column)));
+            }
+        }
     }
 
     void loadsAFileAsPlainText()
