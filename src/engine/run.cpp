@@ -112,7 +112,9 @@ RunSummary RunTaskFiles(const TaskSettings& settings, const TaskFileList& files,
 
     const bool sharded = options.shardCount >= 1;
     const int jobs = options.jobs > 0 ? options.jobs : AvailableCores();
-    const bool pooled = operation && jobs > 1 && files.size() > 1;
+    // A merge stays on one thread: its files all go into one output in list order, and handing
+    // each file's piece across costs more than the reading it would share.
+    const bool pooled = copies && jobs > 1 && files.size() > 1;
     RunOrder order;
     if (sharded || pooled)
         order = PlanRunOrder(files, EntryOutputOf(run.operation),
