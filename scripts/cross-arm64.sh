@@ -17,8 +17,11 @@ cmake --build "$build" --parallel "$(nproc)"
 # The tests once per processor path (_on_) are left out: arm64 has only the portable path, which
 # the tests run on anyway.
 exclude='_on_'
+# Without the kernel's binfmt support for arm64 nothing can start the runner as a program, so the
+# tests that do (the runner's, and the checks of its --help against the manual page and completion)
+# are left out too.
 if [ ! -e /proc/sys/fs/binfmt_misc/qemu-aarch64 ]; then
-  exclude='_on_|^Runner\.'
+  exclude='_on_|^Runner\.|^packaging_'
 fi
 cd "$build"
 QUILLMERE_TEST_TIME_SCALE=20 ctest --output-on-failure --parallel "$(nproc)" --timeout 1200 -E "$exclude"
