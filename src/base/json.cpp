@@ -243,8 +243,8 @@ private:
                 return fail("the text ends early");
             if (m_text[m_at++] != ':')
                 return fail("':' expected");
-            auto& member = value.members.emplace_back(std::move(name), JsonValue{});
-            if (!valueAt(member.second, depth + 1))
+            auto& member = value.members.emplace_back(JsonMember{std::move(name), JsonValue{}});
+            if (!valueAt(member.value, depth + 1))
                 return false;
             skipBlanks();
             if (m_at >= m_text.size())
