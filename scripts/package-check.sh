@@ -69,7 +69,9 @@ printf '%s\r\n' 1 '' '' 0 4 0 Left No No '' a A '' '' '' '' '' '' 0 '' '' '' '' 
   'divided file(*).txt' 00001 99999 >"$work/data/task/up.ttp"
 printf '%s\r\n' "$work/in/a.txt" >"$work/data/task/up.edt"
 out=$(quillmere-run --data-folder "$work/data" up)
-[ "$out" = "Vell down!" ] || fail "quillmere-run printed: $out"
+# A report line for the file, then the closing line.
+[ "$(printf '%s\n' "$out" | tail -n 1)" = "Vell down!" ] || fail "quillmere-run printed: $out"
+case $out in *'a.txt.modify" (13 bytes'*) ;; *) fail "the report names no result: $out" ;; esac
 [ "$(cat "$work/in/a.txt.modify")" = "$(printf 'Abc\r\nbAnAnA\r')" ] || fail "wrong result: $(od -c "$work/in/a.txt.modify")"
 status=0
 quillmere-run --bogus 2>/dev/null || status=$?
