@@ -71,6 +71,22 @@ std::vector<std::string> SplitLines(std::string_view input, bool unixLines)
     return lines;
 }
 
+// The byte-order mark a file opens with, taken off `bytes`: a UTF-8 one is not part of the first
+// line and comes back in front of the output; a UTF-16 file is converted, which the reference
+// here does not follow.
+enum class Mark { None, Utf8, Utf16 };
+
+Mark TakeMark(std::string_view& bytes)
+{
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        bytes.remove_prefix(3);
+        return Mark::Utf8;
+    }
+    if (bytes.starts_with("\xFE\xFF") || bytes.starts_with("\xFF\xFE"))
+        return Mark::Utf16;
+    return Mark::None;
+}
+
 // A choice among texts, or now and then the fuzzer's own.
 std::string Pick(fuzz::Input& in, std::initializer_list<const char*> texts)
 {
@@ -137,6 +153,7 @@ struct Expected {
     std::optional<std::string> merged;
     bool problem = false;
     bool divides = false;
+    bool utf16 = false; // an input or the file to insert is UTF-16: outputs are not compared
 };
 
 Expected Reference(const qm::TaskSettings& s, std::string_view input, std::string_view insertBytes,
@@ -146,6 +163,8 @@ Expected Reference(const qm::TaskSettings& s, std::string_view input, std::strin
     const Branch branch = BranchOf(s);
     if (branch == Branch::None)
         return e;
+    const Mark mark = TakeMark(input);
+    e.utf16 = mark == Mark::Utf16 || TakeMark(insertBytes) == Mark::Utf16;
     const std::vector<std::string> lines = SplitLines(input, unixLines);
     const std::string end = unixLines ? "\n" : "\r\n";
     const qm::RangeList rows = qm::ParseRangeSpec(s.rowRanges);
@@ -153,7 +172,7 @@ Expected Reference(const qm::TaskSettings& s, std::string_view input, std::strin
     const auto selected = [&](std::int64_t row) { return qm::RowSelected(rows, row); };
 
     // Every line through `treat`, unselected rows copied in place and dropped when taken out.
-    std::string out;
+    std::string out = mark == Mark::Utf8 ? "\xEF\xBB\xBF" : "";
     const auto perLine = [&](auto&& treat) {
         std::int64_t row = 0;
         for (const std::string& line : lines) {
@@ -312,6 +331,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const bool insertExists = settings.insertFilePath == insertFile.string();
     const Expected expected = Reference(settings, inputBytes, insertBytes, insertExists, unixLines);
+    if (expected.utf16)
+        return 0;
     const fs::path modified = work / "in.txt.modify";
     const fs::path merged = dataFolder / "outcome" / "merge" / "merge-application-file.txt";
     if (expected.problem && !expected.modified)
