@@ -64,7 +64,7 @@ std::string utcNow()
     const std::time_t seconds = static_cast<std::time_t>(us / 1000000);
     std::tm tm {};
     ::gmtime_r(&seconds, &tm);
-    char text[40];
+    char text[96]; // room for any int in each field, so the compiler sees nothing cut
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06lldZ", tm.tm_year + 1900, tm.tm_mon + 1,
                   tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<long long>(us % 1000000));
     return text;

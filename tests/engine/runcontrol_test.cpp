@@ -158,8 +158,9 @@ TEST(RunControl, AStopOfFilesRunAtOnceLeavesOnlyWholeResults)
         // shares its cores out; whatever they finished must be whole (checked below).
         EXPECT_LE(stopped.summary.files, 8);
         EXPECT_TRUE(stopped.problems.empty()) << testing::PrintToString(stopped.problems);
-        if (stopped.summary.files < 8)
+        if (stopped.summary.files < 8) {
             EXPECT_TRUE(stopped.mergeShown.empty());
+        }
 
         TaskFolder unstopped;
         for (const std::string& name : names)
