@@ -24,7 +24,7 @@ bool TextInForm(std::string_view text, const TextForm& form, std::string& out, s
     // Read and written through UTF-8: a byte that is not part of a UTF-8 character has no form.
     const std::size_t valid = ValidUtf8Prefix(text);
     if (valid < text.size()) {
-        missing.assign(text.substr(valid, 1));
+        missing.assign(1, text[valid]);
         return false;
     }
     out.append(text);
