@@ -221,6 +221,11 @@ pair "calculation vs mawk" 3 "$(run_task calc)" \
 pair "divide by rows vs split -l" 1 "$(run_task divide)" \
   "cd \"$out\" && split -l 100000 \"$big\" x"
 pair "merge 2000 files vs cat" 1 "$(run_task merge)" "cat \"$small\"/*.txt > \"$out/o\""
+# The run's record (checksums of every input and result, taken as they stream) against the same
+# run leaving none: at most 10 % more.
+pair "literal replace, recorded vs not" 0.91 "$(run_task replace1)" "$(run_task "--no-record replace1")"
+pair "calculation, recorded vs not" 0.91 "$(run_task calc)" "$(run_task "--no-record calc")"
+pair "merge 2000 files, recorded vs not" 0.91 "$(run_task merge)" "$(run_task "--no-record merge")"
 for kind in lf cp1252-utf8 cp1252 gbk-utf8 gbk; do
   f="$data/big-$kind.txt"; eol='\r\n'; label=$kind
   case $kind in
@@ -307,7 +312,7 @@ for line in "${results[@]:1}"; do
   # Every job without a regular expression is also held against cat copying its input (the
   # merge's own pair is that comparison).
   ref=$cat_time
-  case $name in regex*) ref=;; merge*) ref=$t;; esac
+  case $name in regex*) ref=;; *"recorded vs not") ref=;; merge*) ref=$t;; esac
   # The legacy encodings are also held to 1.5 times the same job on UTF-8.
   u=
   case $name in *", Windows-1252 vs"* | *", GBK vs"*) u=${utf8_time[${name%% vs*}]:-};; esac

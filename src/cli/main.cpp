@@ -94,6 +94,7 @@ struct Arguments {
     std::string verifyPath;
     std::string removePath;
     bool rerunChanged = false;
+    bool noRecord = false; // a run leaving no record, for the benchmark
     std::string task;
     bool haveTask = false;
     int shardIndex = 0;
@@ -133,7 +134,7 @@ const char kJobsWanted[] = "--jobs needs a number N from 1 to 1024";
 // Long options without a short form; values past any character so getopt_long cannot confuse them.
 enum LongOnly : int {
     kDataFolder = 256, kUnixLines, kLineEnds, kEncoding, kJobs, kShard, kJoinShards, kSettings, kFiles, kList,
-    kDryRun, kQuiet, kReport, kRuns, kVerify, kRemoveOutputs, kRerunChanged
+    kDryRun, kQuiet, kReport, kRuns, kVerify, kRemoveOutputs, kRerunChanged, kNoRecord
 };
 
 constexpr option kOptions[] = {
@@ -154,6 +155,8 @@ constexpr option kOptions[] = {
     {"verify", required_argument, nullptr, kVerify},
     {"remove-outputs", required_argument, nullptr, kRemoveOutputs},
     {"rerun-changed", no_argument, nullptr, kRerunChanged},
+    // Not in the help: the benchmark's way to time the record's cost.
+    {"no-record", no_argument, nullptr, kNoRecord},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -223,6 +226,9 @@ std::string parseArguments(int argc, char** argv, Arguments& args)
             break;
         case kRerunChanged:
             args.rerunChanged = true;
+            break;
+        case kNoRecord:
+            args.noRecord = true;
             break;
         case kShard: {
             const std::string_view text = ::optarg;
@@ -479,10 +485,11 @@ int run(const Arguments& args)
     const qm::TextEncoding* encoding = qm::FindEncoding(args.encoding.empty() ? settings.encoding : args.encoding);
     qm::RunPreview preview(files, dataFolder, args.lineEnds, encoding ? *encoding : qm::Utf8Encoding());
     qm::RunRecorder recorder;
-    options.sink = args.dryRun ? static_cast<qm::OutputSink*>(&preview) : &recorder;
+    const bool recorded = !args.dryRun && !args.noRecord;
+    options.sink = args.dryRun ? static_cast<qm::OutputSink*>(&preview) : recorded ? &recorder : nullptr;
     const std::string started = qm::RecordTimeNow();
     std::vector<qm::RecordedInput> inputs;
-    if (!args.dryRun)
+    if (recorded)
         inputs = qm::LookAtInputs(files, false);
     options.jobs = args.jobs;
     qm::RunSummary summary = qm::RunTaskFiles(settings, files, dataFolder,
@@ -490,7 +497,7 @@ int run(const Arguments& args)
     progress.clear();
     if (args.dryRun) {
         qm::PrintPreview(preview, stdout);
-    } else {
+    } else if (recorded) {
         const qm::RunRecord record = qm::RecordOfRun(recordTask(args), started, settings, options, summary,
                                                      std::move(inputs), recorder);
         std::string recordPath;

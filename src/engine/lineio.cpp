@@ -808,7 +808,7 @@ void LineWriter::writeRaw(const char* data, std::size_t size)
     if (m_errno != 0 || m_fd < 0)
         return;
     if (m_hashValid)
-        XXH3_64bits_update(m_hash.get(), data, size);
+        ChecksumUpdate(m_hash.get(), data, size);
     const WriteFunction write = g_write.load(std::memory_order_relaxed);
     while (size > 0) {
         ssize_t put = write(m_fd, data, size);

@@ -25,7 +25,7 @@
 #include "base/encoding.h"
 #include "engine/textform.h"
 
-#include <xxhash.h>
+#include "engine/checksum.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -144,7 +144,7 @@ void RunContext::readData(std::uint64_t offset, const char* data, std::size_t si
     if (!m_hashing || offset > m_hashed || offset + size <= m_hashed)
         return;
     const std::size_t skip = static_cast<std::size_t>(m_hashed - offset);
-    XXH3_64bits_update(m_hash.get(), data + skip, size - skip);
+    ChecksumUpdate(m_hash.get(), data + skip, size - skip);
     m_hashed = offset + size;
 }
 

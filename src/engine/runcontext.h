@@ -13,7 +13,7 @@
 
 #include <atomic>
 #include <memory>
-#include <xxhash.h>
+#include "engine/checksum.h"
 #include <cstdint>
 #include <functional>
 #include <memory>

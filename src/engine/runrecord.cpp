@@ -8,7 +8,7 @@
 #include "engine/datafolder.h"
 #include "engine/divide.h"
 
-#include <xxhash.h>
+#include "engine/checksum.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -241,7 +241,7 @@ bool FileChecksum(const std::string& path, std::string& checksum, std::uint64_t*
         }
         if (got == 0)
             break;
-        XXH3_64bits_update(state.get(), buffer.get(), static_cast<std::size_t>(got));
+        ChecksumUpdate(state.get(), buffer.get(), static_cast<std::size_t>(got));
         total += static_cast<std::uint64_t>(got);
     }
     ::close(fd);

@@ -209,3 +209,33 @@ TEST(RunRecord, ChecksumsTakenWhileRunningAreThoseOfTheFiles)
             }
     }
 }
+
+// The values records hold are XXH3-64 as every earlier version wrote them, whichever vector unit
+// computes them: a record written before still verifies.
+TEST(RunRecord, ChecksumsKeepTheirValues)
+{
+    TaskFolder folder;
+    std::string longText(300000, ' ');
+    for (std::size_t i = 0; i < longText.size(); ++i)
+        longText[i] = "0123456789 abc\r\n"[i % 16];
+    const std::pair<std::string, const char*> cases[] = {
+        {"Vell down!\r\n", "d4b479058f94d7ce"},
+        {longText, "e3b26ecbee4b3ab5"},
+    };
+    for (const auto& [text, expected] : cases) {
+        folder.write("a.txt", text);
+        std::string checksum, error;
+        ASSERT_TRUE(qm::FileChecksum(folder.path("a.txt"), checksum, nullptr, error)) << error;
+        EXPECT_EQ(checksum, expected);
+        // Taken as a run reads the file and writes its unchanged copy.
+        qm::TaskSettings settings;
+        settings.pageCode = "4";
+        settings.find1 = "\x01";
+        settings.replace1 = "x";
+        const qm::RunRecord record = recordedRun(folder, settings, {"a.txt"});
+        ASSERT_EQ(record.inputs.size(), 1u);
+        EXPECT_EQ(record.inputs[0].checksum, expected);
+        ASSERT_EQ(record.outputs.size(), 1u);
+        EXPECT_EQ(record.outputs[0].checksum, expected);
+    }
+}
