@@ -454,6 +454,7 @@ int run(const Arguments& args)
     const bool report = !args.quiet && !args.dryRun;
     qm::ProgressLine progress(!args.quiet);
     std::string jsonLines;
+    std::vector<qm::FileReport> dryRunReports; // the preview completes them once the run ends
     qm::RunCallbacks callbacks;
     callbacks.bytes = [&](const qm::RunProgress& p) { progress.show(p); };
     callbacks.problem = [&](const std::string& message) {
@@ -468,7 +469,9 @@ int run(const Arguments& args)
         std::fflush(stdout);
     };
     callbacks.fileDone = [&](const qm::FileReport& file) {
-        if (!args.reportPath.empty())
+        if (!args.reportPath.empty() && args.dryRun)
+            dryRunReports.push_back(file);
+        else if (!args.reportPath.empty())
             jsonLines += qm::FileReportJson(file) + "\n";
         if (!report)
             return;
@@ -497,6 +500,7 @@ int run(const Arguments& args)
     progress.clear();
     if (args.dryRun) {
         qm::PrintPreview(preview, stdout);
+        jsonLines = qm::PreviewReportLines(dryRunReports, preview);
     } else if (recorded) {
         const qm::RunRecord record = qm::RecordOfRun(recordTask(args), started, settings, options, summary,
                                                      std::move(inputs), recorder);

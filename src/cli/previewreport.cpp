@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "cli/previewreport.h"
 
+#include "engine/report.h"
+
 #include <cinttypes>
+#include <map>
 #include <string>
 
 namespace qm {
@@ -31,7 +34,87 @@ const MergePiece* pieceOf(const MergePreview& merge, const std::string& input, s
     return nullptr;
 }
 
+std::string jsonText(const std::optional<std::string>& text)
+{
+    return text ? ReportJsonString(*text) : std::string("null");
+}
+
+std::string jsonText(const std::string& text)
+{
+    return text.empty() ? std::string("null") : ReportJsonString(text);
+}
+
+std::string previewJson(const FilePreview& file, const MergePreview& merge)
+{
+    const bool copy = !file.copyPath.empty();
+    std::string out = ",\"dryRun\":true,\"preview\":{\"wouldWrite\":";
+    std::size_t position = 0;
+    const MergePiece* piece = merge.path.empty() ? nullptr : pieceOf(merge, file.input, position);
+    out += file.written() || piece ? "true" : "false";
+    out += ",\"copy\":" + jsonText(file.copyPath);
+    const auto count = [&](const char* name, std::int64_t value) {
+        out += ",\"";
+        out += name;
+        out += "\":" + (copy ? std::to_string(value) : std::string("null"));
+    };
+    count("inputLines", file.inputLines);
+    count("copyLines", file.copyLines);
+    count("changedLines", file.changedLines);
+    out += ",\"changes\":[";
+    for (std::size_t i = 0; i < file.changes.size(); ++i) {
+        const PreviewChange& change = file.changes[i];
+        out += i == 0 ? "{\"row\":" : ",{\"row\":";
+        out += std::to_string(change.row) + ",\"before\":" + jsonText(change.before)
+            + ",\"after\":" + jsonText(change.after) + "}";
+    }
+    out += "]";
+    count("moreChanges", file.changedLines - static_cast<std::int64_t>(file.changes.size()));
+    out += ",\"partFolder\":" + jsonText(file.partFolder);
+    out += ",\"newFolder\":";
+    out += file.partFolderCreated ? "true" : "false";
+    out += ",\"partFiles\":[";
+    for (std::size_t i = 0; i < file.parts.size(); ++i) {
+        const PreviewPart& part = file.parts[i];
+        out += i == 0 ? "{\"path\":" : ",{\"path\":";
+        out += ReportJsonString(part.path) + ",\"lines\":" + std::to_string(part.lines)
+            + ",\"bytes\":" + std::to_string(part.bytes) + "}";
+    }
+    out += "],\"merge\":";
+    if (piece)
+        out += "{\"position\":" + std::to_string(position) + ",\"lines\":" + std::to_string(piece->lines)
+            + ",\"bytes\":" + std::to_string(piece->bytes) + "}";
+    else
+        out += "null";
+    return out + "}";
+}
+
 } // namespace
+
+std::string PreviewReportLines(const std::vector<FileReport>& reports, const RunPreview& preview)
+{
+    std::map<std::string, const FilePreview*> byInput;
+    for (const FilePreview& file : preview.files())
+        byInput.emplace(file.input, &file);
+    const MergePreview& merge = preview.merge();
+    std::string lines;
+    for (const FileReport& report : reports) {
+        const auto found = byInput.find(report.input);
+        lines += FileReportJson(report, found == byInput.end() ? std::string() : previewJson(*found->second, merge))
+            + "\n";
+    }
+    if (!merge.path.empty()) {
+        lines += "{\"merge\":{\"path\":" + ReportJsonString(merge.path) + ",\"files\":[";
+        for (std::size_t i = 0; i < merge.pieces.size(); ++i) {
+            const MergePiece& piece = merge.pieces[i];
+            lines += i == 0 ? "{\"input\":" : ",{\"input\":";
+            lines += ReportJsonString(piece.input) + ",\"lines\":" + std::to_string(piece.lines)
+                + ",\"bytes\":" + std::to_string(piece.bytes) + "}";
+        }
+        lines += "],\"lines\":" + std::to_string(merge.lines) + ",\"bytes\":" + std::to_string(merge.bytes)
+            + "}}\n";
+    }
+    return lines;
+}
 
 void PrintPreview(const RunPreview& preview, std::FILE* out)
 {

@@ -141,7 +141,14 @@ void appendCount(std::string& out, const char* name, std::int64_t value)
 
 } // namespace
 
-std::string FileReportJson(const FileReport& report)
+std::string ReportJsonString(std::string_view text)
+{
+    std::string out;
+    appendJsonString(out, text);
+    return out;
+}
+
+std::string FileReportJson(const FileReport& report, std::string_view members)
 {
     std::string out = "{\"input\":";
     appendJsonString(out, report.input);
@@ -164,6 +171,7 @@ std::string FileReportJson(const FileReport& report)
     }
     out += "],\"stopped\":";
     out += report.stopped ? "true" : "false";
+    out += members;
     out += "}";
     return out;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace qm {
 
@@ -32,6 +33,10 @@ std::string SizeText(std::uint64_t bytes);
 // "changedLines":…,"replacements":…,"parts":…,"mergedLines":…,"problems":[…],"stopped":…}; a
 // count that does not apply is null. Texts that are not valid UTF-8 have each such byte written
 // as U+FFFD, so that the line stays valid JSON.
-std::string FileReportJson(const FileReport& report);
+// `members`, when given, are more members written before the closing brace (",\"name\":…").
+std::string FileReportJson(const FileReport& report, std::string_view members = {});
+
+// The text as a JSON string of the report, quotes included, invalid UTF-8 as U+FFFD.
+std::string ReportJsonString(std::string_view text);
 
 } // namespace qm

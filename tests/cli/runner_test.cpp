@@ -1,4 +1,5 @@
 // quillmere-run as a user calls it: its two forms, its output, its exit codes.
+#include "base/json.h"
 #include "base/simd.h"
 #include "taskdef/tasksettings.h"
 
@@ -503,6 +504,84 @@ TEST_F(Runner, ADryRunPrintsWhatTheRunWouldWriteAndWritesNothing)
     EXPECT_EQ(m.out, path("in/a.txt") + ": would be merged as file 1: 3 lines, 15 bytes\n"
                   + path("in/b.txt") + ": would be merged as file 2: 1 lines, 6 bytes\n"
                   "merge: would write " + mergeFile + ": 2 files, 4 lines, 21 bytes\nVell down!\n");
+}
+
+// The report file of a dry run: the run's line for each file and what it would write, parts and
+// the merge's order included; it is the only file the dry run makes.
+TEST_F(Runner, ADryRunReportFileSaysWhatWouldBeWritten)
+{
+    writeFile(path("in/a.txt"), "abc\r\nxyz\r\n");
+    writeFile(path("in/b.txt"), "b\r\n");
+    qm::TaskSettings divide;
+    divide.pageCode = "6";
+    divide.divideMergeCode = "1";
+    divide.rowsPerFile = "1";
+    qm::TaskSettings merge;
+    merge.pageCode = "6";
+    merge.divideMergeCode = "5";
+    saveTask("r", replaceTask(), {"in/a.txt", "in/missing.txt"});
+    saveTask("d", divide, {"in/a.txt"});
+    saveTask("m", merge, {"in/b.txt", "in/a.txt"});
+    const std::string report = path("report.jsonl");
+    const auto lines = [&](const std::string& task) {
+        fs::remove(report);
+        std::vector<std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(path("in")))
+            files.push_back(entry.path().string());
+        run("--dry-run --data-folder " + shellQuote(path("data")) + " --report=" + shellQuote(report) + " " + task);
+        std::vector<std::string> after;
+        for (const auto& entry : fs::recursive_directory_iterator(path("in")))
+            after.push_back(entry.path().string());
+        EXPECT_EQ(after, files);
+        EXPECT_FALSE(fs::exists(path("data/runs")));
+        EXPECT_FALSE(fs::exists(path("data/outcome")));
+        std::vector<qm::JsonValue> values;
+        std::string text = readFile(report), error;
+        for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+            qm::JsonValue& value = values.emplace_back();
+            EXPECT_TRUE(qm::ParseJson(text.substr(start, end + 1 - start), value, error)) << error;
+        }
+        return values;
+    };
+    const auto member = [](const qm::JsonValue& v, std::initializer_list<const char*> names) {
+        const qm::JsonValue* at = &v;
+        for (const char* name : names) {
+            at = at ? at->find(name) : nullptr;
+        }
+        static const qm::JsonValue none;
+        return at ? *at : none;
+    };
+
+    auto r = lines("r");
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(member(r[0], {"replacements"}).number, 1);
+    EXPECT_TRUE(member(r[0], {"dryRun"}).boolean);
+    EXPECT_TRUE(member(r[0], {"preview", "wouldWrite"}).boolean);
+    EXPECT_EQ(member(r[0], {"preview", "copy"}).text, path("in/a.txt.modify"));
+    EXPECT_EQ(member(r[0], {"preview", "changedLines"}).number, 1);
+    const qm::JsonValue changes = member(r[0], {"preview", "changes"});
+    ASSERT_EQ(changes.items.size(), 1u);
+    EXPECT_EQ(member(changes.items[0], {"row"}).number, 1);
+    EXPECT_EQ(member(changes.items[0], {"before"}).text, "abc");
+    EXPECT_EQ(member(changes.items[0], {"after"}).text, "Abc");
+    EXPECT_EQ(member(r[1], {"problems"}).items.size(), 1u);
+    EXPECT_FALSE(member(r[1], {"preview", "wouldWrite"}).boolean);
+
+    auto d = lines("d");
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_TRUE(member(d[0], {"preview", "newFolder"}).boolean);
+    const qm::JsonValue parts = member(d[0], {"preview", "partFiles"});
+    ASSERT_EQ(parts.items.size(), 2u);
+    EXPECT_EQ(member(parts.items[1], {"lines"}).number, 1);
+
+    auto m = lines("m");
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_EQ(member(m[1], {"preview", "merge", "position"}).number, 2);
+    const qm::JsonValue joined = member(m[2], {"merge", "files"});
+    ASSERT_EQ(joined.items.size(), 2u);
+    EXPECT_EQ(member(joined.items[0], {"input"}).text, path("in/b.txt"));
+    EXPECT_EQ(member(joined.items[1], {"bytes"}).number, 10);
+    EXPECT_EQ(member(m[2], {"merge", "lines"}).number, 3);
 }
 
 namespace {
