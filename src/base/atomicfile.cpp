@@ -152,7 +152,12 @@ mode_t CurrentUmask()
 
 mode_t ResultMode(mode_t inputMode)
 {
-    return inputMode & 0777 & ~CurrentUmask();
+    return ResultMode(inputMode, CurrentUmask());
+}
+
+mode_t ResultMode(mode_t inputMode, mode_t umask)
+{
+    return inputMode & 0777 & ~umask;
 }
 
 namespace {
@@ -240,7 +245,8 @@ bool AtomicFile::create(const std::string& destination, AtLink atLink, std::stri
     m_requested = destination;
     m_target = destination;
     struct stat st {};
-    bool exists = ::lstat(m_target.c_str(), &st) == 0;
+    // What stands at the destination matters only for a link to follow or bits to keep.
+    bool exists = (atLink == AtLink::Follow || mode < 0) && ::lstat(m_target.c_str(), &st) == 0;
     if (exists && S_ISLNK(st.st_mode) && atLink == AtLink::Follow) {
         if (char* real = ::realpath(m_target.c_str(), nullptr)) {
             m_target = real;
@@ -338,23 +344,21 @@ bool AtomicFile::commit(std::string& error, Sync sync)
 // but the descriptor (and a hidden name in m_tempPath), which commit() discards.
 int AtomicFile::commitUnnamed()
 {
-    struct stat st {};
-    if (::lstat(m_target.c_str(), &st) != 0 && errno == ENOENT) {
-        // Nothing stands there: the finished file takes the name at once.
-        if (linkUnnamed(m_target)) {
-            m_unnamed = false;
-            const int fd = m_fd;
-            m_fd = -1;
-            if (::close(fd) != 0) {
-                const int err = errno;
-                ::unlink(m_target.c_str());
-                return err;
-            }
-            return 0;
+    // Where nothing stands yet the finished file takes the name at once; where something does,
+    // the link fails and the file takes a hidden name to be renamed over it.
+    if (linkUnnamed(m_target)) {
+        m_unnamed = false;
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0) {
+            const int err = errno;
+            ::unlink(m_target.c_str());
+            return err;
         }
-        if (errno != EEXIST)
-            return commitByCopy();
+        return 0;
     }
+    if (errno != EEXIST)
+        return commitByCopy();
     const std::string prefix = hiddenPrefix(m_target);
     for (int attempt = 0; attempt < 32; ++attempt) {
         std::string name = prefix + "qm" + randomSuffix() + ownSuffix();

@@ -15,6 +15,8 @@ mode_t CurrentUmask();
 // The permission bits of a result made from a file of mode `inputMode`, as cp gives a new copy:
 // the read, write and execute bits less the umask (set-id and sticky bits are never passed on).
 mode_t ResultMode(mode_t inputMode);
+// The same with the umask given (a run reads it once rather than for every result).
+mode_t ResultMode(mode_t inputMode, mode_t umask);
 
 // Temporary names are ".<name>.qm<six letters or digits>-<pid>-<tag>", the tag telling this
 // machine and its boot. Removes from `folder` (once per folder and process) every regular file

@@ -55,9 +55,14 @@ std::string NonRegularKind(const std::string& path)
 
 int OpenRegularFile(const std::string& path, std::string& error)
 {
+    struct stat st {};
+    return OpenRegularFile(path, error, st);
+}
+
+int OpenRegularFile(const std::string& path, std::string& error, struct stat& st)
+{
     // Looked at before the open, so that no pipe or device is ever opened; and again after it,
     // in case the name was given to something else in between.
-    struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
         if (const char* kind = kindOf(st.st_mode)) {
             error = notRegular(path, kind);
@@ -79,9 +84,8 @@ int OpenRegularFile(const std::string& path, std::string& error)
         ::close(fd);
         return -1;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // Opened read-only with no other status flag, so clearing them all clears O_NONBLOCK.
+    ::fcntl(fd, F_SETFL, 0);
     return fd;
 }
 

@@ -456,7 +456,8 @@ int run(const Arguments& args)
     std::string jsonLines;
     std::vector<qm::FileReport> dryRunReports; // the preview completes them once the run ends
     qm::RunCallbacks callbacks;
-    callbacks.bytes = [&](const qm::RunProgress& p) { progress.show(p); };
+    if (progress.enabled())
+        callbacks.bytes = [&](const qm::RunProgress& p) { progress.show(p); };
     callbacks.problem = [&](const std::string& message) {
         progress.clear();
         std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());

@@ -15,6 +15,8 @@ public:
     // `enabled` false draws nothing (--quiet); a terminal is needed besides.
     explicit ProgressLine(bool enabled);
 
+    // Whether a line is drawn at all (the run need not count its bytes otherwise).
+    bool enabled() const { return m_enabled; }
     void show(const RunProgress& progress);
     // Takes the line away (before a message, and at the end).
     void clear();

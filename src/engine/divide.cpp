@@ -164,14 +164,14 @@ private:
 
 // The permission bits of a new part folder: those of the input's folder, less the write bits the
 // umask removes (a folder others may read stays readable, one they may not read stays closed).
-mode_t partFolderMode(const std::string& folder)
+mode_t partFolderMode(const std::string& folder, mode_t umask)
 {
     const std::size_t slash = folder.rfind('/');
     const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
     struct stat st {};
     if (::stat(parent.c_str(), &st) != 0)
-        return 0777 & ~CurrentUmask();
-    return st.st_mode & 0777 & ~(CurrentUmask() & 0222);
+        return 0777 & ~umask;
+    return st.st_mode & 0777 & ~(umask & 0222);
 }
 
 // Creates the part folder when missing. False, after reporting, when it cannot be had.
@@ -197,7 +197,7 @@ bool preparePartFolder(const DivideContext& context, const std::string& input, s
             err = EEXIST;
         }
     } else {
-        const mode_t mode = partFolderMode(folder);
+        const mode_t mode = partFolderMode(folder, context.umask);
         // mkdir applies the whole umask, which can only narrow the bits; they are set exactly after.
         if (::mkdir(folder.c_str(), mode) == 0) {
             ::chmod(folder.c_str(), mode);
@@ -234,7 +234,7 @@ std::unique_ptr<LineWriter> startPart(const DivideContext& context, const std::s
     writer->setSink(context.sink);
     writer->setForm(form);
     std::string error;
-    if (!writer->create(path, error, static_cast<int>(ResultMode(inputMode)))) {
+    if (!writer->create(path, error, static_cast<int>(ResultMode(inputMode, context.umask)))) {
         context.problem(error);
         ok = false;
         return nullptr;
@@ -575,6 +575,7 @@ public:
         m_context.encoding = run.encoding;
         m_context.watch = &run;
         m_context.sink = run.options.sink;
+        m_context.umask = run.umask;
         m_context.isInput = [&run](const std::string& path) { return run.isInput(path); };
         m_context.problem = [&run](const std::string& message) { run.problem(message); };
         m_context.wrote = [&run](const std::string& path, std::uint64_t bytes) { run.wrote(path, bytes); };

@@ -9,6 +9,7 @@
 // most kMaxOpenParts at a time, the input being read once per group of parts.
 #pragma once
 
+#include "base/atomicfile.h"
 #include "engine/columns.h"
 #include "engine/lineio.h"
 #include "engine/ranges.h"
@@ -72,6 +73,7 @@ struct DivideContext {
     const TextEncoding* encoding = &Utf8Encoding(); // unless a file's byte-order mark says otherwise
     ReadWatch* watch = nullptr; // given to the readers of the input
     OutputSink* sink = nullptr; // a preview's: no part or folder is made, the parts go to it
+    mode_t umask = CurrentUmask(); // the run's, left out of the parts' and folders' bits
     // True when a destination path names one of the run's inputs: that part is not written.
     std::function<bool(const std::string& path)> isInput;
     std::function<void(const std::string& message)> problem;

@@ -71,13 +71,13 @@ bool LineReader::open(const std::string& path, std::string& error)
     m_error.clear();
     m_stopped = false;
     // A named pipe or a device in the list is reported for that file, never read.
-    m_fd = OpenRegularFile(path, error);
+    struct stat st {};
+    m_fd = OpenRegularFile(path, error, st);
     if (m_fd < 0) {
         m_error = error;
         return false;
     }
-    struct stat st {};
-    m_mode = ::fstat(m_fd, &st) == 0 ? st.st_mode : 0;
+    m_mode = st.st_mode;
     // Worth a system call only where read-ahead can matter.
     if (st.st_size >= (8 << 20))
         ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -82,7 +82,7 @@ struct CopyFile {
         changed = 0;
         writer.setForm(reader.form());
         // The copy has its input's permission bits, from its first byte.
-        if (writer.create(destination, error, static_cast<int>(ResultMode(reader.mode()))))
+        if (writer.create(destination, error, static_cast<int>(ResultMode(reader.mode(), run.umask))))
             return true;
         run.problem(error);
         return false;

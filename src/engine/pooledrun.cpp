@@ -37,7 +37,7 @@ struct Slot {
 class Pool {
 public:
     explicit Pool(const PooledRun& p)
-        : m_p(p), m_count(p.entries.size()), m_window(static_cast<std::size_t>(p.workers) * 2 + 2),
+        : m_p(p), m_count(p.entries.size()), m_window(windowOf(p)),
           m_slots(new Slot[p.entries.size()]), m_finished(p.files.size(), 0)
     {
     }
@@ -45,6 +45,13 @@ public:
     PooledOutcome run();
 
 private:
+    // A merge's pieces wait in memory, so few may; a copy leaves only its report waiting.
+    static std::size_t windowOf(const PooledRun& p)
+    {
+        const std::size_t workers = static_cast<std::size_t>(p.workers);
+        return p.merge ? workers * 2 + 2 : std::max<std::size_t>(workers * 4, 256);
+    }
+
     void work();
     std::size_t nextStartable();
     void passOn(Slot& slot, std::size_t entry);
@@ -64,6 +71,10 @@ private:
     std::condition_variable m_fileDone;    // for the coordinating thread
     std::size_t m_passed = 0;              // slots passed on
     std::size_t m_scanFrom = 0;            // no waiting slot before this one
+    // Wake-ups are given only to whom waits: the workers waiting for a file to take, and the
+    // slot the coordinating thread waits for (kNone when it does not wait).
+    int m_idleWorkers = 0;
+    std::size_t m_awaited = kNone;
     bool m_closing = false;
     std::vector<std::unique_ptr<LineWriter>> m_freePieces;
     std::string m_scratchFolder;
@@ -111,7 +122,11 @@ void Pool::work()
         std::unique_ptr<LineWriter> piece;
         {
             std::unique_lock lock(m_mutex);
-            m_workChanged.wait(lock, [&] { return m_closing || (position = nextStartable()) != kNone; });
+            while (!m_closing && (position = nextStartable()) == kNone) {
+                ++m_idleWorkers;
+                m_workChanged.wait(lock);
+                --m_idleWorkers;
+            }
             if (m_closing)
                 return;
             m_slots[position].state = Slot::State::Running;
@@ -138,20 +153,27 @@ void Pool::work()
             slot.report = context.takeReport();
         }
         current = nullptr;
+        bool awaited = false, idle = false;
         {
             std::lock_guard lock(m_mutex);
             slot.piece = std::move(piece);
             slot.state = Slot::State::Done;
             m_finished[entry] = 1;
+            awaited = m_awaited == position;
+            // A file of the same group may wait for this one.
+            idle = m_idleWorkers > 0;
         }
-        m_fileDone.notify_one();
+        if (awaited)
+            m_fileDone.notify_one();
+        if (idle)
+            m_workChanged.notify_all();
     }
 }
 
 // On the coordinating thread: what the file did, where one run after another reports it.
 void Pool::passOn(Slot& slot, std::size_t entry)
 {
-    m_p.run.beginFile(static_cast<int>(entry));
+    m_p.run.beginFile(static_cast<int>(entry), false);
     // A merge's file that the stop reached adds nothing: the merge is dropped unfinished.
     if (m_p.merge && !slot.stopped)
         m_p.merge->appendPiece(m_p.files[entry], *slot.piece, slot.opened, slot.mode, std::move(slot.report));
@@ -203,6 +225,7 @@ PooledOutcome Pool::run()
         {
             std::unique_lock lock(m_mutex);
             while (slot.state != Slot::State::Done) {
+                m_awaited = position;
                 if (!bytes) {
                     m_fileDone.wait(lock);
                     continue;
@@ -212,6 +235,7 @@ PooledOutcome Pool::run()
                 reportBytes(position, passedBytes);
                 lock.lock();
             }
+            m_awaited = kNone;
         }
         // A stop asked for by now comes before this file, as it would one file after another
         // (a finished copy stands all the same, and is reported after the stop).
@@ -231,11 +255,14 @@ PooledOutcome Pool::run()
         ++outcome.files;
         if (m_p.callbacks->progress)
             m_p.callbacks->progress(std::min(outcome.files, m_p.total), m_p.total);
+        bool idle = false;
         {
             std::lock_guard lock(m_mutex);
             m_passed = position + 1;
+            idle = m_idleWorkers > 0;
         }
-        m_workChanged.notify_all();
+        if (idle)
+            m_workChanged.notify_all();
     }
 
     {

@@ -1,6 +1,8 @@
 #include "engine/runcontext.h"
 
+#include "base/atomicfile.h"
 #include "base/message.h"
+#include "engine/slices.h"
 
 #include <algorithm>
 #include <new>
@@ -84,7 +86,8 @@ RunContext::RunContext(const TaskSettings& s, const TaskFileList& files, const R
     : settings(s), branch(ChooseBranch(s)), operation(ChooseOperation(branch, s)),
       rows(ParseRangeSpec(s.rowRanges)), columns(s.columnRanges), lineEnds(options.lineEnds),
       encoding(FindEncoding(options.encoding.empty() ? s.encoding : options.encoding)),
-      encodingName(options.encoding.empty() ? s.encoding : options.encoding), options(options), m_files(files),
+      encodingName(options.encoding.empty() ? s.encoding : options.encoding), options(options),
+      umask(CurrentUmask()), m_files(files),
       m_callbacks(callbacks), m_stop(options.stop), m_inputs(std::make_shared<InputIdentities>(files))
 {
 }
@@ -92,7 +95,7 @@ RunContext::RunContext(const TaskSettings& s, const TaskFileList& files, const R
 RunContext::RunContext(RunContext& run, const RunCallbacks& callbacks, std::function<void(std::uint64_t)> fileBytes)
     : settings(run.settings), branch(run.branch), operation(run.operation), rows(run.rows), columns(run.columns),
       lineEnds(run.lineEnds), encoding(run.encoding), encodingName(run.encodingName), options(run.options),
-      m_files(run.m_files), m_callbacks(callbacks),
+      umask(run.umask), m_files(run.m_files), m_callbacks(callbacks),
       m_stop(run.m_stop), m_fileBytes(std::move(fileBytes)), m_inputs(run.m_inputs)
 {
 }
@@ -114,7 +117,7 @@ void RunContext::measure(const std::vector<std::size_t>& entries)
     }
 }
 
-void RunContext::beginFile(int index)
+void RunContext::beginFile(int index, bool reads)
 {
     m_file = index;
     m_fileRead = 0;
@@ -130,7 +133,7 @@ void RunContext::beginFile(int index)
     m_report.stopped = false;
     m_reportStopped = false;
     m_hashing = false;
-    if (options.sink && options.sink->writesFiles()) {
+    if (reads && options.sink && options.sink->writesFiles()) {
         if (!m_hash)
             m_hash.reset(XXH3_createState());
         m_hashing = m_hash && XXH3_64bits_reset(m_hash.get()) == XXH_OK;
@@ -258,12 +261,26 @@ void RunContext::problem(const std::string& message)
 
 bool InputIdentities::contains(const std::string& path, PathKeys& keys)
 {
-    std::call_once(m_gathered, [this, &keys] {
-        for (const std::string& input : m_files) {
-            m_keys.insert(keys.key(input, true));
-            struct stat in {};
-            if (::stat(input.c_str(), &in) == 0)
-                m_inputs.insert({in.st_dev, in.st_ino});
+    std::call_once(m_gathered, [this] {
+        const std::size_t n = m_files.size();
+        std::vector<std::string> names(n);
+        std::vector<std::pair<dev_t, ino_t>> ids(n, {0, 0});
+        std::vector<char> found(n, 0);
+        ForEachSlice(n, 64, [&](std::size_t begin, std::size_t end) {
+            PathKeys own;
+            for (std::size_t i = begin; i < end; ++i) {
+                names[i] = own.key(m_files[i], true);
+                struct stat in {};
+                if (::stat(m_files[i].c_str(), &in) == 0) {
+                    ids[i] = {in.st_dev, in.st_ino};
+                    found[i] = 1;
+                }
+            }
+        });
+        for (std::size_t i = 0; i < n; ++i) {
+            m_keys.insert(std::move(names[i]));
+            if (found[i])
+                m_inputs.insert(ids[i]);
         }
     });
     // A destination's link is replaced, never written through: the link itself is the file.

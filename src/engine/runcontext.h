@@ -104,6 +104,8 @@ public:
     const TextEncoding* const encoding;
     const std::string encodingName;
     const RunOptions& options;
+    // The process's umask as the run began, which every result's permission bits leave out.
+    const mode_t umask;
 
     // The whole file list (a shard takes only some of it).
     const TaskFileList& files() const { return m_files; }
@@ -116,8 +118,9 @@ public:
     // nothing the run writes can land on an input.
     bool isInput(const std::string& path);
 
-    // The listed file at `index` is taken, and done (its report goes to the caller).
-    void beginFile(int index);
+    // The listed file at `index` is taken, and done (its report goes to the caller). A file
+    // that is not read here (`reads` false: a worker read it) is not checksummed here either.
+    void beginFile(int index, bool reads = true);
     void endFile();
 
     // The report of the file in hand: a complete result (a second one of the same path only

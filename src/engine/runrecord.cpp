@@ -7,10 +7,12 @@
 #include "base/message.h"
 #include "engine/datafolder.h"
 #include "engine/divide.h"
+#include "engine/slices.h"
 
 #include "engine/checksum.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -380,14 +382,16 @@ RecordedInput LookAtInput(const std::string& path, bool checksum)
 
 std::vector<RecordedInput> LookAtInputs(const TaskFileList& files, bool checksums)
 {
-    std::vector<RecordedInput> inputs;
-    std::vector<std::string> seen;
-    for (const std::string& path : files) {
-        if (std::find(seen.begin(), seen.end(), path) != seen.end())
-            continue;
-        seen.push_back(path);
-        inputs.push_back(LookAtInput(path, checksums));
-    }
+    std::vector<const std::string*> paths;
+    std::unordered_set<std::string_view> seen;
+    for (const std::string& path : files)
+        if (seen.insert(path).second)
+            paths.push_back(&path);
+    std::vector<RecordedInput> inputs(paths.size());
+    ForEachSlice(paths.size(), 64, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            inputs[i] = LookAtInput(*paths[i], checksums);
+    });
     return inputs;
 }
 

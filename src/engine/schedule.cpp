@@ -1,6 +1,7 @@
 #include "engine/schedule.h"
 
 #include "engine/divide.h"
+#include "engine/slices.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -113,22 +114,30 @@ RunOrder PlanRunOrder(const TaskFileList& files, EntryOutput output, const std::
     if (output == EntryOutput::None || n < 2)
         return order; // nothing is written per entry, so nothing collides
 
+    // What each entry reads and writes, looked up on every core (a name is looked at on disk).
+    std::vector<std::string> inputKeys(n), outputKeys(n);
+    ForEachSlice(n, 64, [&](std::size_t begin, std::size_t end) {
+        PathKeys keys;
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::string& input = files[i];
+            inputKeys[i] = keys.key(input, true);
+            if (output == EntryOutput::ModifiedCopy) {
+                // The copy replaces a link at its place instead of writing through it.
+                outputKeys[i] = keys.key(input + ".modify", false);
+            } else if (const std::string folder = PartFolderOf(input); !folder.empty()) {
+                outputKeys[i] = keys.key(folder, true);
+            }
+        }
+    });
     PathKeys keys;
     std::map<std::string, std::vector<Use>> uses;
     const std::string shared = sharedInput.empty() ? std::string() : keys.key(sharedInput, true);
     for (std::size_t i = 0; i < n; ++i) {
-        const std::string& input = files[i];
-        uses[keys.key(input, true)].push_back({i, false, false});
+        uses[std::move(inputKeys[i])].push_back({i, false, false});
         if (!shared.empty())
             uses[shared].push_back({i, false, false});
-        if (output == EntryOutput::ModifiedCopy) {
-            // The copy replaces a link at its place instead of writing through it.
-            uses[keys.key(input + ".modify", false)].push_back({i, true, false});
-        } else {
-            const std::string folder = PartFolderOf(input);
-            if (!folder.empty())
-                uses[keys.key(folder, true)].push_back({i, true, true});
-        }
+        if (!outputKeys[i].empty())
+            uses[std::move(outputKeys[i])].push_back({i, true, output == EntryOutput::PartFolder});
     }
 
     Groups groups(n);
