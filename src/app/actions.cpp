@@ -1,6 +1,7 @@
 #include "app/actions.h"
 
 #include "base/encoding.h"
+#include "engine/run.h"
 #include "ui/images.h"
 
 #include <QAction>
@@ -93,6 +94,10 @@ BookActions::BookActions(QWidget* owner)
     mnuMatch = m("mnuMatch", "&Match File", "Ctrl+M");
     mnuClearLink = m("mnuClearLink", "&Cancel Match", "Ctrl+D");
     mnuExec = m("mnuExec", "&Open In Default");
+    RunCancel = m("RunCancel", "Cancel", "Escape");
+    RunCancel->setToolTip(QStringLiteral("Stop the run after the block in hand (Esc)"));
+    RunCancel->setEnabled(false);
+    owner->addAction(RunCancel);
 
     mnuTool = check("mnuTool", "&Tool bars");
     mnuStatus = check("mnuStatus", "&Status bar");
@@ -110,6 +115,20 @@ BookActions::BookActions(QWidget* owner)
     lineEnds->setExclusive(true);
     for (QAction* a : {mnuLineEndsAuto, mnuLineEndsCrLf, mnuLineEndsLf})
         lineEnds->addAction(a);
+
+    mnuJobs = menu(owner, "mnuJobs", QStringLiteral("&Jobs"));
+    auto* jobs = new QActionGroup(owner);
+    jobs->setExclusive(true);
+    for (const int n : {0, 1, 2, 4, 8, 16}) {
+        const QString caption = n == 0 ? QStringLiteral("One per core (%1)").arg(AvailableCores())
+                                       : n == 1 ? QStringLiteral("1 (one file after another)")
+                                                : QString::number(n);
+        QAction* a = make(owner, "mnuJobsItem", caption, nullptr, true);
+        a->setData(n);
+        jobs->addAction(a);
+        mnuJobs->addAction(a);
+        mnuJobsItems.push_back(a);
+    }
 
     mnuHelp = m("mnuHelp", "Quillmere &Help", "F1");
     mnuHomepage = m("mnuHomepage", "Quillmere Home&page");
@@ -166,6 +185,7 @@ void BookActions::buildMenuBar(QMenuBar* bar) const
         QMenu* m = bar->addMenu(QString::fromLatin1(title));
         m->setObjectName(QString::fromLatin1(name));
         fill(m, items);
+        return m;
     };
     add("mnuFile", "File(&F)",
         {mnuNew, mnuOpen, mnuSave, mnuSaveAs, nullptr, mLastFile[0], mLastFile[1], mLastFile[2], mLastFile[3],
@@ -174,9 +194,10 @@ void BookActions::buildMenuBar(QMenuBar* bar) const
     add("mnuManage", "Control(&C)",
         {mnuAddfile, mnuEditCap, RunTask, mnuDeleteFile, mnuAddPoint, nullptr, mnuSort, mnuMatch,
          mnuClearLink, nullptr, mnuExec});
-    add("mnuOption", "option(&O)",
+    QMenu* option = add("mnuOption", "option(&O)",
         {mnuTool, mnuStatus, mnuFont, mnuDefBrowse, nullptr, mnuSun, mnuHtml, mnuAFSon, mnuDrag, mnuPath,
-         nullptr, mnuLineEndsAuto, mnuLineEndsCrLf, mnuLineEndsLf});
+         nullptr, mnuLineEndsAuto, mnuLineEndsCrLf, mnuLineEndsLf, nullptr});
+    option->addMenu(mnuJobs);
     add("mnuHlp", "Help(&H)", {mnuHelp, mnuHomepage, mnuAbout});
 }
 

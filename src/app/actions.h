@@ -46,6 +46,9 @@ struct BookActions {
     QAction* mnuMatch;       // never visible; Ctrl+M still acts
     QAction* mnuClearLink;   // never visible; Ctrl+D still acts
     QAction* mnuExec;
+    // Stops the run going on: Escape, and the button beside the progress bar. In no menu;
+    // offered only during a run.
+    QAction* RunCancel;
     // option; the check marks of the items from mnuSun on show the preferences (BookOptions)
     QAction* mnuTool;
     QAction* mnuStatus;
@@ -61,6 +64,10 @@ struct BookActions {
     QAction* mnuLineEndsAuto;
     QAction* mnuLineEndsCrLf;
     QAction* mnuLineEndsLf;
+    // How many files Run Task processes at once: the submenu "Jobs", exclusive items whose
+    // data() is the number, 0 for one per core (the first item, naming the cores).
+    QMenu* mnuJobs;
+    std::vector<QAction*> mnuJobsItems;
     // Help
     QAction* mnuHelp;
     QAction* mnuHomepage;

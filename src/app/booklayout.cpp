@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
+#include <QToolButton>
 
 namespace qm {
 
@@ -80,8 +81,18 @@ void BookLayout::place(const LayoutResult& r, bool horizontalOnly)
 
     QWidget* central = m_book.centralWidget();
     QProgressBar* progress = m_book.ProgressBar1();
-    const int h = std::max(toPixels(135), 6);
-    progress->setGeometry(0, central->height() - h, central->width(), h);
+    QToolButton* cancel = m_book.RunCancelButton();
+    int h = std::max(toPixels(135), 6);
+    int barWidth = central->width();
+    // During a run the bar and its Cancel button share a strip as high as the button.
+    if (!cancel->isHidden()) {
+        const QSize button = cancel->sizeHint();
+        h = std::max(h, button.height());
+        barWidth = std::max(central->width() - button.width(), 0);
+        cancel->setGeometry(barWidth, central->height() - h, central->width() - barWidth, h);
+        cancel->raise();
+    }
+    progress->setGeometry(0, central->height() - h, barWidth, h);
     progress->raise();
 }
 

@@ -4,12 +4,15 @@
 #include "app/frmbook.h"
 #include "app/runtaskcommand.h"
 #include "app/toolbar.h"
+#include "app/viewerhooks.h"
+#include "workspace/ui/tasktreeview.h"
 #include "workspace/edittask.h"
 #include "workspace/commands.h"
 
 #include <QAction>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace qm {
 
@@ -32,6 +35,7 @@ void BookCommandStates::refresh()
 void BookCommandStates::applyFor(const TaskNode* node)
 {
     const CommandStates s = CommandStatesFor(node, runnable(node));
+    const bool running = m_book.runTask().running();
     const BookActions& a = m_book.actions();
     for (const auto& [action, item] : std::initializer_list<std::pair<QAction*, CommandItem>>{
              {a.mnuAddfile, CommandItem::mnuAddfile},
@@ -43,7 +47,8 @@ void BookCommandStates::applyFor(const TaskNode* node)
              {a.mnuClearLink, CommandItem::mnuClearLink},
              {a.mnuEditCap, CommandItem::mnuEditCap},
              {a.RunTask, CommandItem::RunTask}})
-        setOffered(action, s[item]);
+        // Open In Default only reads.
+        setOffered(action, s[item] && (!running || item == CommandItem::mnuExec));
 
     BookToolBar* tb = m_book.tbMain();
     const CommandItem buttons[] = {CommandItem::Button8, CommandItem::Button9, CommandItem::Button10,
@@ -64,6 +69,29 @@ void BookCommandStates::applyTreeMenu(const TaskNode* node)
              {a.mnuTDelete, CommandItem::mnuTDelete},
              {a.mnuSplit8, CommandItem::mnuSplit8}})
         setOffered(action, s[item]);
+}
+
+void BookCommandStates::applyRunning()
+{
+    const bool running = m_book.runTask().running();
+    const BookActions& a = m_book.actions();
+    m_book.tvMain()->setEnabled(!running);
+    std::vector<QAction*> items{a.mnuNew, a.mnuOpen, a.mnuSave, a.mnuSaveAs, a.mnuLineEndsAuto,
+                                a.mnuLineEndsCrLf, a.mnuLineEndsLf};
+    items.insert(items.end(), a.mnuJobsItems.begin(), a.mnuJobsItems.end());
+    for (QAction* item : items)
+        item->setEnabled(!running);
+    // Buttons 8 to 12 keep the picture their rule gives; the run takes away the click.
+    for (const int b : {2, 3, 4, 8, 9, 10, 11, 12, 14, 15})
+        m_book.tbMain()->button(b)->setEnabled(!running);
+    if (running) {
+        for (QAction* recent : a.mLastFile)
+            recent->setEnabled(false);
+    } else {
+        m_book.viewer().ShowRecentFiles();
+    }
+    // The tree menu needs no more: it opens on the tree, which is disabled.
+    refresh();
 }
 
 bool BookCommandStates::runnable(const TaskNode* node) const

@@ -1,7 +1,8 @@
 // The one place where the window's command states are set: the Control-menu items, the toolbar
 // pictures of buttons 8 to 12 and the tree-menu items. They follow the selected node: they are
 // recomputed whenever the selection changes, however it changed (a click, the arrow keys, a
-// command that selects), after every tree command and after the task editor closes.
+// command that selects), after every tree command and after the task editor closes. While a
+// run goes on, every command that would change what it reads or writes is unavailable.
 #pragma once
 
 namespace qm {
@@ -26,6 +27,9 @@ public:
     void applyFor(const TaskNode* node);
     // A right-button press also sets the tree menu.
     void applyTreeMenu(const TaskNode* node);
+    // A run began or ended: the tree, the document commands, the options a run reads and the
+    // task commands are withdrawn while it goes on and come back by the rules when it ends.
+    void applyRunning();
 
 private:
     // Run Task is offered for a task with files whose settings file is complete.

@@ -54,6 +54,8 @@ void bindOptions(frmBook& book)
     options.bindLineEnds(a.mnuLineEndsAuto, LineEndChoice::AsEachFileHasThem);
     options.bindLineEnds(a.mnuLineEndsCrLf, LineEndChoice::WindowsCrLf);
     options.bindLineEnds(a.mnuLineEndsLf, LineEndChoice::UnixLf);
+    for (QAction* item : a.mnuJobsItems)
+        options.bindJobs(item);
 }
 
 } // namespace
@@ -118,6 +120,7 @@ void WireCommands(frmBook& book)
     on(book, {a.mnuMatch}, [&tree] { tree.mnuMatch_Click(); });
     on(book, {a.mnuClearLink}, [&tree] { tree.mnuClearLink_Click(); });
     on(book, {a.mnuExec, a.mnuXExec}, [&viewer] { viewer.OpenInDefault(); });
+    on(book, {a.RunCancel}, [&run] { run.cancel(); });
     on(book, {a.mnuTExec}, [&viewer] { viewer.OpenSelectedInDefault(); });
     // option
     on(book, {a.mnuTool}, [&book, item = a.mnuTool] { toggleBar(book, item, book.tbMain()); });
@@ -152,7 +155,8 @@ void WireCommands(frmBook& book)
 
     TextPane* txt = book.txtMain();
     QObject::connect(txt, &QWidget::customContextMenuRequested, &book, [&a, &book, txt](const QPoint& pos) {
-        a.mnuXCap->setEnabled(txt->textCursor().hasSelection());
+        // Set to Title renames a node, which a run going on may not see changed.
+        a.mnuXCap->setEnabled(txt->textCursor().hasSelection() && !book.runTask().running());
         a.mnuXReload->setEnabled(!book.ShownFile.empty());
         a.mnuTxt->popup(txt->mapToGlobal(pos));
     });

@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
+#include <QToolButton>
 
 namespace qm {
 
@@ -79,6 +80,11 @@ void frmBook::buildWindow()
     m_progress->setTextVisible(false);
     m_progress->setRange(0, 0);
     m_progress->hide();
+    m_runCancel = new QToolButton(central);
+    m_runCancel->setObjectName(QStringLiteral("cmdRunCancel"));
+    m_runCancel->setDefaultAction(m_actions->RunCancel);
+    m_runCancel->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_runCancel->hide();
 
     m_layout = new BookLayout(*this);
     m_states = std::make_unique<BookCommandStates>(*this);
@@ -136,6 +142,10 @@ void frmBook::commitTreeEdit()
 
 void frmBook::closeEvent(QCloseEvent* event)
 {
+    if (!m_runTask->mayClose()) {
+        event->ignore();
+        return;
+    }
     if (m_documents->Form_Unload())
         event->accept();
     else

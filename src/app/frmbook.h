@@ -12,6 +12,7 @@
 
 class QLabel;
 class QProgressBar;
+class QToolButton;
 
 namespace qm {
 
@@ -56,6 +57,8 @@ public:
     BookStatusBar* sbMain() const { return m_sbMain; }
     BookToolBar* tbMain() const { return m_tbMain; }
     QProgressBar* ProgressBar1() const { return m_progress; }
+    // Beside the progress bar during a run: RunCancel.
+    QToolButton* RunCancelButton() const { return m_runCancel; }
     SplitBar* picSplit() const { return m_picSplit; }
     BookLayout& layoutParts() const { return *m_layout; }
     BookCommandStates& commandStates() const { return *m_states; }
@@ -93,6 +96,7 @@ private:
     BookStatusBar* m_sbMain = nullptr;
     BookToolBar* m_tbMain = nullptr;
     QProgressBar* m_progress = nullptr;
+    QToolButton* m_runCancel = nullptr;
     SplitBar* m_picSplit = nullptr;
     BookLayout* m_layout = nullptr;
     std::unique_ptr<BookCommandStates> m_states;

@@ -13,6 +13,21 @@ void BookOptions::setValue(const Preferences& value)
     for (const Binding& b : m_bindings)
         b.item->setChecked(m_value.*b.field);
     refreshLineEnds();
+    refreshJobs();
+}
+
+void BookOptions::bindJobs(QAction* item)
+{
+    m_jobItems.push_back(item);
+    item->setChecked(m_value.jobs == item->data().toInt());
+    connect(item, &QAction::triggered, this, [this, item] { set(&Preferences::jobs, item->data().toInt()); });
+}
+
+void BookOptions::refreshJobs()
+{
+    // A number stored by hand that no item offers leaves every item unchecked.
+    for (QAction* item : m_jobItems)
+        item->setChecked(m_value.jobs == item->data().toInt());
 }
 
 void BookOptions::bindLineEnds(QAction* item, LineEndChoice choice)

@@ -33,6 +33,8 @@ public:
             refresh(field);
         if constexpr (std::is_same_v<T, LineEndChoice>)
             refreshLineEnds();
+        if constexpr (std::is_same_v<T, int>)
+            refreshJobs();
     }
 
     // The checkable `item` shows `field` from now on, and triggering it sets the field to its
@@ -44,6 +46,8 @@ public:
     // One of the exclusive line-end items: checked while the choice is `choice`, which its
     // trigger makes the choice.
     void bindLineEnds(QAction* item, LineEndChoice choice);
+    // One of the exclusive job items: checked while Preferences::jobs is the item's data().
+    void bindJobs(QAction* item);
 
 private:
     struct Binding {
@@ -56,10 +60,12 @@ private:
     };
     void refresh(bool Preferences::*field);
     void refreshLineEnds();
+    void refreshJobs();
 
     Preferences m_value;
     std::vector<Binding> m_bindings;
     std::vector<ChoiceBinding> m_lineEndItems;
+    std::vector<QAction*> m_jobItems;
 };
 
 } // namespace qm

@@ -37,6 +37,18 @@ BookStatusBar::BookStatusBar(QWidget* parent) : QStatusBar(parent)
     m_loading->setContentsMargins(4, 0, 4, 0);
     m_loading->hide();
     addPermanentWidget(m_loading);
+    m_run = new QLabel(this);
+    m_run->setObjectName(QStringLiteral("sbRun"));
+    m_run->setTextFormat(Qt::PlainText);
+    m_run->setContentsMargins(4, 0, 4, 0);
+    m_run->hide();
+    addPermanentWidget(m_run);
+}
+
+void BookStatusBar::setRunText(const QString& text)
+{
+    m_run->setText(text);
+    m_run->setVisible(!text.isEmpty());
 }
 
 void BookStatusBar::setLoading(bool loading)

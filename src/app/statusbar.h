@@ -22,6 +22,9 @@ public:
     // "loading …" shows while the pane's file is still arriving.
     void setLoading(bool loading);
     QLabel* loadingLabel() const { return m_loading; }
+    // During a run: the file in hand and the time left; empty hides it.
+    void setRunText(const QString& text);
+    QLabel* runLabel() const { return m_run; }
 
 signals:
     void feedbackClicked();
@@ -32,6 +35,7 @@ protected:
 private:
     QLabel* m_panels[4] = {};
     QLabel* m_loading = nullptr;
+    QLabel* m_run = nullptr;
 };
 
 } // namespace qm

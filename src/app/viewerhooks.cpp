@@ -191,6 +191,11 @@ void BookViewer::EnterRecentFile(const std::string& path)
     m_recent.RecordRecentFile(qs(path));
 }
 
+void BookViewer::ShowRecentFiles()
+{
+    m_recent.ShowRecentFiles();
+}
+
 void BookViewer::OpenInDefault()
 {
     qm::OpenInDefault(&m_book, qs(m_book.ShownFile), qs(m_book.options().value().DefBrowse));

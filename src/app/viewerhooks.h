@@ -40,6 +40,8 @@ public:
 
     // Open and Save As chose `path` for the document: enter it into the recent-files list.
     void EnterRecentFile(const std::string& path);
+    // The recent-files entries of the File menu as the store has them.
+    void ShowRecentFiles();
 
     // Open In Default (the Control menu, the pane's menu, toolbar button 16): the shown file.
     void OpenInDefault();

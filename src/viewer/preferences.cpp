@@ -135,6 +135,13 @@ void ReadPreferences(const PreferenceLookup& lookup, const std::string& programF
             return LineEndChoice::UnixLf;
         return std::nullopt;
     };
+    const auto jobs = [](const std::string& s) -> std::optional<int> {
+        std::optional<double> n = ParseStoredNumber(s, '.');
+        if (!n || *n != std::floor(*n) || *n < 0 || *n > kMaxJobs)
+            return std::nullopt;
+        return static_cast<int>(*n);
+    };
+    readItem(lookup, "Jobs", d.jobs, p.jobs, jobs);
     if (lookup("LineEnds")) {
         readItem(lookup, "LineEnds", d.lineEnds, p.lineEnds, lineEnds);
     } else {
@@ -167,6 +174,7 @@ std::vector<std::pair<std::string, std::string>> PreferenceTexts(const Preferenc
         {"LineEnds", p.lineEnds == LineEndChoice::UnixLf        ? "LF"
                      : p.lineEnds == LineEndChoice::WindowsCrLf ? "CRLF"
                                                                 : "Auto"},
+        {"Jobs", std::to_string(p.jobs)},
     };
 }
 

@@ -35,9 +35,13 @@ struct Preferences {
     std::string DefBrowse;
     int windowState = 2;          // 0 normal, 1 minimized, 2 maximized
     LineEndChoice lineEnds = LineEndChoice::AsEachFileHasThem; // "LineEnds"
+    int jobs = 0;                 // "Jobs": files Run Task processes at once; 0 one per core
 
     bool operator==(const Preferences&) const = default;
 };
+
+// The most files a run may be told to process at once.
+inline constexpr int kMaxJobs = 1024;
 
 enum WindowStateValue { kWindowNormal = 0, kWindowMinimized = 1, kWindowMaximized = 2 };
 

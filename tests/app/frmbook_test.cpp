@@ -294,7 +294,8 @@ private slots:
             QVERIFY(!QFile::exists(data + QStringLiteral("task/My Batch Task.edt")));
         } else if (command == QLatin1String("run task")) {
             book->runTask().RunTask_Click();
-            QVERIFY2(dialogs.texts().join(u' ').contains(QStringLiteral("Fresh Name.ttp")), qPrintable(dialogs.texts().join(u' ')));
+            const QString report = test::waitForReport(*book);
+            QVERIFY2(report.contains(QStringLiteral("Fresh Name.ttp")), qPrintable(report));
         } else if (command == QLatin1String("Ctrl+L")) {
             dialogs.inputs << QStringLiteral("alpha");
             QTest::keySequence(editor, QKeySequence(QStringLiteral("Ctrl+L")));

@@ -1,6 +1,6 @@
 // Run Task from the window: the engine runs over the task's file list with the progress bar
-// counting files, the merge folder is shown once after the last merged file, and the run ends
-// with "Vell down!" followed by any problems.
+// advancing, the merge folder is shown once after the last merged file, and the run ends with
+// the report window: "Vell down!", then what each file gave and any problems.
 #include "app/actions.h"
 #include "app/commandstates.h"
 #include "app/options.h"
@@ -90,14 +90,19 @@ private slots:
         connect(book->ProgressBar1(), &QProgressBar::valueChanged, this, [&](int v) { values << v; });
 
         book->tbMain()->button(11)->trigger();
+        QVERIFY(book->ProgressBar1()->isVisible());
+        const QString report = test::waitForReport(*book);
 
         QCOMPARE(readFile(path("one.txt.modify")), QByteArray("a\r\nb\r\nEND\r\n"));
         QCOMPARE(readFile(path("two.txt.modify")), QByteArray("c\r\nEND\r\n"));
-        QCOMPARE(values, (QList<int>{0, 1, 2, 0}));
-        QCOMPARE(book->ProgressBar1()->maximum(), 2);
-        QCOMPARE(dialogs.messages.size(), 1);
-        QCOMPARE(dialogs.messages.first().text, QStringLiteral("Vell down!"));
-        QCOMPARE(dialogs.messages.first().icon, Dialogs::Icon::None);
+        // By bytes: it reached the end before it was put back.
+        QVERIFY2(values.size() >= 2 && values[values.size() - 2] == book->ProgressBar1()->maximum(),
+                 qPrintable(QString::number(values.size())));
+        QCOMPARE(values.last(), 0);
+        QCOMPARE(report, QStringLiteral("Vell down!\n\n%1: %2 (11 bytes, 1 line changed)\n"
+                                        "%3: %4 (8 bytes, 1 line changed)")
+                             .arg(path("one.txt"), path("one.txt.modify"), path("two.txt"), path("two.txt.modify")));
+        QVERIFY(dialogs.messages.isEmpty());
         QVERIFY(opened.isEmpty());
         QVERIFY(!book->ProgressBar1()->isVisible());
     }
@@ -112,11 +117,11 @@ private slots:
         auto book = bookWithTask({path("one.txt"), path("missing.txt"), path("two.txt")}, s, &opened);
         QVERIFY(book);
         book->actions().RunTask->trigger();
+        const QString text = test::waitForReport(*book);
 
         const QString merge = path("data/outcome/merge/merge-application-file.txt");
         QCOMPARE(readFile(merge), QByteArray("a\r\nb\r\nc\r\n"));
-        QCOMPARE(dialogs.messages.size(), 1);
-        const QString text = dialogs.messages.first().text;
+        QVERIFY(dialogs.messages.isEmpty());
         QVERIFY2(text.startsWith(QStringLiteral("Vell down!\n\n")), qPrintable(text));
         QVERIFY2(text.contains(path("missing.txt")), qPrintable(text));
         // The report names the merge file.
@@ -141,12 +146,12 @@ private slots:
         auto book = bookWithTask({path("one.txt"), path("two.txt")}, s, nullptr);
         QVERIFY(book);
         book->actions().RunTask->trigger();
+        const QString text = test::waitForReport(*book);
 
         const QString folder = path("data/outcome/merge");
         QCOMPARE(launcher.urls, QList<QUrl>{QUrl::fromLocalFile(folder)});
-        QCOMPARE(dialogs.messages.size(), 1);
-        const QString text = dialogs.messages.first().text;
-        QVERIFY2(text.startsWith(QStringLiteral("Vell down!\n\nMerged into %1/merge-application-file.txt\n\n"
+        QVERIFY(dialogs.messages.isEmpty());
+        QVERIFY2(text.startsWith(QStringLiteral("Vell down!\n\nMerged into %1/merge-application-file.txt\n"
                                                 "Can't open \"%2\"").arg(folder, folder)),
                  qPrintable(text));
     }
@@ -169,9 +174,9 @@ private slots:
         book->tree().setTag(book->tree().addLastChild(task, "g"), path("two.txt").toStdString());
         QFile::remove(path("two.txt.modify"));
         book->actions().RunTask->trigger();
-        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Vell down!")});
+        QVERIFY(test::waitForReport(*book).startsWith(QStringLiteral("Vell down!\n")));
+        QVERIFY(dialogs.messages.isEmpty());
         QCOMPARE(readFile(path("two.txt.modify")), QByteArray("c\r\nNOW\r\n"));
-        QCOMPARE(book->ProgressBar1()->maximum(), 2);
 
         // Incomplete settings: Run Task is withdrawn, and button 11 reminds.
         QVERIFY(writeFile(path("data/task/My Batch Task.ttp"), "1\r\n"));
@@ -207,6 +212,7 @@ private slots:
             for (int i = 0; i < 3; ++i)
                 QCOMPARE(items[i]->isChecked(), i == static_cast<int>(choice));
             book->actions().RunTask->trigger();
+            QVERIFY(!test::waitForReport(*book).isNull());
             QCOMPARE(readFile(path("lf.txt.modify")), result);
         }
     }
@@ -221,9 +227,12 @@ private slots:
         QVERIFY(writeFile(path("data/task/My Batch Task.ttp"), {}));
         QFile::remove(path("one.txt.modify"));
         book->actions().RunTask->trigger();
+        QVERIFY(!book->runTask().running());
+        const QString text = test::waitForReport(*book);
         QVERIFY(!QFile::exists(path("one.txt.modify")));
-        QCOMPARE(dialogs.messages.size(), 1);
-        QVERIFY(dialogs.messages.first().text.startsWith(QStringLiteral("Vell down!\n\n")));
+        QVERIFY(dialogs.messages.isEmpty());
+        QVERIFY2(text.startsWith(QStringLiteral("Vell down!\n\n")) && text.contains(QStringLiteral("My Batch Task.ttp")),
+                 qPrintable(text));
     }
 };
 

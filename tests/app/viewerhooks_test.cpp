@@ -1,6 +1,7 @@
 // The viewer's side of the main window: preferences at start-up and closing, shown by the
 // option items; the recent files in the File menu; a node's file in the pane and the caret panel.
 #include "app/actions.h"
+#include "engine/run.h"
 #include "app/booklayout.h"
 #include "app/documentcommands.h"
 #include "app/frmbook.h"
@@ -48,6 +49,12 @@ private slots:
             QVERIFY(!a.mnuDrag->isChecked());
             QVERIFY(a.mnuLineEndsAuto->isChecked());
             QVERIFY(!a.mnuLineEndsCrLf->isChecked() && !a.mnuLineEndsLf->isChecked());
+            // Jobs: one per core, the cores named, then fixed numbers; one item checked.
+            QCOMPARE(a.mnuJobsItems.size(), std::size_t(6));
+            QCOMPARE(a.mnuJobsItems[0]->text(), QStringLiteral("One per core (%1)").arg(AvailableCores()));
+            QVERIFY(a.mnuJobsItems[0]->isChecked());
+            for (std::size_t i = 1; i < a.mnuJobsItems.size(); ++i)
+                QVERIFY(!a.mnuJobsItems[i]->isChecked());
             QVERIFY(book.tbMain()->button(18)->isChecked());
             QVERIFY(book.windowState() & Qt::WindowMaximized);
             QCOMPARE(a.mLastFile[0]->text(), QStringLiteral("no history"));
@@ -57,6 +64,9 @@ private slots:
             // Toggling an option item changes the preference the window acts on.
             a.mnuAFSon->trigger();
             a.mnuLineEndsLf->trigger();
+            a.mnuJobsItems[3]->trigger();
+            QCOMPARE(book.options().value().jobs, 4);
+            QVERIFY(a.mnuJobsItems[3]->isChecked() && !a.mnuJobsItems[0]->isChecked());
             QVERIFY(!book.options().value().addFileInSub);
             QVERIFY(book.options().value().lineEnds == LineEndChoice::UnixLf);
             QVERIFY(a.mnuLineEndsLf->isChecked() && !a.mnuLineEndsAuto->isChecked());
@@ -67,6 +77,7 @@ private slots:
         SettingsStore store;
         QCOMPARE(store.value(QStringLiteral("AFSon")), std::optional<QString>(QStringLiteral("False")));
         QCOMPARE(store.value(QStringLiteral("LineEnds")), std::optional<QString>(QStringLiteral("LF")));
+        QCOMPARE(store.value(QStringLiteral("Jobs")), std::optional<QString>(QStringLiteral("4")));
         QCOMPARE(store.value(QStringLiteral("WndStyle")), std::optional<QString>(QStringLiteral("0")));
         QCOMPARE(store.value(QStringLiteral("defbrowse")), std::optional<QString>(QStringLiteral("/usr/bin/my viewer")));
 
@@ -76,6 +87,8 @@ private slots:
         QVERIFY(!again.actions().mnuAFSon->isChecked());
         QVERIFY(again.actions().mnuLineEndsLf->isChecked());
         QVERIFY(!again.actions().mnuLineEndsAuto->isChecked());
+        QVERIFY(again.actions().mnuJobsItems[3]->isChecked());
+        QCOMPARE(again.options().value().jobs, 4);
         QVERIFY(!again.options().value().addFileInSub);
         QCOMPARE(again.options().value().DefBrowse, std::string("/usr/bin/my viewer"));
         QVERIFY(!(again.windowState() & Qt::WindowMaximized));

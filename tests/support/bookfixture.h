@@ -4,15 +4,18 @@
 #pragma once
 
 #include "app/frmbook.h"
+#include "app/runreport.h"
 #include "app/runtaskcommand.h"
 #include "qtfiles.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -48,6 +51,19 @@ inline std::unique_ptr<frmBook> startBook(const QString& dataFolder, const QStri
     });
     book->Form_Load(commandLine);
     return book;
+}
+
+// Waits for the window's run to end (it runs on a worker thread) and gives the text of its
+// report window; a null string when the run did not end within `ms` or showed no report.
+inline QString waitForReport(frmBook& book, int ms = 120000)
+{
+    QDeadlineTimer deadline(ms);
+    while (book.runTask().running() && !deadline.hasExpired())
+        QTest::qWait(5);
+    if (book.runTask().running() || book.runTask().reportWindow() == nullptr
+        || !book.runTask().reportWindow()->isVisible())
+        return {};
+    return book.runTask().reportWindow()->text();
 }
 
 } // namespace qm::test

@@ -65,6 +65,7 @@ TEST(Preferences, WrittenAndReadBack)
     p.DefBrowse = "/usr/bin/my viewer";
     p.windowState = kWindowNormal;
     p.lineEnds = LineEndChoice::WindowsCrLf;
+    p.jobs = 4;
     for (char sep : {'.', ','}) {
         FakeStore store;
         std::vector<std::string> keys;
@@ -75,7 +76,7 @@ TEST(Preferences, WrittenAndReadBack)
         const std::vector<std::string> order = {"fontname", "fontsize", "fontbold", "fonti", "fontu",
                                                 "AddSon", "AFSon", "DealHtml", "Drag", "Split",
                                                 "WndStyle", "DefBrowse", "LastDir", "BOIPath",
-                                                "DataPath", "LineEnds"};
+                                                "DataPath", "LineEnds", "Jobs"};
         EXPECT_EQ(keys, order);
         EXPECT_EQ(store.values["afson"], "False");
         EXPECT_EQ(store.values["lastdir"], "/work");
@@ -136,7 +137,9 @@ TEST(Preferences, AnUnreadableValueLeavesItsItemAndTheRestStillReads)
     store.set("wndstyle", "7");
     store.set("split", "3000");
     store.set("DealHtml", "0");
+    store.set("Jobs", "-2");
     Preferences p = DefaultPreferences("/q");
+    p.jobs = 8;
     p.fontSize = 9;
     p.addFileInSub = false;
     p.windowState = kWindowNormal;
@@ -146,6 +149,7 @@ TEST(Preferences, AnUnreadableValueLeavesItsItemAndTheRestStillReads)
     EXPECT_EQ(p.windowState, kWindowNormal);
     EXPECT_EQ(p.split, 3000);
     EXPECT_FALSE(p.showHtml);
+    EXPECT_EQ(p.jobs, 8);
 }
 
 TEST(Preferences, AFsonStoredFalseIsWrittenBackAsAFSon)

@@ -1,5 +1,6 @@
 // One whole path through the window as a user takes it: import two files into the first task,
 // Edit Task, choose Find and Replace with one pair, OK, Run Task, and the modified copies.
+#include "../../support/bookfixture.h"
 #include "../../support/scripteddialogs.h"
 
 #include "app/actions.h"
@@ -121,7 +122,8 @@ void EditTaskPathTest::findAndReplaceOverTwoFiles()
     // Run Task.
     script.messages.clear();
     book.actions().RunTask->trigger();
-    QCOMPARE(script.texts(), QStringList{"Vell down!"});
+    QVERIFY(test::waitForReport(book).startsWith("Vell down!\n"));
+    QCOMPARE(script.texts(), QStringList());
     QCOMPARE(readAll(first + ".modify"), std::string("the dog sat\r\nno match here\r\ndog, dog\r\n"));
     QCOMPARE(readAll(second + ".modify"), std::string("condogenate\r\nlast dog\r\n"));
     QCOMPARE(readAll(first), std::string("the cat sat\r\nno match here\r\ncat, cat\r\n"));
@@ -209,7 +211,8 @@ void EditTaskPathTest::aLookAtSavedSettingsKeepsThem()
         QVERIFY(book->actions().RunTask->isEnabled());
     }
     book->actions().RunTask->trigger();
-    QCOMPARE(script.texts(), QStringList{"Vell down!"});
+    QVERIFY(test::waitForReport(*book).startsWith("Vell down!\n"));
+    QCOMPARE(script.texts(), QStringList());
     QCOMPARE(readAll(first + ".modify"), std::string("dog\r\n"));
 
     // A task never edited: an empty settings file, the defaults, and the reminder.
@@ -274,7 +277,8 @@ void EditTaskPathTest::taskTextThatIsNotUtf8()
     QCOMPARE(saved.find1, std::string("cat"));
 
     book.actions().RunTask->trigger();
-    QCOMPARE(script.texts(), QStringList{"Vell down!"});
+    QVERIFY(test::waitForReport(book).startsWith("Vell down!\n"));
+    QCOMPARE(script.texts(), QStringList());
     QCOMPARE(readAll(input + ".modify"), std::string("dog\r\n"));
 }
 
