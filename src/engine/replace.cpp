@@ -5,6 +5,7 @@
 #include "engine/columns.h"
 #include "taskdef/tasksettings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -345,8 +346,20 @@ public:
         return pos == at + n;
     }
 
-    // An occurrence ending at `end` was taken: later positions are stepped to from there.
-    void taken(std::size_t end) { m_cursor = end; }
+    // The occurrence of n bytes at `at` is taken, and may now be overwritten where it stands:
+    // its last bytes as they were are kept, since whether a later position starts a character is
+    // told from the text the pair scans, not from what it made of it (UTF-8 looks back up to
+    // three bytes). Later positions are stepped to from its end.
+    void taken(std::size_t at, std::size_t n)
+    {
+        const std::size_t end = at + n;
+        char kept[3];
+        for (std::size_t i = 0; i < 3; ++i)
+            kept[i] = end >= 3 - i ? byteAt(end - 3 + i) : 0;
+        std::memcpy(m_kept, kept, sizeof kept);
+        m_keptEnd = end;
+        m_cursor = end;
+    }
 
 private:
     bool starts(std::size_t at)
@@ -372,6 +385,15 @@ private:
         return m_cursor == at;
     }
 
+    // The byte at `pos` as the pair found it: the three before the end of the last occurrence
+    // taken are the kept ones (no position further back is asked for).
+    char byteAt(std::size_t pos) const
+    {
+        if (pos < m_keptEnd && pos + 3 >= m_keptEnd)
+            return m_kept[pos + 3 - m_keptEnd];
+        return m_text[pos];
+    }
+
     // A continuation byte is a character's start only when no valid sequence that begins up to
     // three bytes before takes it in.
     bool utf8Starts(std::size_t at) const
@@ -380,8 +402,15 @@ private:
             return true;
         for (std::size_t back = 1; back <= 3 && back <= at; ++back) {
             const std::size_t q = at - back;
-            if (!IsContinuation(static_cast<unsigned char>(m_text[q])))
+            if (IsContinuation(static_cast<unsigned char>(byteAt(q))))
+                continue;
+            if (q >= m_keptEnd) // nothing of the last occurrence taken: as it stands
                 return CharacterLength(m_text, q) <= back;
+            char head[4];
+            const std::size_t n = std::min<std::size_t>(4, m_text.size() - q);
+            for (std::size_t i = 0; i < n; ++i)
+                head[i] = byteAt(q + i);
+            return CharacterLength(std::string_view(head, n), 0) <= back;
         }
         return true;
     }
@@ -389,6 +418,8 @@ private:
     std::string_view m_text;
     const TextEncoding& m_encoding;
     std::size_t m_cursor = 0; // a character start at or before every position still asked
+    char m_kept[3] = {};      // the bytes before m_keptEnd as they were
+    std::size_t m_keptEnd = 0;
 };
 
 struct PairReplacer::Impl {
@@ -422,10 +453,10 @@ struct PairReplacer::Impl {
         Boundaries bounds(text, *encoding);
         const size_t n = pair.find.size();
         return pair.find.forEach(text, [&](size_t at) {
-            if (!bounds.fits(at, n, pair.checkStart, pair.checkEnd) || !fn(at))
+            if (!bounds.fits(at, n, pair.checkStart, pair.checkEnd))
                 return false;
-            bounds.taken(at + n); // the text before may have been changed where it stands
-            return true;
+            bounds.taken(at, n); // before fn, which may change the occurrence where it stands
+            return fn(at);
         });
     }
 

@@ -200,6 +200,31 @@ TEST(ReplacePairs, WhereItStandsMatchesPairAfterPair)
     }
 }
 
+// A find text of stray bytes matches where characters of the text it scans start and end; what
+// the pair wrote before (here a lead byte in front of a continuation byte) does not change that,
+// in either form.
+TEST(ReplacePairs, CharacterBoundariesAreThoseOfTheTextScanned)
+{
+    const struct {
+        TaskSettings settings;
+        std::string text, result;
+    } cases[] = {
+        {pairs("\xBE", "\xC2"), "\xBE\xBE]\xBE", "\xC2\xC2]\xC2"},
+        {pairs("\xBE", "\xC2"), "\xC2\xBE\xBE", "\xC2\xBE\xC2"}, // the first is inside a character
+        {pairs("\xA9\xA9", "\xC3\xC3"), "\xA9\xA9\xA9\xA9", "\xC3\xC3\xC3\xC3"},
+        {pairs("\xBE", "\xE2\x82"), "\xBE\xBE\xBE", "\xE2\x82\xE2\x82\xE2\x82"},
+    };
+    for (const auto& c : cases) {
+        PairReplacer replacer(c.settings);
+        std::string out;
+        replacer.ReplacePairs(c.text, out);
+        EXPECT_EQ(out, c.result) << testing::PrintToString(c.text);
+        std::string writable = c.text;
+        EXPECT_EQ(std::string(replacer.ReplacePairs(std::span<char>(writable.data(), writable.size()))), c.result)
+            << testing::PrintToString(c.text);
+    }
+}
+
 TEST(ReplacePairs, ABlockOfLinesGivesThePerLineResults)
 {
     const char* lines[] = {"a1b", "", "1\n1", "ab\xFF", "ba1ab", "11"};

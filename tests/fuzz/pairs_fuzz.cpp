@@ -1,7 +1,7 @@
 // libFuzzer: -max_len=1024
-// The four find/replace pairs against a naive find-and-replace: the copying form, the form that
-// changes the text where it stands, and a block of whole lines (what the run hands over at once)
-// against the lines one by one. The text is built from tokens, so the find texts, their parts
+// The four find/replace pairs against a naive find-and-replace of whole UTF-8 characters: the
+// copying form, the form that changes the text where it stands, and a block of whole lines (what
+// the run hands over at once) against the lines one by one. The text is built from tokens, so the find texts, their parts
 // and their replacements occur in it often, next to each other and overlapping.
 #include "engine/replace.h"
 #include "fuzzinput.h"
@@ -10,17 +10,45 @@
 #include <array>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace {
 
+// The length of the UTF-8 character at `i`, by the table of well-formed sequences; any byte that
+// does not begin one is a character of its own.
+std::size_t Utf8Step(std::string_view t, std::size_t i)
+{
+    const auto at = [&](std::size_t k) { return k < t.size() ? static_cast<unsigned char>(t[k]) : 0x100u; };
+    const unsigned b = at(i);
+    const auto in = [](unsigned c, unsigned lo, unsigned hi) { return c >= lo && c <= hi; };
+    if (in(b, 0xC2, 0xDF))
+        return in(at(i + 1), 0x80, 0xBF) ? 2 : 1;
+    if (in(b, 0xE0, 0xEF)) {
+        const unsigned lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;
+        return in(at(i + 1), lo, hi) && in(at(i + 2), 0x80, 0xBF) ? 3 : 1;
+    }
+    if (in(b, 0xF0, 0xF4)) {
+        const unsigned lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;
+        return in(at(i + 1), lo, hi) && in(at(i + 2), 0x80, 0xBF) && in(at(i + 3), 0x80, 0xBF) ? 4 : 1;
+    }
+    return 1;
+}
+
+// Every occurrence that starts and ends where characters of the text (stepped from its start)
+// do, taken left to right without overlap; the text is the one the pair scans, never what it has
+// made of it.
 std::string NaiveReplace(std::string_view text, std::string_view find, std::string_view replacement)
 {
     if (find.empty())
         return std::string(text);
+    std::vector<bool> starts(text.size() + 1, false);
+    for (std::size_t i = 0; i < text.size(); i += Utf8Step(text, i))
+        starts[i] = true;
+    starts[text.size()] = true;
     std::string out;
     std::size_t i = 0;
     while (i < text.size()) {
-        if (text.substr(i, find.size()) == find) {
+        if (starts[i] && text.substr(i, find.size()) == find && starts[i + find.size()]) {
             out += replacement;
             i += find.size();
         } else {
