@@ -38,7 +38,7 @@ _quillmere_run()
 {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local options='--data-folder --line-ends= --encoding= --unix-lines --jobs= --shard= --join-shards= --dry-run --rerun-changed --quiet --report= --runs --verify --remove-outputs --settings --files --list --help --version'
+    local options='--data-folder --line-ends= --encoding= --unix-lines --jobs= --line-limit= --shard= --join-shards= --dry-run --rerun-changed --quiet --report= --runs --verify --remove-outputs --settings --files --list --help --version'
 
     case $prev in
         --data-folder)
@@ -51,7 +51,7 @@ _quillmere_run()
         --list) _quillmere_run_files "$cur" '*.tsk'; return ;;
         --report) _quillmere_run_files "$cur" '*'; return ;;
         --verify | --remove-outputs) _quillmere_run_files "$cur" '*.json'; return ;;
-        --help | -h | --version | -V | --jobs | --shard | --join-shards) return ;;
+        --help | -h | --version | -V | --jobs | --line-limit | --shard | --join-shards) return ;;
         --line-ends) COMPREPLY=($(compgen -W 'auto crlf lf' -- "$cur")); return ;;
         --encoding)
             COMPREPLY=($(compgen -W 'UTF-8 Windows-1252 ISO-8859-1 ISO-8859-15 Windows-1251 GBK GB18030 Big5 Shift_JIS EUC-KR' -- "$cur"))

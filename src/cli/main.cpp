@@ -32,9 +32,9 @@ const char kProgram[] = "quillmere-run";
 
 const char kUsage[] =
     "usage: quillmere-run [--data-folder DIR] [--line-ends=auto|crlf|lf] [--encoding=NAME] [--jobs=N]\n"
-    "                     [--shard=I/N | --dry-run] [--rerun-changed] TASK\n"
+    "                     [--line-limit=MB] [--shard=I/N | --dry-run] [--rerun-changed] TASK\n"
     "       quillmere-run [--data-folder DIR] [--line-ends=auto|crlf|lf] [--encoding=NAME] [--jobs=N]\n"
-    "                     [--shard=I/N | --dry-run] --settings FILE.ttp --files FILE.edt\n"
+    "                     [--line-limit=MB] [--shard=I/N | --dry-run] --settings FILE.ttp --files FILE.edt\n"
     "       quillmere-run [--data-folder DIR] --join-shards=N TASK | --settings FILE.ttp --files FILE.edt\n"
     "       quillmere-run [--data-folder DIR] --runs TASK\n"
     "       quillmere-run --verify RUN | --remove-outputs RUN\n"
@@ -57,6 +57,9 @@ const char kUsage[] =
     "                     Big5, Shift_JIS, EUC-KR); a file with a UTF-8 or UTF-16 byte-order\n"
     "                     mark is read by its mark\n"
     "  --jobs=N           process N files at once (default: one per core; 1: one after another)\n"
+    "  --line-limit=MB    hold a line of up to MB megabytes (MiB) whole where the treatment needs\n"
+    "                     the whole line (default 256); a file with a longer one is reported and\n"
+    "                     gets no result. Copying, dropping or taking out columns streams any line\n"
     "  --shard=I/N        run only the I-th of N slices of the file list (0 <= I < N); the N\n"
     "                     shards together do what one run does, a merge writing one piece each\n"
     "  --join-shards=N    put the N pieces of a sharded merge together into the merge file\n"
@@ -104,6 +107,7 @@ struct Arguments {
     bool quiet = false;      // only problems
     std::string reportPath;  // the report as JSON lines
     int jobs = 0;            // 0: one per core
+    int lineLimit = 256;     // MiB
     bool help = false;
     bool version = false;
 };
@@ -130,17 +134,19 @@ bool parseCount(std::string_view text, int& value)
 }
 
 const char kJobsWanted[] = "--jobs needs a number N from 1 to 1024";
+const char kLineLimitWanted[] = "--line-limit needs a number of megabytes from 1 to 1048576";
 
 // Long options without a short form; values past any character so getopt_long cannot confuse them.
 enum LongOnly : int {
     kDataFolder = 256, kUnixLines, kLineEnds, kEncoding, kJobs, kShard, kJoinShards, kSettings, kFiles, kList,
-    kDryRun, kQuiet, kReport, kRuns, kVerify, kRemoveOutputs, kRerunChanged, kNoRecord
+    kDryRun, kQuiet, kReport, kRuns, kVerify, kRemoveOutputs, kRerunChanged, kNoRecord, kLineLimit
 };
 
 constexpr option kOptions[] = {
     {"data-folder", required_argument, nullptr, kDataFolder},
     {"unix-lines", no_argument, nullptr, kUnixLines},
     {"jobs", required_argument, nullptr, kJobs},
+    {"line-limit", required_argument, nullptr, kLineLimit},
     {"line-ends", required_argument, nullptr, kLineEnds},
     {"encoding", required_argument, nullptr, kEncoding},
     {"shard", required_argument, nullptr, kShard},
@@ -246,6 +252,10 @@ std::string parseArguments(int argc, char** argv, Arguments& args)
         case kJobs:
             if (!parseCount(::optarg, args.jobs) || args.jobs < 1 || args.jobs > 1024)
                 return kJobsWanted;
+            break;
+        case kLineLimit:
+            if (!parseCount(::optarg, args.lineLimit) || args.lineLimit < 1 || args.lineLimit > 1048576)
+                return kLineLimitWanted;
             break;
         case kDataFolder:
         case kSettings:
@@ -496,6 +506,7 @@ int run(const Arguments& args)
     if (recorded)
         inputs = qm::LookAtInputs(files, false);
     options.jobs = args.jobs;
+    options.lineLimit = static_cast<std::size_t>(args.lineLimit) << 20;
     qm::RunSummary summary = qm::RunTaskFiles(settings, files, dataFolder,
                                               static_cast<int>(files.size()), options, callbacks);
     progress.clear();

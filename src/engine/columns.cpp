@@ -72,6 +72,14 @@ void ColumnSelection::prepare()
     m_spans.assign(n, ColumnSpan{});
 }
 
+bool HeadHoldsColumns(const ColumnSelection& columns, std::string_view head, const TextEncoding& encoding)
+{
+    if (columns.blank())
+        return false;
+    const std::size_t end = encoding.advance(head, 0, columns.reach());
+    return end + static_cast<std::size_t>(encoding.longestCharacter()) < head.size();
+}
+
 const ColumnSpan* ColumnSelection::resolve(std::string_view line, const TextEncoding& encoding) const
 {
     // Byte offsets of every mark in one pass: the ASCII prefix maps positions to offsets

@@ -77,6 +77,9 @@ public:
     };
     const std::vector<PlaceStep>& placeOrder() const { return m_place; }
 
+    // The characters a line must have for every range to resolve as on any longer line.
+    std::int64_t reach() const { return m_marks.empty() ? 0 : m_marks.back() + 1; }
+
 private:
     void prepare();
 
@@ -95,6 +98,13 @@ private:
     mutable std::vector<std::size_t> m_markOffsets;
     mutable std::vector<ColumnSpan> m_spans;
 };
+
+// Whether `head`, the start of a longer line, holds every character the selection reaches (and
+// the bytes of one more after them): treating the head as the line then gives the line's result,
+// with the rest of the line after it as it stands (in place) or left out (taken out). Never for
+// a blank selection, which treats the whole line.
+bool HeadHoldsColumns(const ColumnSelection& columns, std::string_view head,
+                      const TextEncoding& encoding = Utf8Encoding());
 
 // Calls fn(rangeIndex, piece) for each range in the order written with the characters it takes
 // out of the line: the whole range when usable, up to the line's end when partial, an empty

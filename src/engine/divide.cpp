@@ -90,7 +90,13 @@ public:
                                                  : context.rows->lastSelectableRow())
     {
         m_reader.setWatch(context.watch);
+        m_reader.setLineLimit(context.lineLimit);
+        m_reader.streamLongLines(true);
     }
+
+    // The caller writes each row with writeRow(), so that a long row is handed out as its head
+    // and streamed rather than held whole.
+    void streamRows() { m_pieces = true; }
 
     // The input will be read `passes` times over, for the run's progress.
     void expectPasses(std::int64_t passes)
@@ -125,11 +131,17 @@ public:
             if (!m_reader.next(line))
                 return false;
             ++m_row;
-            if (m_mode == SourceMode::AllLines || RowSelected(*m_context.rows, m_row))
+            const bool selected = m_mode == SourceMode::AllLines || RowSelected(*m_context.rows, m_row);
+            m_taken = false;
+            if (m_reader.longLine() && !longRow(line, selected))
+                return false;
+            if (selected)
                 break;
         }
         rowNumber = m_row;
-        if (m_mode == SourceMode::TakenOut) {
+        if (m_taken) {
+            row = m_scratch;
+        } else if (m_mode == SourceMode::TakenOut && !(m_pieces && m_reader.longLine())) {
             m_scratch.clear();
             TakeColumnsOut(*m_context.columns, line, m_scratch, encoding());
             row = m_scratch;
@@ -137,6 +149,18 @@ public:
             row = line;
         }
         return true;
+    }
+
+    // Writes the row next() handed out to `part` (none: the row is passed over), a long one
+    // piece by piece. False when reading failed.
+    bool writeRow(LineWriter* part, std::string_view row)
+    {
+        if (!m_reader.longLine()) {
+            if (part)
+                part->writeLine(row);
+            return true;
+        }
+        return part ? CopyLongLine(m_reader, *part, row) : m_reader.skipLine();
     }
 
     // Whole lines in one piece (every line, as read); only for SourceMode::AllLines.
@@ -154,8 +178,29 @@ public:
     const std::string& error() const { return m_reader.error(); }
 
 private:
+    // A long row: passed over when not selected; taken out of its head when that holds the
+    // columns; handed out as its head to a caller that streams rows; else held whole. False when
+    // reading failed.
+    bool longRow(std::string_view& line, bool selected)
+    {
+        if (!selected)
+            return m_reader.skipLine();
+        const ColumnSelection& columns = *m_context.columns;
+        if (m_mode == SourceMode::TakenOut && !columns.blank()) {
+            if (!HeadHoldsColumns(columns, line, encoding()))
+                return m_reader.holdLine(line);
+            m_scratch.clear();
+            TakeColumnsOut(columns, line, m_scratch, encoding());
+            m_taken = true;
+            return m_reader.skipLine();
+        }
+        return m_pieces || m_reader.holdLine(line);
+    }
+
     const DivideContext& m_context;
     SourceMode m_mode;
+    bool m_pieces = false;
+    bool m_taken = false; // the row in hand is taken out already, in m_scratch
     LineReader m_reader;
     std::int64_t m_lastRow;
     std::int64_t m_row = 0;
@@ -353,6 +398,7 @@ bool DivideByRow(const DivideContext& context, const std::string& input, DivideR
     if (!positiveCount(context, input, names.rowsPerFile(), "rows per file", context.settings->rowsPerFile))
         return false;
     RowSource source(context, rows == DivideRows::AllLines ? SourceMode::AllLines : SourceMode::TakenOut);
+    source.streamRows();
     std::string folder;
     if (!openForParts(context, input, source, folder))
         return false;
@@ -389,16 +435,16 @@ bool DivideByRow(const DivideContext& context, const std::string& input, DivideR
             if (!source.next(row, rowNumber))
                 break;
             ++k;
-            if (part)
-                part->writeLine(row);
+            if (!source.writeRow(part.get(), row))
+                break;
         }
     } else {
         while (source.next(row, rowNumber)) {
             if (!startPartWhenDue())
                 return false;
             ++k;
-            if (part)
-                part->writeLine(row);
+            if (!source.writeRow(part.get(), row))
+                break;
         }
     }
     if (readFailed(context, source))
@@ -574,6 +620,7 @@ public:
         m_context.lineEnds = run.lineEnds;
         m_context.encoding = run.encoding;
         m_context.watch = &run;
+        m_context.lineLimit = run.options.lineLimit;
         m_context.sink = run.options.sink;
         m_context.umask = run.umask;
         m_context.isInput = [&run](const std::string& path) { return run.isInput(path); };

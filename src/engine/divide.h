@@ -72,6 +72,7 @@ struct DivideContext {
     LineEnds lineEnds = LineEnds::CrLf;
     const TextEncoding* encoding = &Utf8Encoding(); // unless a file's byte-order mark says otherwise
     ReadWatch* watch = nullptr; // given to the readers of the input
+    std::size_t lineLimit = LineReader::kDefaultLineLimit; // of the lines held whole
     OutputSink* sink = nullptr; // a preview's: no part or folder is made, the parts go to it
     mode_t umask = CurrentUmask(); // the run's, left out of the parts' and folders' bits
     // True when a destination path names one of the run's inputs: that part is not written.

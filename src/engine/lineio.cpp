@@ -31,6 +31,17 @@ ssize_t systemRead(int fd, void* data, std::size_t size)
 
 std::atomic<LineReader::ReadFunction> g_read{&systemRead};
 
+// Sets a flag for as long as it lives.
+class Restore {
+public:
+    Restore(bool& flag, bool value) : m_flag(flag), m_was(flag) { flag = value; }
+    ~Restore() { m_flag = m_was; }
+
+private:
+    bool& m_flag;
+    bool m_was;
+};
+
 } // namespace
 
 void LineReader::setReadFunctionForTesting(ReadFunction fn)
@@ -86,6 +97,8 @@ bool LineReader::open(const std::string& path, std::string& error)
     m_eof = false;
     m_lfValid = false;
     m_crKnown = false;
+    m_long = false;
+    m_lines = 0;
     if (!findForm()) {
         error = m_error;
         close();
@@ -138,6 +151,8 @@ bool LineReader::findForm()
     if (m_lineEnds != LineEnds::Auto) {
         m_form.lfLines = m_lineEnds == LineEnds::Lf;
     } else {
+        // A UTF-16 file's first line is held to find its end (up to the line limit).
+        const Restore holding(m_holding, true);
         std::size_t scanned = m_begin;
         for (;;) {
             const char* data = m_buffer.get() + scanned;
@@ -149,6 +164,14 @@ bool LineReader::findForm()
                 break;
             }
             scanned = m_end - m_begin; // fill() moves the unread bytes to the front
+            if (m_streamLong && scanned + 64 >= m_capacity && !m_decoder) {
+                // A first line longer than the buffer is not held to find its end.
+                if (!scanAheadForLineEnd(m_form.lfLines))
+                    return false;
+                break;
+            }
+            if (scanned > m_lineLimit)
+                return tooLong();
             if (!fill()) {
                 if (failed())
                     return false;
@@ -169,6 +192,8 @@ bool LineReader::rewind(std::string& error)
     m_begin = m_end = 0;
     m_fileOffset = m_markLength;
     m_eof = false;
+    m_long = false;
+    m_lines = 0;
     m_lfValid = false;
     m_crKnown = false;
     m_rawUsed = 0;
@@ -188,8 +213,46 @@ void LineReader::close()
     m_mode = 0;
     m_begin = m_end = 0;
     m_eof = true;
+    m_long = false;
     m_decoder.reset();
     m_rawUsed = 0;
+}
+
+// The first line end of the file beyond the bytes read, looked for without keeping what is
+// read (the file's own position stays): `lf` when it is a lone LF. None at all: CR LF lines.
+bool LineReader::scanAheadForLineEnd(bool& lf)
+{
+    lf = false;
+    char last = m_end > m_begin ? m_buffer[m_end - 1] : 0;
+    if (last == '\r')
+        return true; // a CR ends the first line whatever follows it
+    std::unique_ptr<char[]> chunk(new char[64 * 1024]);
+    for (std::uint64_t at = m_fileOffset;;) {
+        if (m_watch && !m_watch->goOn()) {
+            m_error = "reading " + Quoted(m_path) + " was stopped";
+            m_stopped = true;
+            m_eof = true;
+            return false;
+        }
+        const ssize_t got = ::pread(m_fd, chunk.get(), 64 * 1024, static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            m_error = "cannot read " + Quoted(m_path) + ": " + ErrnoText(errno);
+            m_eof = true;
+            return false;
+        }
+        if (got == 0)
+            return true;
+        const auto size = static_cast<std::size_t>(got);
+        const auto* cr = static_cast<const char*>(std::memchr(chunk.get(), '\r', size));
+        const auto* lfAt = static_cast<const char*>(std::memchr(chunk.get(), '\n', cr ? std::size_t(cr - chunk.get()) : size));
+        if (cr || lfAt) {
+            lf = lfAt != nullptr;
+            return true;
+        }
+        at += size;
+    }
 }
 
 // One read(2) into [to, to + room), retried when interrupted; false on an error (reported).
@@ -232,10 +295,15 @@ bool LineReader::fill()
     // Converting needs room for half as much again as it takes in.
     const std::size_t least = m_decoder ? 64 : 1;
     if (m_capacity - m_end < least) {
-        std::unique_ptr<char[]> grown(new char[m_capacity * 2 + least]);
+        // The line is handed out in pieces instead (a CR alone still needs room for its LF).
+        if (m_streamLong && !m_holding && m_end > 1)
+            return false;
+        // No further than a line of the limit needs (with a CR LF after it).
+        const std::size_t grownSize = std::max(std::min(m_capacity * 2 + least, m_lineLimit + 2 + least), m_capacity + least);
+        std::unique_ptr<char[]> grown(new char[grownSize]);
         std::memcpy(grown.get(), m_buffer.get(), m_end);
         m_buffer = std::move(grown);
-        m_capacity = m_capacity * 2 + least;
+        m_capacity = grownSize;
     }
     if (m_watch && !m_watch->goOn()) {
         m_error = "reading " + Quoted(m_path) + " was stopped";
@@ -561,6 +629,7 @@ bool LineReader::takeBlock(std::size_t maxLines, std::size_t* lineCount, std::si
         *lineCount = lines;
     if (end == m_begin)
         return false;
+    m_lines += static_cast<std::int64_t>(lines);
     from = m_begin;
     to = end;
     m_begin = end;
@@ -574,20 +643,35 @@ void LineReader::findNextCr()
     m_crKnown = true;
 }
 
-bool LineReader::nextSlow(std::string_view& line)
+bool LineReader::nextSlow(std::string_view& line, bool hold)
 {
+    const Restore holding(m_holding, m_holding || hold);
     std::size_t scanned = 0; // bytes of the pending line already known to hold no line end
     for (;;) {
         std::size_t end = 0, endLength = 0;
         if (findLineEnd(m_begin + scanned, end, endLength)) {
             line = std::string_view(m_buffer.get() + m_begin, end - m_begin);
             m_begin = end + endLength;
+            ++m_lines;
             return true;
         }
         // A trailing CR may still turn out to be the first half of CR LF: rescan it.
         scanned = m_end - m_begin;
-        if (scanned > 0 && m_buffer[m_end - 1] == '\r')
+        const bool lastIsCr = scanned > 0 && m_buffer[m_end - 1] == '\r';
+        if (lastIsCr)
             --scanned;
+        if (m_begin == 0 && m_capacity - m_end < (m_decoder ? 64 : 1)) {
+            // The line fills the buffer.
+            if (m_streamLong && !hold) {
+                line = std::string_view(m_buffer.get(), scanned);
+                m_pieceAt = scanned;
+                m_long = true;
+                ++m_lines;
+                return true;
+            }
+            if (scanned > m_lineLimit)
+                return tooLong();
+        }
         if (!fill()) {
             if (failed())
                 return false;
@@ -598,11 +682,88 @@ bool LineReader::nextSlow(std::string_view& line)
                     --size;
                 line = std::string_view(m_buffer.get() + m_begin, size);
                 m_begin = m_end;
+                ++m_lines;
                 return true;
             }
             return false;
         }
     }
+}
+
+bool LineReader::tooLong()
+{
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%g", static_cast<double>(m_lineLimit) / (1 << 20));
+    m_error = Quoted(m_path) + " not processed: line " + std::to_string(m_lines + 1)
+        + " is longer than the limit of " + limit + " MB";
+    m_eof = true;
+    m_begin = m_end;
+    return false;
+}
+
+bool LineReader::nextPiece(std::string_view& piece)
+{
+    if (!m_long)
+        return false;
+    m_begin = m_pieceAt;
+    for (;;) {
+        std::size_t end = 0, endLength = 0;
+        if (findLineEnd(m_begin, end, endLength)) {
+            piece = std::string_view(m_buffer.get() + m_begin, end - m_begin);
+            m_begin = end + endLength;
+            m_long = false;
+            return true;
+        }
+        // A trailing CR may be the first half of CR LF: it waits for the next read.
+        std::size_t upTo = m_end;
+        if (upTo > m_begin && m_buffer[upTo - 1] == '\r')
+            --upTo;
+        if (upTo > m_begin) {
+            piece = std::string_view(m_buffer.get() + m_begin, upTo - m_begin);
+            m_pieceAt = upTo;
+            return true;
+        }
+        if (!fill()) {
+            m_long = false;
+            if (failed())
+                return false;
+            // The end of the file ends the line (a CR there is its line end).
+            piece = {};
+            m_begin = m_end;
+            return true;
+        }
+    }
+}
+
+bool LineReader::skipLine()
+{
+    std::string_view piece;
+    while (m_long)
+        if (!nextPiece(piece))
+            return false;
+    return true;
+}
+
+bool LineReader::holdLine(std::string_view& line)
+{
+    if (!m_long)
+        return false;
+    m_long = false;
+    --m_lines; // counted again when it is handed out whole
+    return nextSlow(line, true);
+}
+
+bool CopyLongLine(LineReader& reader, LineWriter& writer, std::string_view head)
+{
+    writer.writeBlock(head);
+    std::string_view piece;
+    while (reader.longLine()) {
+        if (!reader.nextPiece(piece))
+            return false;
+        writer.writeBlock(piece);
+    }
+    writer.writeLine({});
+    return true;
 }
 
 bool ReadAllLines(const std::string& path, bool unixLines, std::vector<std::string>& lines,

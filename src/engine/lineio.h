@@ -5,8 +5,13 @@
 // line as well and lines are written with LF. LineEnds::Auto takes each file as it is: a file
 // whose first line end is a lone LF is read and written as with Lf, any other file (a file
 // without any line end included) as with CrLf. Bytes are kept exactly. Both sides work through
-// one large buffer, so memory stays flat whatever a file's size (only a single line longer than
-// the buffer makes the reader's buffer grow to hold it).
+// one large buffer, so memory stays flat whatever a file's size.
+//
+// A line longer than the buffer: a reader told to stream such lines hands out its first bytes
+// (its head) and then the rest piece by piece, so that a treatment that needs no whole line
+// (copying it, dropping it, treating columns near its start) works in the buffer's memory.
+// Otherwise, and for a treatment that asks for it whole, the buffer grows to hold it up to the
+// line limit; a longer line fails the reading with "line N is longer than the limit of X MB".
 //
 // Encodings: a file is read in the encoding the reader is given (its lines are that encoding's
 // bytes, handed out as they are), unless it opens with a byte-order mark: a UTF-8 mark makes it
@@ -35,6 +40,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <type_traits>
 #include <vector>
 
 #ifdef __SSE2__
@@ -42,6 +48,8 @@
 #endif
 
 namespace qm {
+
+class LineWriter;
 
 // Looks on while a run reads its inputs: asked before every read whether to go on, and told how
 // many bytes each read brought. A reader whose watch says stop fails as on a read error (with
@@ -62,6 +70,8 @@ public:
 class LineReader {
 public:
     static constexpr std::size_t kDefaultBufferSize = 256 * 1024;
+    // The longest line held whole unless the reader is told otherwise.
+    static constexpr std::size_t kDefaultLineLimit = std::size_t(256) << 20;
 
     // Reads files as they stand: CR LF lines (LF ends lines too with `unixLines`), UTF-8, no
     // byte-order mark looked for.
@@ -100,6 +110,7 @@ public:
                     if (at + 1 < m_end && data[at + 1] == '\n') {
                         line = std::string_view(data + m_begin, at - m_begin);
                         m_begin = at + 2;
+                        ++m_lines;
                         return true;
                     }
                 }
@@ -110,12 +121,32 @@ public:
                 if (at < m_crAt) {
                     line = std::string_view(data + m_begin, at - m_begin);
                     m_begin = at + 1;
+                    ++m_lines;
                     return true;
                 }
             }
         }
         return nextSlow(line);
     }
+
+    // The longest line (in bytes, without its line end) held whole; a longer one fails the
+    // reading instead (see error()).
+    void setLineLimit(std::size_t bytes) { m_lineLimit = bytes; }
+    std::size_t lineLimit() const { return m_lineLimit; }
+    // With `stream`, next() hands out a line longer than the buffer as its head: longLine() is
+    // then true until the rest of it was taken by nextPiece() (or by holdLine(), or skipped).
+    void streamLongLines(bool stream) { m_streamLong = stream; }
+    bool longLine() const { return m_long; }
+    // The next piece of the long line in hand (none empty but the last, which may be); after the
+    // last piece, whose line end is then read, longLine() is false. False on a read error.
+    bool nextPiece(std::string_view& piece);
+    // Reads the rest of the long line in hand without handing it out. False on a read error.
+    bool skipLine();
+    // The whole long line in hand, held in the buffer up to the line limit; the view stays valid
+    // until the next call. False when the line is longer than the limit, or on a read error.
+    bool holdLine(std::string_view& line);
+    // Lines handed out since the file was opened (a long line counts from its head).
+    std::int64_t lines() const { return m_lines; }
 
     // Blocks: many whole lines in one piece, for a treatment that works on many lines at once
     // (copying, replacing, walking lines 64 bytes a step). A block is a run of lines, each with
@@ -152,12 +183,14 @@ public:
     static void setReadFunctionForTesting(ReadFunction fn);
 
 private:
-    bool nextSlow(std::string_view& line);
+    bool nextSlow(std::string_view& line, bool hold = false);
+    bool tooLong();
     void findNextCr();
     bool fill();
     bool fillDecoded();
     bool readRaw(char* to, std::size_t room, std::size_t& got);
     bool findForm();
+    bool scanAheadForLineEnd(bool& lf);
     bool findLineEnd(std::size_t from, std::size_t& end, std::size_t& endLength);
     std::size_t wholeLinesEnd(std::size_t maxLines, std::size_t& lines, bool& incomplete) const;
     bool takeBlock(std::size_t maxLines, std::size_t* lineCount, std::size_t& from, std::size_t& to);
@@ -190,6 +223,12 @@ private:
     int m_fd = -1;
     mode_t m_mode = 0;
     bool m_stopped = false;
+    std::size_t m_lineLimit = kDefaultLineLimit;
+    bool m_streamLong = false;
+    bool m_holding = false;      // the line in hand is to be held whole: the buffer may grow
+    bool m_long = false;         // a long line is in hand: its bytes from m_begin on
+    std::size_t m_pieceAt = 0;   // the first byte of the long line in hand not handed out
+    std::int64_t m_lines = 0;
     std::uint64_t m_fileOffset = 0; // of the next byte read
     ReadWatch* m_watch = nullptr;
     std::string m_path;
@@ -200,8 +239,23 @@ private:
 // lines to onBlock(block) (see LineReader::nextBlock), which writes them with their line ends.
 // With Block = std::span<char> onBlock may change its block where it stands. False when reading
 // failed.
-template <typename Block = std::string_view, typename OnBlock, typename OnLine>
-bool ForEachBlockOrLine(LineReader& reader, OnBlock&& onBlock, OnLine&& onLine)
+//
+// A line longer than the buffer (with a reader that streams them) goes to onLong(head), which
+// takes the rest of it from the reader and returns false when reading failed; without onLong it
+// is held whole and goes to onLine.
+struct HoldLongLines {};
+
+// A long line's head and pieces to `writer` as they stand, then its line end.
+bool CopyLongLine(LineReader& reader, LineWriter& writer, std::string_view head);
+
+// The line next() handed out, whole: a long line is held (false when it cannot be).
+inline bool WholeLine(LineReader& reader, std::string_view& line)
+{
+    return !reader.longLine() || reader.holdLine(line);
+}
+
+template <typename Block = std::string_view, typename OnBlock, typename OnLine, typename OnLong = HoldLongLines>
+bool ForEachBlockOrLine(LineReader& reader, OnBlock&& onBlock, OnLine&& onLine, OnLong&& onLong = {})
 {
     Block block;
     std::string_view line;
@@ -212,6 +266,16 @@ bool ForEachBlockOrLine(LineReader& reader, OnBlock&& onBlock, OnLine&& onLine)
         }
         if (!reader.next(line))
             break;
+        if (reader.longLine()) [[unlikely]] {
+            if constexpr (std::is_same_v<std::decay_t<OnLong>, HoldLongLines>) {
+                if (!reader.holdLine(line))
+                    break;
+            } else {
+                if (!onLong(line))
+                    break;
+                continue;
+            }
+        }
         onLine(line);
     }
     return !reader.failed();

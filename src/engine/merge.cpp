@@ -39,8 +39,13 @@ bool appendRows(const RunContext& run, LineReader& reader, LineWriter& merged, s
             }
             if (!reader.next(line))
                 break;
-            merged.writeLine(line);
             ++lines;
+            if (reader.longLine()) [[unlikely]] {
+                if (!CopyLongLine(reader, merged, line))
+                    break;
+                continue;
+            }
+            merged.writeLine(line);
         }
         return !reader.failed();
     }
@@ -62,11 +67,27 @@ bool appendRows(const RunContext& run, LineReader& reader, LineWriter& merged, s
             merged.writeLine(inMergeForm(line));
         });
     std::int64_t changed = 0;
-    return CopyTakenOut(reader, merged, run.rows, changed, [&](std::string_view line, std::int64_t) {
+    const auto takeOut = [&](std::string_view line, std::int64_t) {
         ++lines;
         out.clear();
         TakeColumnsOut(run.columns, line, out, *from.encoding);
         return inMergeForm(out);
+    };
+    // A long row from its head when that holds the columns; else held whole.
+    return CopyTakenOut(reader, merged, run.rows, changed, takeOut, [&](std::string_view line, std::int64_t row) {
+        if (run.columns.blank() && from.encoding == to.encoding) {
+            ++lines;
+            return CopyLongLine(reader, merged, line);
+        }
+        if (!HeadHoldsColumns(run.columns, line, *from.encoding)) {
+            if (!reader.holdLine(line))
+                return false;
+            merged.writeLine(takeOut(line, row));
+            return true;
+        }
+        const std::string_view taken = takeOut(line, row);
+        merged.writeLine(taken);
+        return reader.skipLine();
     });
 }
 
@@ -118,6 +139,8 @@ public:
           m_reader(run.lineEnds, *run.encoding), m_sharded(run.options.shardCount >= 1), m_form(MergeForm(run))
     {
         m_reader.setWatch(&run);
+        m_reader.setLineLimit(run.options.lineLimit);
+        m_reader.streamLongLines(true);
         if (m_sharded) {
             // Every shard of a merge leaves a piece, empty when it merges nothing, and never an
             // earlier run's: a shard that stops short leaves none, which the join then reports.
@@ -407,6 +430,8 @@ bool ReadMergePiece(RunContext& run, LineReader& reader, std::string& out, const
                     LineWriter& piece, mode_t& mode, const TextForm& mergeForm)
 {
     piece.setForm(PieceForm(mergeForm));
+    reader.setLineLimit(run.options.lineLimit);
+    reader.streamLongLines(true);
     std::string error;
     bool opened = false;
     try {

@@ -46,6 +46,8 @@ struct CopyFile {
     explicit CopyFile(RunContext& r) : run(r), reader(r.lineEnds, *r.encoding)
     {
         reader.setWatch(&r);
+        reader.setLineLimit(r.options.lineLimit);
+        reader.streamLongLines(true);
         writer.setSink(r.options.sink);
     }
 
@@ -115,6 +117,49 @@ struct CopyFile {
     {
         out.clear();
         return out;
+    }
+
+    // The row of a long line made from its head alone: `result`, then the rest of the line as
+    // it stands (`keepRest`) or nothing, then the line end. False when reading failed.
+    bool writeFromHead(std::string_view result, bool keepRest)
+    {
+        if (keepRest)
+            return CopyLongLine(reader, writer, result);
+        writer.writeBlock(result);
+        writer.writeLine({});
+        return reader.skipLine();
+    }
+
+    // A long row whose treatment works on the selected columns: `treat(text, out)` appends the
+    // result for a line. From the head alone when it holds the columns (the rest kept in place,
+    // dropped taken out), else of the line held whole. Rows that differ count in `changedRows`
+    // when given. False when reading failed or the line is longer than the limit.
+    template <typename Treat>
+    bool longColumns(const ColumnSelection& columns, std::string_view head, bool inPlace, std::int64_t* changedRows,
+                     Treat&& treat)
+    {
+        if (HeadHoldsColumns(columns, head, *reader.form().encoding)) {
+            std::string& o = result();
+            treat(head, o);
+            if (changedRows)
+                *changedRows += inPlace ? Differs(o, head) : true;
+            return writeFromHead(o, inPlace);
+        }
+        return holdAndTreat(head, changedRows, treat);
+    }
+
+    // The long line in hand held whole and treated as any other.
+    template <typename Treat>
+    bool holdAndTreat(std::string_view line, std::int64_t* changedRows, Treat&& treat)
+    {
+        if (!reader.holdLine(line))
+            return false;
+        std::string& o = result();
+        treat(line, o);
+        if (changedRows)
+            *changedRows += Differs(o, line);
+        writer.writeLine(o);
+        return true;
     }
 
     RunContext& run;
@@ -205,26 +250,78 @@ public:
                 while (lines.next(line))
                     calcLine(line);
             },
-            calcLine);
+            calcLine, [&](std::string_view head) { return wholeLong(head); });
     }
 
     bool inPlace()
     {
-        return CopyInPlace(m_file.reader, m_file.writer, m_run.rows, m_file.changed, [&](std::string_view line, std::int64_t) {
-            std::string& out = m_file.result();
-            CalcInPlace(m_plan, m_run.columns, line, out, m_file.encoding());
-            return std::string_view(out);
-        });
+        return CopyInPlace(
+            m_file.reader, m_file.writer, m_run.rows, m_file.changed,
+            [&](std::string_view line, std::int64_t) {
+                std::string& out = m_file.result();
+                CalcInPlace(m_plan, m_run.columns, line, out, m_file.encoding());
+                return std::string_view(out);
+            },
+            [&](std::string_view head, std::int64_t) { return columnsLong(head, true); });
     }
 
     bool takenOut()
     {
-        return CopyTakenOut(m_file.reader, m_file.writer, m_run.rows, m_file.changed, [&](std::string_view line, std::int64_t) {
-            std::string& out = m_file.result();
-            CalcTakenOut(m_plan, m_run.columns, line, out, m_file.encoding());
-            return std::string_view(out);
+        return CopyTakenOut(
+            m_file.reader, m_file.writer, m_run.rows, m_file.changed,
+            [&](std::string_view line, std::int64_t) {
+                std::string& out = m_file.result();
+                CalcTakenOut(m_plan, m_run.columns, line, out, m_file.encoding());
+                return std::string_view(out);
+            },
+            [&](std::string_view head, std::int64_t) { return columnsLong(head, false); });
+    }
+
+private:
+    // A long line calculated whole: the number at its start is all the steps read, so the head
+    // does when the number ends in it (a byte follows that no number can go on with). The
+    // result then stands for the whole line; steps that cannot be computed keep the line.
+    bool wholeLong(std::string_view head)
+    {
+        if (!NumberEndsIn(head))
+            return m_file.holdAndTreat(head, &m_file.changed, [&](std::string_view line, std::string& out) {
+                CalcSteps(m_plan, line, out);
+            });
+        std::string& out = m_file.result();
+        if (!CalcSteps(m_plan, head, out))
+            return m_file.writeFromHead(head, true);
+        ++m_file.changed;
+        return m_file.writeFromHead(out, false);
+    }
+
+    bool columnsLong(std::string_view head, bool inPlace)
+    {
+        if (m_run.columns.blank())
+            return wholeLong(head);
+        return m_file.longColumns(m_run.columns, head, inPlace, &m_file.changed, [&](std::string_view line, std::string& out) {
+            if (inPlace)
+                CalcInPlace(m_plan, m_run.columns, line, out, m_file.encoding());
+            else
+                CalcTakenOut(m_plan, m_run.columns, line, out, m_file.encoding());
         });
     }
+
+    // Whether some byte of `text` could not go on with a number the leading-number rule reads
+    // (digits, blanks, a point, signs, exponent letters, "&H" and "&O" with their digits).
+    static bool NumberEndsIn(std::string_view text)
+    {
+        for (const char c : text) {
+            const auto b = static_cast<unsigned char>(c);
+            const bool mayGoOn = (b >= '0' && b <= '9') || (b >= 'a' && b <= 'f') || (b >= 'A' && b <= 'F')
+                || b == ' ' || b == '\t' || b == '.' || b == '+' || b == '-' || b == '&' || b == 'h' || b == 'H'
+                || b == 'o' || b == 'O';
+            if (!mayGoOn)
+                return true;
+        }
+        return false;
+    }
+
+public:
 
 private:
     const CalcPlan m_plan;
@@ -260,7 +357,8 @@ public:
         if (m_identity)
             return ForEachBlockOrLine(
                 m_file.reader, [&](std::string_view block) { writer.writeBlock(block); },
-                [&](std::string_view line) { writer.writeLine(line); });
+                [&](std::string_view line) { writer.writeLine(line); },
+                [&](std::string_view head) { return CopyLongLine(m_file.reader, writer, head); });
         const auto replaceLine = [&](std::string_view line) {
             std::string& out = m_file.result();
             replaced += static_cast<std::int64_t>(m_replacer->ReplacePairs(line, out));
@@ -282,13 +380,22 @@ public:
     bool inPlace()
     {
         std::int64_t changedLines = 0; // not reported
-        return CopyInPlace(m_file.reader, m_file.writer, m_run.rows, changedLines, [&](std::string_view line, std::int64_t) {
-            if (m_identity)
-                return line;
-            std::string& out = m_file.result();
-            m_file.changed += static_cast<std::int64_t>(m_replacer->ReplaceInPlace(m_run.columns, line, out));
-            return std::string_view(out);
-        });
+        return CopyInPlace(
+            m_file.reader, m_file.writer, m_run.rows, changedLines,
+            [&](std::string_view line, std::int64_t) {
+                if (m_identity)
+                    return line;
+                std::string& out = m_file.result();
+                m_file.changed += static_cast<std::int64_t>(m_replacer->ReplaceInPlace(m_run.columns, line, out));
+                return std::string_view(out);
+            },
+            [&](std::string_view head, std::int64_t) {
+                if (m_identity)
+                    return CopyLongLine(m_file.reader, m_file.writer, head);
+                return m_file.longColumns(m_run.columns, head, true, nullptr, [&](std::string_view line, std::string& out) {
+                    m_file.changed += static_cast<std::int64_t>(m_replacer->ReplaceInPlace(m_run.columns, line, out));
+                });
+            });
     }
 
     bool takenOut()
@@ -296,13 +403,22 @@ public:
         // With columns selected, even pairs that change nothing keep only the usable ranges.
         const bool identity = m_identity && m_run.columns.blank();
         std::int64_t changedLines = 0; // not reported
-        return CopyTakenOut(m_file.reader, m_file.writer, m_run.rows, changedLines, [&](std::string_view line, std::int64_t) {
-            if (identity)
-                return line;
-            std::string& out = m_file.result();
-            m_file.changed += static_cast<std::int64_t>(m_replacer->ReplaceTakenOut(m_run.columns, line, out));
-            return std::string_view(out);
-        });
+        return CopyTakenOut(
+            m_file.reader, m_file.writer, m_run.rows, changedLines,
+            [&](std::string_view line, std::int64_t) {
+                if (identity)
+                    return line;
+                std::string& out = m_file.result();
+                m_file.changed += static_cast<std::int64_t>(m_replacer->ReplaceTakenOut(m_run.columns, line, out));
+                return std::string_view(out);
+            },
+            [&](std::string_view head, std::int64_t) {
+                if (identity)
+                    return CopyLongLine(m_file.reader, m_file.writer, head);
+                return m_file.longColumns(m_run.columns, head, false, nullptr, [&](std::string_view line, std::string& out) {
+                    m_file.changed += static_cast<std::int64_t>(m_replacer->ReplaceTakenOut(m_run.columns, line, out));
+                });
+            });
     }
 
 private:
@@ -360,20 +476,34 @@ public:
 
     bool inPlace()
     {
-        return CopyInPlace(m_file.reader, m_file.writer, m_run.rows, m_file.changed, [&](std::string_view line, std::int64_t row) {
-            std::string& out = m_file.result();
-            note(m_filter->RegexFilterInPlace(m_run.columns, line, out), row);
-            return std::string_view(out);
-        });
+        return CopyInPlace(
+            m_file.reader, m_file.writer, m_run.rows, m_file.changed,
+            [&](std::string_view line, std::int64_t row) {
+                std::string& out = m_file.result();
+                note(m_filter->RegexFilterInPlace(m_run.columns, line, out), row);
+                return std::string_view(out);
+            },
+            [&](std::string_view head, std::int64_t row) {
+                return m_file.longColumns(m_run.columns, head, true, &m_file.changed, [&](std::string_view line, std::string& out) {
+                    note(m_filter->RegexFilterInPlace(m_run.columns, line, out), row);
+                });
+            });
     }
 
     bool takenOut()
     {
-        return CopyTakenOut(m_file.reader, m_file.writer, m_run.rows, m_file.changed, [&](std::string_view line, std::int64_t row) {
-            std::string& out = m_file.result();
-            note(m_filter->RegexFilterTakenOut(m_run.columns, line, out), row);
-            return std::string_view(out);
-        });
+        return CopyTakenOut(
+            m_file.reader, m_file.writer, m_run.rows, m_file.changed,
+            [&](std::string_view line, std::int64_t row) {
+                std::string& out = m_file.result();
+                note(m_filter->RegexFilterTakenOut(m_run.columns, line, out), row);
+                return std::string_view(out);
+            },
+            [&](std::string_view head, std::int64_t row) {
+                return m_file.longColumns(m_run.columns, head, false, &m_file.changed, [&](std::string_view line, std::string& out) {
+                    note(m_filter->RegexFilterTakenOut(m_run.columns, line, out), row);
+                });
+            });
     }
 
 private:
@@ -435,7 +565,8 @@ public:
         LineWriter& writer = m_file.writer;
         return ForEachBlockOrLine(
             m_file.reader, [&](std::string_view block) { writer.writeBlock(block); },
-            [&](std::string_view line) { writer.writeLine(line); });
+            [&](std::string_view line) { writer.writeLine(line); },
+            [&](std::string_view head) { return CopyLongLine(m_file.reader, writer, head); });
     }
 
     bool inPlace()
@@ -443,29 +574,56 @@ public:
         LineWriter& writer = m_file.writer;
         const RangeList& rows = m_run.rows;
         std::int64_t& changed = m_file.changed;
-        return ForEachRow(m_file.reader, [&](std::string_view line, std::int64_t row) {
+        const auto insertionPoint = [&](std::int64_t row) {
             if (InsertionPointAt(rows, row)) {
                 writer.writeLine(m_text);
                 ++changed;
             }
-            if (!RowSelected(rows, row)) {
-                writer.writeLine(line);
-                return;
-            }
-            std::string& out = m_file.result();
-            InsertInPlace(m_run.columns, line, m_text, out, m_file.encoding());
-            changed += Differs(out, line);
-            writer.writeLine(out);
-        });
+        };
+        return ForEachRow(
+            m_file.reader,
+            [&](std::string_view line, std::int64_t row) {
+                insertionPoint(row);
+                if (!RowSelected(rows, row)) {
+                    writer.writeLine(line);
+                    return;
+                }
+                std::string& out = m_file.result();
+                InsertInPlace(m_run.columns, line, m_text, out, m_file.encoding());
+                changed += Differs(out, line);
+                writer.writeLine(out);
+            },
+            [&](std::string_view head, std::int64_t row) {
+                insertionPoint(row);
+                if (!RowSelected(rows, row))
+                    return CopyLongLine(m_file.reader, writer, head);
+                if (m_run.columns.blank()) {
+                    // The text takes the line's place.
+                    ++changed;
+                    return m_file.writeFromHead(m_text, false);
+                }
+                return m_file.longColumns(m_run.columns, head, true, &changed, [&](std::string_view line, std::string& out) {
+                    InsertInPlace(m_run.columns, line, m_text, out, m_file.encoding());
+                });
+            });
     }
 
     bool takenOut()
     {
-        return CopyTakenOut(m_file.reader, m_file.writer, m_run.rows, m_file.changed, [&](std::string_view line, std::int64_t) {
-            std::string& out = m_file.result();
-            TakeColumnsOut(m_run.columns, line, out, m_file.encoding());
-            return std::string_view(out);
-        });
+        return CopyTakenOut(
+            m_file.reader, m_file.writer, m_run.rows, m_file.changed,
+            [&](std::string_view line, std::int64_t) {
+                std::string& out = m_file.result();
+                TakeColumnsOut(m_run.columns, line, out, m_file.encoding());
+                return std::string_view(out);
+            },
+            [&](std::string_view head, std::int64_t) {
+                if (m_run.columns.blank())
+                    return CopyLongLine(m_file.reader, m_file.writer, head);
+                return m_file.longColumns(m_run.columns, head, false, &m_file.changed, [&](std::string_view line, std::string& out) {
+                    TakeColumnsOut(m_run.columns, line, out, m_file.encoding());
+                });
+            });
     }
 
 private:

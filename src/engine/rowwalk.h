@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 namespace qm {
 
@@ -25,29 +26,66 @@ inline bool Differs(std::string_view result, std::string_view line)
     return result.data() != line.data() && std::memcmp(result.data(), line.data(), line.size()) != 0;
 }
 
+// A line longer than the reader's buffer (with a reader that streams such lines) is held whole
+// and treated as any other, unless the walk is given onLong: that is then called as
+// onLong(head, row) with the line's head, takes the rest of the line from the reader, writes
+// the row's result (and counts it) itself, and returns false when reading failed. A row that is
+// copied unchanged or dropped is streamed in any case.
+namespace rowwalk {
+
+template <typename OnLong>
+constexpr bool kHolds = std::is_same_v<std::decay_t<OnLong>, HoldLongLines>;
+
+// The selected long row: false when it could not be read.
+template <typename OnLong, typename OnRow>
+bool longRow(LineReader& reader, std::string_view& line, std::int64_t row, OnLong& onLong, OnRow& onRow)
+{
+    if constexpr (kHolds<OnLong>) {
+        if (!reader.holdLine(line))
+            return false;
+        onRow(line, row);
+        return true;
+    } else {
+        return onLong(line, row);
+    }
+}
+
+} // namespace rowwalk
+
 // Calls onRow(line, row) for every line. False when reading failed.
-template <typename OnRow>
-bool ForEachRow(LineReader& reader, OnRow&& onRow)
+template <typename OnRow, typename OnLong = HoldLongLines>
+bool ForEachRow(LineReader& reader, OnRow&& onRow, OnLong&& onLong = {})
 {
     std::string_view line;
     std::int64_t row = 0;
-    while (reader.next(line))
-        onRow(line, ++row);
+    while (reader.next(line)) {
+        ++row;
+        if (reader.longLine()) [[unlikely]] {
+            if (!rowwalk::longRow(reader, line, row, onLong, onRow))
+                break;
+            continue;
+        }
+        onRow(line, row);
+    }
     return !reader.failed();
 }
 
 // Calls onRow(line, row) for every row that `rows` selects, up to the last one any range can
 // select. False when reading failed.
-template <typename OnRow>
-bool ForEachSelectedRow(LineReader& reader, const RangeList& rows, OnRow&& onRow)
+template <typename OnRow, typename OnLong = HoldLongLines>
+bool ForEachSelectedRow(LineReader& reader, const RangeList& rows, OnRow&& onRow, OnLong&& onLong = {})
 {
     const std::int64_t last = rows.lastSelectableRow();
     std::string_view line;
     std::int64_t row = 0;
     while (reader.next(line)) {
         ++row;
-        if (RowSelected(rows, row))
+        if (reader.longLine()) [[unlikely]] {
+            if (!(RowSelected(rows, row) ? rowwalk::longRow(reader, line, row, onLong, onRow) : reader.skipLine()))
+                break;
+        } else if (RowSelected(rows, row)) {
             onRow(line, row);
+        }
         if (row >= last)
             break;
     }
@@ -55,42 +93,61 @@ bool ForEachSelectedRow(LineReader& reader, const RangeList& rows, OnRow&& onRow
 }
 
 // Whole file: every row replaced by its treatment.
-template <typename Treat>
-bool CopyEveryRow(LineReader& reader, LineWriter& writer, std::int64_t& changed, Treat&& treat)
+template <typename Treat, typename OnLong = HoldLongLines>
+bool CopyEveryRow(LineReader& reader, LineWriter& writer, std::int64_t& changed, Treat&& treat, OnLong&& onLong = {})
 {
-    return ForEachRow(reader, [&](std::string_view line, std::int64_t row) {
-        const std::string_view result = treat(line, row);
-        changed += Differs(result, line);
-        writer.writeLine(result);
-    });
+    return ForEachRow(
+        reader,
+        [&](std::string_view line, std::int64_t row) {
+            const std::string_view result = treat(line, row);
+            changed += Differs(result, line);
+            writer.writeLine(result);
+        },
+        onLong);
 }
 
 // In place: selected rows replaced by their treatment, the others copied unchanged.
-template <typename Treat>
+template <typename Treat, typename OnLong = HoldLongLines>
 bool CopyInPlace(LineReader& reader, LineWriter& writer, const RangeList& rows, std::int64_t& changed,
-                 Treat&& treat)
+                 Treat&& treat, OnLong&& onLong = {})
 {
-    return ForEachRow(reader, [&](std::string_view line, std::int64_t row) {
-        if (!RowSelected(rows, row)) {
-            writer.writeLine(line);
-            return;
-        }
+    const auto onRow = [&](std::string_view line, std::int64_t row) {
         const std::string_view result = treat(line, row);
         changed += Differs(result, line);
         writer.writeLine(result);
-    });
+    };
+    std::string_view line;
+    std::int64_t row = 0;
+    while (reader.next(line)) {
+        ++row;
+        const bool selected = RowSelected(rows, row);
+        if (reader.longLine()) [[unlikely]] {
+            if (!(selected ? rowwalk::longRow(reader, line, row, onLong, onRow) : CopyLongLine(reader, writer, line)))
+                break;
+            continue;
+        }
+        if (!selected) {
+            writer.writeLine(line);
+            continue;
+        }
+        onRow(line, row);
+    }
+    return !reader.failed();
 }
 
 // Taken out: selected rows replaced by their treatment, the others dropped.
-template <typename Treat>
+template <typename Treat, typename OnLong = HoldLongLines>
 bool CopyTakenOut(LineReader& reader, LineWriter& writer, const RangeList& rows, std::int64_t& changed,
-                  Treat&& treat)
+                  Treat&& treat, OnLong&& onLong = {})
 {
-    return ForEachSelectedRow(reader, rows, [&](std::string_view line, std::int64_t row) {
-        const std::string_view result = treat(line, row);
-        changed += Differs(result, line);
-        writer.writeLine(result);
-    });
+    return ForEachSelectedRow(
+        reader, rows,
+        [&](std::string_view line, std::int64_t row) {
+            const std::string_view result = treat(line, row);
+            changed += Differs(result, line);
+            writer.writeLine(result);
+        },
+        onLong);
 }
 
 } // namespace qm

@@ -39,6 +39,10 @@ struct RunOptions {
     // (AvailableCores), 1 for one file after another. What the callbacks see is the same
     // either way: problems, progress and the merge in list order.
     int jobs = 0;
+    // The longest line (bytes) held whole by a treatment that needs the whole line: a file with a
+    // longer one is reported ("line N is longer than the limit of X MB") and gets no result.
+    // Lines that a treatment does not need whole are streamed, whatever their length.
+    std::size_t lineLimit = std::size_t(256) << 20;
 };
 
 // The number of cores this process may run on (at least 1).

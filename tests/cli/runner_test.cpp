@@ -239,7 +239,7 @@ TEST_F(Runner, AFileSizeLimitIsAWriteFailureNotACrash)
     EXPECT_EQ(std::distance(fs::directory_iterator(path("in")), fs::directory_iterator()), 1);
 }
 
-TEST_F(Runner, ALineTooLongForMemoryIsReportedAndTheRunGoesOn)
+TEST_F(Runner, ALongLineIsStreamedOrReportedAndTheRunGoesOn)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
@@ -253,23 +253,33 @@ TEST_F(Runner, ALineTooLongForMemoryIsReportedAndTheRunGoesOn)
     fs::resize_file(path("in/zeros.txt"), 300u << 20);
     writeFile(path("in/a.txt"), "a\r\n");
     writeFile(path("in/b.txt"), "b\r\n");
+    const std::string data = "--data-folder " + shellQuote(path("data"));
+    const std::vector<std::string> inputs = {"in/a.txt", "in/zeros.txt", "in/b.txt"};
+
+    // Replacing over the whole line needs it whole: more than the limit, so that file is reported
+    // and gets no result.
+    saveTask("t", replaceTask(), inputs);
+    Outcome o = run(data + " --jobs=1 --line-limit=50 t", "ulimit -v 200000;");
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_TRUE(endsWith(o.out, "Vell down!\n")) << o.out;
+    EXPECT_EQ(o.err, "quillmere-run: \"" + path("in/zeros.txt") + "\" not processed: line 1 is longer than the limit of 50 MB\n");
+    EXPECT_EQ(readFile(path("in/a.txt.modify")), "A\r\n");
+    EXPECT_EQ(readFile(path("in/b.txt.modify")), "b\r\n");
+    // Nothing half-written is left beside the inputs.
+    EXPECT_EQ(std::distance(fs::directory_iterator(path("in")), fs::directory_iterator()), 5);
+
+    // A merge that takes out the first columns streams the line.
     qm::TaskSettings merge;
     merge.pageCode = "6";
     merge.divideMergeCode = "5";
-    for (const qm::TaskSettings& settings : {replaceTask(), merge}) {
-        SCOPED_TRACE(settings.pageCode);
-        saveTask("t", settings, {"in/a.txt", "in/zeros.txt", "in/b.txt"});
-        const Outcome o = run("--data-folder " + shellQuote(path("data")) + " t", "ulimit -v 200000;");
-        EXPECT_EQ(o.status, 1) << o.err;
-        EXPECT_TRUE(endsWith(o.out, "Vell down!\n")) << o.out;
-        EXPECT_NE(o.err.find(path("in/zeros.txt")), std::string::npos) << o.err;
-        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
-    }
-    EXPECT_EQ(readFile(path("in/a.txt.modify")), "A\r\n");
-    EXPECT_EQ(readFile(path("in/b.txt.modify")), "b\r\n");
-    EXPECT_EQ(readFile(path("data/outcome/merge/merge-application-file.txt")), "a\r\nb\r\n");
-    // Nothing half-written is left beside the inputs.
-    EXPECT_EQ(std::distance(fs::directory_iterator(path("in")), fs::directory_iterator()), 5);
+    merge.rangeMode = "2";
+    merge.takeRangesOut = "1";
+    merge.columnRanges = "1-5";
+    saveTask("t", merge, inputs);
+    o = run(data + " t", "ulimit -v 200000;");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(readFile(path("data/outcome/merge/merge-application-file.txt")),
+              std::string("a\r\n\0\0\0\0\0\r\nb\r\n", 13));
 }
 
 TEST_F(Runner, UnreadableSettingsOrListExitTwoAndWriteNothing)

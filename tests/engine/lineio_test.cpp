@@ -74,6 +74,34 @@ std::vector<std::string> readLinesInBlocks(const fs::path& path, bool unixLines,
     return lines;
 }
 
+// Reads with long lines streamed: a line longer than the buffer comes as its head and pieces,
+// joined here, or (`hold`) through holdLine(); with LineEnds::Auto the first line end decides.
+std::vector<std::string> readLinesStreamed(const fs::path& path, qm::LineEnds ends, std::size_t buffer, bool hold)
+{
+    qm::LineReader reader(ends, qm::Utf8Encoding(), buffer);
+    reader.streamLongLines(true);
+    std::string error;
+    EXPECT_TRUE(reader.open(path.string(), error)) << error;
+    std::vector<std::string> lines;
+    std::string_view piece;
+    while (reader.next(piece)) {
+        std::string line(piece);
+        if (reader.longLine() && hold) {
+            EXPECT_TRUE(reader.holdLine(piece)) << reader.error();
+            line = piece;
+        }
+        while (reader.longLine()) {
+            EXPECT_TRUE(reader.nextPiece(piece)) << reader.error();
+            EXPECT_TRUE(!piece.empty() || !reader.longLine());
+            line += piece;
+        }
+        lines.push_back(line);
+    }
+    EXPECT_FALSE(reader.failed()) << reader.error();
+    EXPECT_EQ(reader.lines(), static_cast<std::int64_t>(lines.size()));
+    return lines;
+}
+
 struct SplitCase {
     std::string bytes;
     std::vector<std::string> lines;     // with CR LF and lone CR as line ends
@@ -374,7 +402,19 @@ TEST(LineReader, AgreesWithAPlainSplitOnRandomLineEnds)
             for (std::size_t buffer : {1, 7, 64, 4096}) {
                 EXPECT_EQ(readLines(file, unixLines, buffer), reference(text, unixLines)) << round << " " << buffer;
                 EXPECT_EQ(readLinesInBlocks(file, unixLines, buffer), reference(text, unixLines)) << round << " " << buffer;
+                const qm::LineEnds ends = unixLines ? qm::LineEnds::Lf : qm::LineEnds::CrLf;
+                for (bool hold : {false, true})
+                    EXPECT_EQ(readLinesStreamed(file, ends, buffer, hold), reference(text, unixLines))
+                        << round << " " << buffer << (hold ? " held" : " streamed");
             }
+        // Taken as it stands, a file whose first line is longer than the buffer is looked
+        // ahead in for its first line end, not held.
+        const std::string lead(5000, 'x');
+        for (const char* end : {"\n", "\r\n", "\r"}) {
+            writeFile(file, lead + end + text);
+            const bool lf = std::string_view(end) == "\n";
+            EXPECT_EQ(readLinesStreamed(file, qm::LineEnds::Auto, 64, false), reference(lead + end + text, lf)) << end;
+        }
     }
 }
 
@@ -439,5 +479,31 @@ TEST(LineReader, CountedBlocksAgreeWithAPlainSplit)
             ASSERT_FALSE(reader.failed());
             ASSERT_EQ(lines, expected) << "round " << round << " buffer " << buffer;
         }
+    }
+}
+
+// A line longer than the buffer is held up to the limit; a longer one fails the reading with a
+// message naming the file and the line.
+TEST(LineReader, ALineLongerThanTheLimitFailsTheReading)
+{
+    TempDir dir;
+    const fs::path file = dir.root() / "long.txt";
+    writeFile(file, "a\r\n" + std::string(3000, 'x') + "\r\n" + std::string(5000, 'y') + "\r\nz\r\n");
+    for (bool streamed : {false, true}) {
+        qm::LineReader reader(qm::LineEnds::Auto, qm::Utf8Encoding(), 64);
+        reader.setLineLimit(4000);
+        reader.streamLongLines(streamed);
+        std::string error;
+        ASSERT_TRUE(reader.open(file.string(), error)) << error;
+        std::vector<std::size_t> sizes;
+        std::string_view line;
+        while (reader.next(line)) {
+            if (reader.longLine() && !reader.holdLine(line))
+                break;
+            sizes.push_back(line.size());
+        }
+        EXPECT_EQ(sizes, (std::vector<std::size_t>{1, 3000})) << streamed;
+        EXPECT_TRUE(reader.failed());
+        EXPECT_EQ(reader.error(), "\"" + file.string() + "\" not processed: line 3 is longer than the limit of 0.0038147 MB");
     }
 }
