@@ -88,6 +88,8 @@ BookActions::BookActions(QWidget* owner)
     mnuAddfile = m("mnuAddfile", "&Import File", "F5");
     mnuEditCap = m("mnuEditCap", "&Edit Task", "F6");
     RunTask = m("RunTask", "&Run Task", "F7");
+    PreviewTask = m("PreviewTask", "&Preview Task", "F9");
+    mnuRuns = m("mnuRuns", "R&uns Of Task");
     mnuDeleteFile = m("mnuDeleteFile", "&Delete Task Or File", "F8");
     mnuAddPoint = m("mnuAddPoint", "&Add Task");
     mnuSort = m("mnuSort", "&File Sort");
@@ -137,6 +139,8 @@ BookActions::BookActions(QWidget* owner)
     mnuTAddFile = m("mnuTAddFile", "&Improt File");
     mnuTDelete = m("mnuTDelete", "&Edit Task");
     mnuSplit8 = m("mnuSplit8", "&Run Task");
+    mnuTPreview = m("mnuTPreview", "&Preview Task");
+    mnuTRuns = m("mnuTRuns", "R&uns Of Task");
     mnuTDeleteFile = m("mnuTDeleteFile", "&Delete Task Or File");
     mnuTAddPoint = m("mnuTAddPoint", "&Add New Task");
     mnuTExec = m("mnuTExec", "&Open File in other window");
@@ -164,9 +168,12 @@ BookActions::BookActions(QWidget* owner)
              {mnuTDelete, 15}, {mnuSplit8, 8}, {mnuTDeleteFile, 9}, {mnuTExec, 12},
              {mnuWrap, 16}, {mnuXCap, 26}, {mnuXFont, 11}, {mnuXExec, 12}})
         a->setIcon(toolbarImage(image));
+    for (QAction* a : {PreviewTask, mnuTPreview})
+        a->setIcon(previewImage());
+    PreviewTask->setToolTip(QStringLiteral("Preview Task: what Run Task would write, without writing it"));
 
     mnuTree = menu(owner, "mnuTree", QStringLiteral("Tree"));
-    fill(mnuTree, {mnuTAddFile, mnuTDelete, mnuSplit8, mnuTDeleteFile, mnuTAddPoint, mnuTExec});
+    fill(mnuTree, {mnuTAddFile, mnuTDelete, mnuSplit8, mnuTPreview, mnuTRuns, mnuTDeleteFile, mnuTAddPoint, mnuTExec});
     mnuTxt = menu(owner, "mnuTxt", QStringLiteral("txt"));
     fill(mnuTxt, {mnuWrap, mnuWrapCancel, mnuXCap, mnuXFont, nullptr, mnuXExec, nullptr});
     mnuXReload = menu(owner, "mnuXReload", QStringLiteral("Reload with encoding"));
@@ -192,7 +199,7 @@ void BookActions::buildMenuBar(QMenuBar* bar) const
          nullptr, mnuExit});
     add("mnuEdit", "Edit(&E)", {mnuCopy, nullptr, mnuFind, mnuFindNext, mnuSearch});
     add("mnuManage", "Control(&C)",
-        {mnuAddfile, mnuEditCap, RunTask, mnuDeleteFile, mnuAddPoint, nullptr, mnuSort, mnuMatch,
+        {mnuAddfile, mnuEditCap, RunTask, PreviewTask, mnuRuns, mnuDeleteFile, mnuAddPoint, nullptr, mnuSort, mnuMatch,
          mnuClearLink, nullptr, mnuExec});
     QMenu* option = add("mnuOption", "option(&O)",
         {mnuTool, mnuStatus, mnuFont, mnuDefBrowse, nullptr, mnuSun, mnuHtml, mnuAFSon, mnuDrag, mnuPath,

@@ -40,6 +40,10 @@ struct BookActions {
     QAction* mnuAddfile;
     QAction* mnuEditCap;
     QAction* RunTask;
+    // What Run Task would write, shown and not written; available exactly when Run Task is.
+    QAction* PreviewTask;
+    // The selected task's runs, from their records: verify, remove outputs, re-run changed.
+    QAction* mnuRuns;
     QAction* mnuDeleteFile;
     QAction* mnuAddPoint;    // never visible
     QAction* mnuSort;
@@ -76,6 +80,8 @@ struct BookActions {
     QAction* mnuTAddFile;
     QAction* mnuTDelete;
     QAction* mnuSplit8;
+    QAction* mnuTPreview;
+    QAction* mnuTRuns;
     QAction* mnuTDeleteFile;
     QAction* mnuTAddPoint;   // never visible
     QAction* mnuTExec;

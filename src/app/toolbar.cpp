@@ -89,6 +89,13 @@ void BookToolBar::setButtonImage(int index, int image)
     a->setIcon(toolbarImage(image));
 }
 
+void BookToolBar::insertAfter(int index, QAction* action)
+{
+    const QList<QAction*> all = actions();
+    const qsizetype at = all.indexOf(button(index));
+    insertAction(at >= 0 && at + 1 < all.size() ? all[at + 1] : nullptr, action);
+}
+
 int BookToolBar::buttonImage(int index) const
 {
     return button(index) ? m_images[index] : 0;

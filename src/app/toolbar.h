@@ -23,6 +23,9 @@ public:
     static int listedImage(int index);
 
     void setButtonImage(int index, int image);
+    // Puts a command's own action on the bar right after button `index`: a button that Qt
+    // shows disabled with its action, outside the 18 positions.
+    void insertAfter(int index, QAction* action);
     int buttonImage(int index) const;
     // A button is active while it shows its listed picture.
     bool isActive(int index) const { return buttonImage(index) == listedImage(index); }

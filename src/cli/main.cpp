@@ -435,26 +435,21 @@ int run(const Arguments& args)
     }
 
     if (args.rerunChanged) {
-        const std::vector<std::string> paths = qm::ListRunRecords(dataFolder, recordTask(args));
-        std::vector<qm::RunRecord> records(paths.size());
-        for (std::size_t i = 0; i < paths.size(); ++i) {
-            // Newest first.
-            if (!qm::ReadRunRecord(paths[paths.size() - 1 - i], records[i], error)) {
-                std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
-                return kExitUsage;
-            }
+        qm::TaskFileList again;
+        bool hadRecords = false;
+        if (!qm::InputsToRunAgain(dataFolder, recordTask(args), settings, files, again, hadRecords, error)) {
+            std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+            return kExitUsage;
         }
-        if (!records.empty()) {
-            const bool merges = settings.pageCode == "6" && settings.divideMergeCode == "5";
-            qm::TaskFileList changed = qm::ChangedInputs(records, files, merges);
+        if (hadRecords) {
             if (!args.quiet)
-                std::printf("%zu of %zu inputs to run again\n", changed.size(), files.size());
-            if (changed.empty()) {
+                std::printf("%zu of %zu inputs to run again\n", again.size(), files.size());
+            if (again.empty()) {
                 if (!args.quiet)
                     std::puts("Vell down!");
                 return kExitDone;
             }
-            files = std::move(changed);
+            files = std::move(again);
         }
     }
 
@@ -496,31 +491,28 @@ int run(const Arguments& args)
     options.encoding = args.encoding;
     options.shardIndex = args.shardIndex;
     options.shardCount = args.shardCount;
-    const qm::TextEncoding* encoding = qm::FindEncoding(args.encoding.empty() ? settings.encoding : args.encoding);
-    qm::RunPreview preview(files, dataFolder, args.lineEnds, encoding ? *encoding : qm::Utf8Encoding());
-    qm::RunRecorder recorder;
-    const bool recorded = !args.dryRun && !args.noRecord;
-    options.sink = args.dryRun ? static_cast<qm::OutputSink*>(&preview) : recorded ? &recorder : nullptr;
-    const std::string started = qm::RecordTimeNow();
-    std::vector<qm::RecordedInput> inputs;
-    if (recorded)
-        inputs = qm::LookAtInputs(files, false);
     options.jobs = args.jobs;
     options.lineLimit = static_cast<std::size_t>(args.lineLimit) << 20;
-    qm::RunSummary summary = qm::RunTaskFiles(settings, files, dataFolder,
-                                              static_cast<int>(files.size()), options, callbacks);
-    progress.clear();
+    qm::RunSummary summary;
     if (args.dryRun) {
+        const qm::TextEncoding* encoding = qm::FindEncoding(args.encoding.empty() ? settings.encoding : args.encoding);
+        qm::RunPreview preview(files, dataFolder, args.lineEnds, encoding ? *encoding : qm::Utf8Encoding());
+        options.sink = &preview;
+        summary = qm::RunTaskFiles(settings, files, dataFolder, static_cast<int>(files.size()), options, callbacks);
+        progress.clear();
         qm::PrintPreview(preview, stdout);
         jsonLines = qm::PreviewReportLines(dryRunReports, preview);
-    } else if (recorded) {
-        const qm::RunRecord record = qm::RecordOfRun(recordTask(args), started, settings, options, summary,
-                                                     std::move(inputs), recorder);
+    } else if (args.noRecord) {
+        summary = qm::RunTaskFiles(settings, files, dataFolder, static_cast<int>(files.size()), options, callbacks);
+        progress.clear();
+    } else {
         std::string recordPath;
-        if (!qm::WriteRunRecord(dataFolder, record, recordPath, error)) {
+        error.clear();
+        summary = qm::RecordedRun(recordTask(args), settings, files, dataFolder, static_cast<int>(files.size()),
+                                  options, callbacks, recordPath, error);
+        progress.clear();
+        if (!error.empty())
             std::fprintf(stderr, "%s: the run's record was not written: %s\n", kProgram, error.c_str());
-            ++summary.problems;
-        }
     }
     const bool reportWritten = args.reportPath.empty() || writeReport(args.reportPath, jsonLines);
     if (summary.stopped) {

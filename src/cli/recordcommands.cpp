@@ -35,8 +35,7 @@ int ListRunsCommand(const std::string& dataFolder, const std::string& task)
             status = kExitProblems;
             continue;
         }
-        std::printf("%s\t%d files\t%d problems\t%zu results%s\t%s\n", record.started.c_str(), record.files,
-                    record.problems, record.outputs.size(), record.stopped ? "\tstopped" : "", path.c_str());
+        std::printf("%s\n", RunListLine(record, path).c_str());
     }
     return status;
 }
@@ -47,14 +46,8 @@ int VerifyRunCommand(const std::string& recordPath)
     if (!readRecord(recordPath, record))
         return kExitUnreadable;
     int changed = 0;
-    for (const VerifyLine& line : VerifyRun(record)) {
-        if (line.state == FileState::Same)
-            continue;
-        ++changed;
-        std::printf("%s %s: %s\n", line.isInput ? "input" : "result", FileStateName(line.state), line.path.c_str());
-    }
-    std::printf("%zu inputs and %zu results recorded, %d no longer as recorded\n", record.inputs.size(),
-                record.outputs.size(), changed);
+    for (const std::string& line : VerifyReport(record, changed))
+        std::printf("%s\n", line.c_str());
     return changed == 0 ? kExitDone : kExitProblems;
 }
 
@@ -64,13 +57,8 @@ int RemoveOutputsCommand(const std::string& recordPath)
     if (!readRecord(recordPath, record))
         return kExitUnreadable;
     const RemoveResult result = RemoveRunOutputs(record);
-    for (const std::string& path : result.removed)
-        std::printf("removed: %s\n", path.c_str());
-    for (const std::string& folder : result.foldersRemoved)
-        std::printf("removed folder: %s\n", folder.c_str());
-    for (const VerifyLine& kept : result.kept)
-        std::printf("kept, %s: %s\n", kept.isInput ? "it is one of the inputs" : FileStateName(kept.state),
-                    kept.path.c_str());
+    for (const std::string& line : RemoveReport(result))
+        std::printf("%s\n", line.c_str());
     for (const std::string& problem : result.problems)
         std::fprintf(stderr, "quillmere-run: %s\n", problem.c_str());
     return result.kept.empty() && result.problems.empty() ? kExitDone : kExitProblems;

@@ -103,6 +103,7 @@ public:
     {
         m_eol = form.lfLines ? "\n" : "\r\n";
         m_text.form(form);
+        m_result.encoding = form.encoding;
     }
 
     void write(const char* data, std::size_t size) override
@@ -149,6 +150,7 @@ public:
             file->copyLines = m_result.copyLines;
             file->changedLines = m_result.changedLines;
             file->changes = std::move(m_result.changes);
+            file->encoding = m_result.encoding;
         }
     }
 

@@ -37,6 +37,7 @@ struct FilePreview {
     std::int64_t copyLines = 0;
     std::int64_t changedLines = 0;       // lines that differ, as PreviewChange pairs them
     std::vector<PreviewChange> changes;  // the first kShownChanges of them
+    const TextEncoding* encoding = nullptr; // what the lines of `changes` are in (UTF-8 for UTF-16)
     // Parts, when the file would be divided: in the order they would be finished.
     std::string partFolder;
     bool partFolderCreated = false; // the folder does not exist yet and would be made

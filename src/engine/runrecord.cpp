@@ -621,4 +621,77 @@ RemoveResult RemoveRunOutputs(const RunRecord& record)
     return result;
 }
 
+RunSummary RecordedRun(const std::string& task, const TaskSettings& settings, const TaskFileList& files,
+                       const std::string& dataFolder, int fileCount, RunOptions options, const RunCallbacks& callbacks,
+                       std::string& recordPath, std::string& error)
+{
+    RunRecorder recorder;
+    options.sink = &recorder;
+    const std::string started = RecordTimeNow();
+    std::vector<RecordedInput> inputs = LookAtInputs(files, false);
+    RunSummary summary = RunTaskFiles(settings, files, dataFolder, fileCount, options, callbacks);
+    const RunRecord record = RecordOfRun(task, started, settings, options, summary, std::move(inputs), recorder);
+    if (!WriteRunRecord(dataFolder, record, recordPath, error))
+        ++summary.problems;
+    return summary;
+}
+
+bool ReadTaskRecords(const std::string& dataFolder, const std::string& task, std::vector<RunRecord>& records,
+                     std::string& error)
+{
+    const std::vector<std::string> paths = ListRunRecords(dataFolder, task);
+    records.assign(paths.size(), RunRecord());
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        if (!ReadRunRecord(paths[paths.size() - 1 - i], records[i], error))
+            return false;
+    return true;
+}
+
+bool InputsToRunAgain(const std::string& dataFolder, const std::string& task, const TaskSettings& settings,
+                      const TaskFileList& files, TaskFileList& again, bool& hadRecords, std::string& error)
+{
+    std::vector<RunRecord> records;
+    if (!ReadTaskRecords(dataFolder, task, records, error))
+        return false;
+    hadRecords = !records.empty();
+    const bool merges = settings.pageCode == "6" && settings.divideMergeCode == "5";
+    again = hadRecords ? ChangedInputs(records, files, merges) : files;
+    return true;
+}
+
+std::string RunListLine(const RunRecord& record, const std::string& path)
+{
+    return record.started + "\t" + std::to_string(record.files) + " files\t" + std::to_string(record.problems)
+        + " problems\t" + std::to_string(record.outputs.size()) + " results" + (record.stopped ? "\tstopped" : "")
+        + "\t" + path;
+}
+
+std::vector<std::string> VerifyReport(const RunRecord& record, int& changed)
+{
+    std::vector<std::string> lines;
+    changed = 0;
+    for (const VerifyLine& line : VerifyRun(record)) {
+        if (line.state == FileState::Same)
+            continue;
+        ++changed;
+        lines.push_back(std::string(line.isInput ? "input " : "result ") + FileStateName(line.state) + ": " + line.path);
+    }
+    lines.push_back(std::to_string(record.inputs.size()) + " inputs and " + std::to_string(record.outputs.size())
+                    + " results recorded, " + std::to_string(changed) + " no longer as recorded");
+    return lines;
+}
+
+std::vector<std::string> RemoveReport(const RemoveResult& result)
+{
+    std::vector<std::string> lines;
+    for (const std::string& path : result.removed)
+        lines.push_back("removed: " + path);
+    for (const std::string& folder : result.foldersRemoved)
+        lines.push_back("removed folder: " + folder);
+    for (const VerifyLine& kept : result.kept)
+        lines.push_back(std::string("kept, ") + (kept.isInput ? "it is one of the inputs" : FileStateName(kept.state))
+                        + ": " + kept.path);
+    return lines;
+}
+
 } // namespace qm

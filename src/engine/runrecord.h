@@ -139,4 +139,32 @@ RemoveResult RemoveRunOutputs(const RunRecord& record);
 // since its file holds them all.
 TaskFileList ChangedInputs(const std::vector<RunRecord>& records, const TaskFileList& files, bool merges);
 
+// --- what the runner's commands and the window's Runs share ---------------------------------
+
+// Runs the task as RunTaskFiles does, leaving its record (`options.sink` is the recorder's):
+// the inputs looked at before, the record written atomically after, also when the run was
+// stopped. A record that cannot be written counts as one more problem, with `error` saying why;
+// `recordPath` receives the record's name.
+RunSummary RecordedRun(const std::string& task, const TaskSettings& settings, const TaskFileList& files,
+                       const std::string& dataFolder, int fileCount, RunOptions options, const RunCallbacks& callbacks,
+                       std::string& recordPath, std::string& error);
+
+// The task's records, newest first. False with `error` at the first one that cannot be read.
+bool ReadTaskRecords(const std::string& dataFolder, const std::string& task, std::vector<RunRecord>& records,
+                     std::string& error);
+
+// The inputs of `files` to run again (ChangedInputs against the task's records, a merge taking
+// all). False with `error` when a record cannot be read; `hadRecords` false when the task has
+// none (then every file is to run).
+bool InputsToRunAgain(const std::string& dataFolder, const std::string& task, const TaskSettings& settings,
+                      const TaskFileList& files, TaskFileList& again, bool& hadRecords, std::string& error);
+
+// The lines the runner prints for --runs (one record), --verify and --remove-outputs.
+std::string RunListLine(const RunRecord& record, const std::string& path);
+// Each input and result no longer as recorded, then the count line; `changed` receives how
+// many there are.
+std::vector<std::string> VerifyReport(const RunRecord& record, int& changed);
+// What was removed and kept; the problems are not among them.
+std::vector<std::string> RemoveReport(const RemoveResult& result);
+
 } // namespace qm

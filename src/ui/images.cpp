@@ -219,6 +219,11 @@ QIcon blankTreeImage()
     return icon;
 }
 
+QIcon previewImage()
+{
+    return fromList({"document-print-preview", "preview.svg"}, false);
+}
+
 QIcon applicationImage()
 {
     return ownPicture("quillmere.svg");

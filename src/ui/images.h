@@ -28,6 +28,10 @@ QIcon blankTreeImage();
 QIcon drawnToolbarImage(int index);
 QIcon drawnTreeImage(int index);
 
+// The picture of Preview Task (beside Run Task's): the theme's print preview, else
+// pictures/preview.svg.
+QIcon previewImage();
+
 // The program's icon (pictures/quillmere.svg, the file the desktop's launchers show too).
 QIcon applicationImage();
 
