@@ -49,6 +49,9 @@ void BookCommandStates::applyFor(const TaskNode* node)
              {a.RunTask, CommandItem::RunTask}})
         // Open In Default only reads.
         setOffered(action, s[item] && (!running || item == CommandItem::mnuExec));
+    // Preview Task goes with Run Task: the same rule, and neither while either goes on.
+    setOffered(a.PreviewTask, s[CommandItem::RunTask] && !running);
+    setOffered(a.mnuRuns, hasTask(node) && !running);
 
     BookToolBar* tb = m_book.tbMain();
     const CommandItem buttons[] = {CommandItem::Button8, CommandItem::Button9, CommandItem::Button10,
@@ -69,6 +72,14 @@ void BookCommandStates::applyTreeMenu(const TaskNode* node)
              {a.mnuTDelete, CommandItem::mnuTDelete},
              {a.mnuSplit8, CommandItem::mnuSplit8}})
         setOffered(action, s[item]);
+    const bool running = m_book.runTask().running();
+    setOffered(a.mnuTPreview, s[CommandItem::mnuSplit8] && !running);
+    setOffered(a.mnuTRuns, hasTask(node) && !running);
+}
+
+bool BookCommandStates::hasTask(const TaskNode* node)
+{
+    return node != nullptr && CategoryOf(node) != NodeCategory::Child;
 }
 
 void BookCommandStates::applyRunning()

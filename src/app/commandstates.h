@@ -34,6 +34,8 @@ public:
 private:
     // Run Task is offered for a task with files whose settings file is complete.
     bool runnable(const TaskNode* node) const;
+    // A task is selected (not one of its files): the commands on the task as a whole.
+    static bool hasTask(const TaskNode* node);
 
     frmBook& m_book;
 };

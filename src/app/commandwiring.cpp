@@ -7,6 +7,8 @@
 #include "app/frmbook.h"
 #include "app/options.h"
 #include "app/pane.h"
+#include "app/previewtaskcommand.h"
+#include "app/runscommand.h"
 #include "app/runtaskcommand.h"
 #include "app/splitbar.h"
 #include "app/statusbar.h"
@@ -114,6 +116,8 @@ void WireCommands(frmBook& book)
     on(book, {a.mnuAddfile, a.mnuTAddFile}, [&tree] { tree.mnuAddfile_Click(); });
     on(book, {a.mnuEditCap, a.mnuTDelete}, [&run] { run.EditTask(); });
     on(book, {a.RunTask, a.mnuSplit8}, [&run] { run.RunTask_Click(); });
+    on(book, {a.PreviewTask, a.mnuTPreview}, [&book] { book.previewTask().PreviewTask_Click(); });
+    on(book, {a.mnuRuns, a.mnuTRuns}, [&book] { book.runs().mnuRuns_Click(); });
     on(book, {a.mnuDeleteFile, a.mnuTDeleteFile}, [&tree] { tree.mnuDeleteFile_Click(); });
     on(book, {a.mnuAddPoint, a.mnuTAddPoint}, [&tree] { tree.mnuAddPoint_Click(); });
     on(book, {a.mnuSort}, [&tree] { tree.mnuSort_Click(); });

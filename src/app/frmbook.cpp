@@ -7,6 +7,8 @@
 #include "app/documentcommands.h"
 #include "app/options.h"
 #include "app/pane.h"
+#include "app/previewtaskcommand.h"
+#include "app/runscommand.h"
 #include "app/runtaskcommand.h"
 #include "app/splitbar.h"
 #include "app/statusbar.h"
@@ -61,6 +63,7 @@ void frmBook::buildWindow()
     m_options = std::make_unique<BookOptions>();
 
     m_tbMain = new BookToolBar(this);
+    m_tbMain->insertAfter(11, m_actions->PreviewTask);
     addToolBar(Qt::TopToolBarArea, m_tbMain);
     m_tbMain->toggleViewAction()->setVisible(false);
 
@@ -91,6 +94,8 @@ void frmBook::buildWindow()
     m_documents = std::make_unique<DocumentCommands>(*this);
     m_treeCommands = std::make_unique<TreeCommands>(*this);
     m_runTask = std::make_unique<RunTaskCommand>(*this);
+    m_previewTask = std::make_unique<PreviewTaskCommand>(*this);
+    m_runs = std::make_unique<RunsCommand>(*this);
     m_viewer = std::make_unique<BookViewer>(*this);
 
     setMinimumWidth(m_layout->toPixels(kMinWindowWidth));

@@ -27,6 +27,8 @@ class BookViewer;
 class DocumentCommands;
 class TreeCommands;
 class RunTaskCommand;
+class PreviewTaskCommand;
+class RunsCommand;
 class SplitBar;
 class TaskTreeModel;
 class TaskTreeView;
@@ -65,6 +67,8 @@ public:
     DocumentCommands& documents() const { return *m_documents; }
     TreeCommands& treeCommands() const { return *m_treeCommands; }
     RunTaskCommand& runTask() const { return *m_runTask; }
+    PreviewTaskCommand& previewTask() const { return *m_previewTask; }
+    RunsCommand& runs() const { return *m_runs; }
     // The document fields: DocumentPath, HasDocumentPath, DocumentChanged, RelativeBase.
     DocumentState& doc() const;
 
@@ -103,6 +107,8 @@ private:
     std::unique_ptr<DocumentCommands> m_documents;
     std::unique_ptr<TreeCommands> m_treeCommands;
     std::unique_ptr<RunTaskCommand> m_runTask;
+    std::unique_ptr<PreviewTaskCommand> m_previewTask;
+    std::unique_ptr<RunsCommand> m_runs;
     std::unique_ptr<BookViewer> m_viewer;
 };
 

@@ -11,6 +11,7 @@
 #include "app/taskeditorhook.h"
 #include "engine/datafolder.h"
 #include "engine/run.h"
+#include "engine/runrecord.h"
 #include "taskdef/tasksettings.h"
 #include "viewer/ui/shell.h"
 #include "workspace/edittask.h"
@@ -22,6 +23,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <utility>
 
 namespace qm {
 
@@ -50,6 +52,8 @@ RunTaskCommand::RunTaskCommand(frmBook& book)
     QObject::connect(w, &RunWorker::problem, w, [this](const QString& m) { m_report.problem(m); });
     QObject::connect(w, &RunWorker::fileDone, w, [this](const FileReport& r) { m_report.fileDone(r); });
     QObject::connect(w, &RunWorker::mergeCompleted, w, [this](const QString& mergeFolder) {
+        if (m_done)
+            return; // not a run: nothing was merged
         m_report.mergeFile(QString::fromStdString(MergeFilePath(m_runFolder)));
         m_openFolder(mergeFolder);
     });
@@ -122,13 +126,34 @@ void RunTaskCommand::RunTask_Click()
     options.jobs = m_book.options().value().jobs;
     m_report = RunReport();
     m_runFolder = folder;
-    m_worker->start([settings = std::move(settings), files = std::move(files), folder, fileCount,
+    // Every run leaves its record, for Runs Of Task and quillmere-run --runs.
+    m_worker->start([task = task->Text(), settings = std::move(settings), files = std::move(files), folder, fileCount,
                      options](const RunCallbacks& callbacks, const std::atomic<bool>& stop) {
         RunOptions withStop = options;
         withStop.stop = &stop;
-        return RunTaskFiles(settings, files, folder, fileCount, withStop, callbacks);
+        std::string recordPath, error;
+        const RunSummary summary = RecordedRun(task, settings, files, folder, fileCount, withStop, callbacks,
+                                               recordPath, error);
+        if (!error.empty() && callbacks.problem)
+            callbacks.problem("the run's record was not written: " + error);
+        return summary;
     });
-    began(fileCount);
+    began(fileCount, QStringLiteral("Run Task \u2026"));
+}
+
+bool RunTaskCommand::startJob(RunWorker::Job job, int fileCount, const QString& caption,
+                              std::function<void(const RunSummary&)> done)
+{
+    if (running())
+        return false;
+    m_report = RunReport();
+    m_done = std::move(done);
+    if (!m_worker->start(std::move(job))) {
+        m_done = nullptr;
+        return false;
+    }
+    began(fileCount, caption);
+    return true;
 }
 
 bool RunTaskCommand::running() const
@@ -161,7 +186,7 @@ bool RunTaskCommand::mayClose()
     return !running();
 }
 
-void RunTaskCommand::began(int fileCount)
+void RunTaskCommand::began(int fileCount, const QString& caption)
 {
     m_fileCount = fileCount;
     m_noBytes = true;
@@ -173,7 +198,7 @@ void RunTaskCommand::began(int fileCount)
     bar->show();
     m_book.RunCancelButton()->show();
     m_book.actions().RunCancel->setEnabled(true);
-    m_book.sbMain()->setRunText(QStringLiteral("Run Task \u2026"));
+    m_book.sbMain()->setRunText(caption);
     m_book.layoutParts().ControlSize();
     m_book.commandStates().applyRunning();
 }
@@ -206,12 +231,17 @@ void RunTaskCommand::ended(const RunSummary& summary)
     m_book.sbMain()->setRunText({});
     m_book.layoutParts().ControlSize();
     m_book.commandStates().applyRunning();
+    // A job of another command is handed back to it (also when the window is to close).
+    if (std::function<void(const RunSummary&)> done = std::exchange(m_done, nullptr)) {
+        if (!m_closeWhenEnded)
+            done(summary);
+    }  else if (!m_closeWhenEnded) {
+        showReport();
+    }
     if (m_closeWhenEnded) {
         // The close the user asked for, once this handler has returned.
         QTimer::singleShot(0, &m_book, [this] { m_book.close(); });
-        return;
     }
-    showReport();
 }
 
 void RunTaskCommand::showReport()

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "app/runreport.h"
+#include "app/runworker.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -38,6 +39,13 @@ public:
     // goes on. Either way the window stays open for now.
     bool mayClose();
 
+    // Runs another command's job (Preview Task) on the worker as a run goes: the progress bar,
+    // the status bar, Cancel and Escape, the commands held back, the question before closing.
+    // At its end `done` gets the summary instead of the run's report being shown. False (and
+    // nothing started) while a run or job goes on.
+    bool startJob(RunWorker::Job job, int fileCount, const QString& caption,
+                  std::function<void(const RunSummary&)> done);
+
     // The worker the runs go through.
     RunWorker& worker() const { return *m_worker; }
     // The report of the last run; null before the first.
@@ -51,13 +59,14 @@ public:
     void setDataFolder(std::string folder) { m_dataFolder = std::move(folder); }
 
 private:
-    void began(int fileCount);
+    void began(int fileCount, const QString& caption);
     void showProgress(const RunProgressValue& progress);
     void ended(const RunSummary& summary);
     void showReport();
 
     frmBook& m_book;
     std::unique_ptr<RunWorker> m_worker;
+    std::function<void(const RunSummary&)> m_done; // the end of a job of another command
     std::function<void(const QString&)> m_openFolder;
     std::string m_dataFolder;
     std::string m_runFolder; // the data folder of the run going on

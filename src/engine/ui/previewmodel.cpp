@@ -244,7 +244,7 @@ PreviewDetail PreviewModel::changesDetail(const FilePreview& file) const
     }
     const qint64 more = file.changedLines - static_cast<qint64>(file.changes.size());
     if (more > 0)
-        d.more = QStringLiteral("%1 more not shown").arg(count(more, "changed line", "changed lines"));
+        d.more = QStringLiteral("and %1, not shown").arg(count(more, "more changed line", "more changed lines"));
     return d;
 }
 
