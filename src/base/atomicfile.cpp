@@ -288,11 +288,18 @@ bool AtomicFile::create(const std::string& destination, AtLink atLink, std::stri
 
 bool AtomicFile::restrictMode(mode_t mode)
 {
-    struct stat st {};
-    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+    if (m_fd < 0)
         return false;
-    const mode_t narrowed = st.st_mode & 07777 & mode;
-    if (narrowed == (st.st_mode & 07777))
+    // Bits set exactly (at creation or here) are known; others are looked up.
+    mode_t current = static_cast<mode_t>(m_keptMode);
+    if (m_keptMode < 0) {
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0)
+            return false;
+        current = st.st_mode & 07777;
+    }
+    const mode_t narrowed = current & mode;
+    if (narrowed == current)
         return true;
     if (::fchmod(m_fd, narrowed) != 0)
         return false;
