@@ -183,6 +183,31 @@ bool LineReader::findForm()
     return true;
 }
 
+void LineReader::openPiece(const char* data, std::size_t size, const TextForm& form, std::int64_t rowsBefore)
+{
+    close();
+    m_rowsBefore = rowsBefore;
+    if (m_capacity > m_initialCapacity) {
+        m_buffer.reset(new char[m_initialCapacity]);
+        m_capacity = m_initialCapacity;
+    }
+    m_piece = data;
+    m_pieceSize = size;
+    m_path.clear();
+    m_error.clear();
+    m_stopped = false;
+    m_form = form;
+    m_unixLines = form.lfLines;
+    m_markLength = 0;
+    m_begin = m_end = 0;
+    m_fileOffset = 0;
+    m_eof = false;
+    m_lfValid = false;
+    m_crKnown = false;
+    m_long = false;
+    m_lines = 0;
+}
+
 bool LineReader::rewind(std::string& error)
 {
     if (m_fd < 0 || ::lseek(m_fd, static_cast<off_t>(m_markLength), SEEK_SET) < 0) {
@@ -210,6 +235,9 @@ void LineReader::close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_piece = nullptr;
+    m_pieceSize = 0;
+    m_rowsBefore = 0;
     m_mode = 0;
     m_begin = m_end = 0;
     m_eof = true;
@@ -258,6 +286,16 @@ bool LineReader::scanAheadForLineEnd(bool& lf)
 // One read(2) into [to, to + room), retried when interrupted; false on an error (reported).
 bool LineReader::readRaw(char* to, std::size_t room, std::size_t& got)
 {
+    if (m_piece) {
+        got = static_cast<std::size_t>(std::min<std::uint64_t>(room, m_pieceSize - m_fileOffset));
+        std::memcpy(to, m_piece + m_fileOffset, got);
+        if (m_watch && got > 0) {
+            m_watch->readData(m_fileOffset, to, got);
+            m_watch->read(got);
+        }
+        m_fileOffset += got;
+        return true;
+    }
     const ReadFunction read = g_read.load(std::memory_order_relaxed);
     for (;;) {
         const ssize_t n = read(m_fd, to, room);
@@ -282,7 +320,7 @@ bool LineReader::readRaw(char* to, std::size_t room, std::size_t& got)
 // buffer only when a single line fills it. False when nothing more could be read.
 bool LineReader::fill()
 {
-    if (m_eof || m_fd < 0)
+    if (m_eof || (m_fd < 0 && !m_piece))
         return false;
     m_lfValid = false; // positions move
     m_crKnown = false;
@@ -898,6 +936,7 @@ bool LineWriter::create(const std::string& path, std::string& error, int mode)
     m_flushedBytes = 0;
     m_errno = 0;
     m_unwritable = false;
+    m_hashLent = false;
     if (m_encoder)
         m_encoder->reset();
     m_markPending = m_withMark && m_form.mark != TextForm::Mark::None;
@@ -968,7 +1007,7 @@ void LineWriter::writeRaw(const char* data, std::size_t size)
     }
     if (m_errno != 0 || m_fd < 0)
         return;
-    if (m_hashValid)
+    if (m_hashValid && !m_hashLent)
         ChecksumUpdate(m_hash.get(), data, size);
     const WriteFunction write = g_write.load(std::memory_order_relaxed);
     while (size > 0) {
@@ -1033,6 +1072,21 @@ bool LineWriter::truncate(std::uint64_t offset)
     if (m_encoder)
         m_encoder->reset();
     return true;
+}
+
+XXH3_state_t* LineWriter::lendChecksum()
+{
+    flushBuffer();
+    if (!m_hashValid || m_output)
+        return nullptr;
+    m_hashLent = true;
+    return m_hash.get();
+}
+
+void LineWriter::resumeChecksum()
+{
+    flushBuffer(); // what the lender was given is written, and nothing after it
+    m_hashLent = false;
 }
 
 bool LineWriter::commit(std::string& error)

@@ -91,6 +91,16 @@ public:
     mode_t mode() const { return m_mode; }
     // The open file's form.
     const TextForm& form() const { return m_form; }
+    // Reads the `size` bytes at `data` (which must stay as they are while read) as a file of
+    // their own in `form`: a piece of a larger file, cut where a line starts, read on a thread
+    // of its own. No byte-order mark is looked for; the reader's watch sees them as read.
+    void openPiece(const char* data, std::size_t size, const TextForm& form, std::int64_t rowsBefore = 0);
+    // The rows before the first line read: those of the file before the piece (0 for a file).
+    std::int64_t rowsBefore() const { return m_rowsBefore; }
+    // The open file's descriptor (-1 for none or a piece), and the bytes of its byte-order mark,
+    // for whoever reads its pieces.
+    int fd() const { return m_fd; }
+    std::size_t markLength() const { return m_markLength; }
     // Starts again from the first line of the same file (divide by column reads its input twice).
     bool rewind(std::string& error);
     void close();
@@ -221,6 +231,9 @@ private:
     bool m_crKnown = false;
     std::size_t m_crAt = 0;
     int m_fd = -1;
+    const char* m_piece = nullptr; // a piece's bytes, read in place of a file's
+    std::size_t m_pieceSize = 0;
+    std::int64_t m_rowsBefore = 0;
     mode_t m_mode = 0;
     bool m_stopped = false;
     std::size_t m_lineLimit = kDefaultLineLimit;
@@ -447,6 +460,12 @@ public:
     // Drops everything written after `offset` (an earlier size()).
     bool truncate(std::uint64_t offset);
 
+    // The checksum of what is written (null when the writer keeps none), lent to the caller
+    // with everything written so far in it: until resumeChecksum() the caller feeds it the
+    // bytes written meanwhile, in order (on another thread, say), and the writer does not.
+    XXH3_state_t* lendChecksum();
+    void resumeChecksum();
+
     // The destination given to create().
     const std::string& path() const { return m_path; }
 
@@ -490,6 +509,7 @@ private:
     // truncate, which cuts bytes out of it).
     std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> m_hash{nullptr, &XXH3_freeState};
     bool m_hashValid = false;
+    bool m_hashLent = false;
     int m_errno = 0;
     std::string m_path;
     AtomicFile m_file;

@@ -6,11 +6,15 @@
 #include "engine/filter.h"
 #include "engine/insert.h"
 #include "engine/lineio.h"
+#include "engine/pieces.h"
 #include "engine/replace.h"
 #include "engine/rowwalk.h"
 
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <span>
+#include <sys/stat.h>
 #include <vector>
 
 namespace qm {
@@ -96,7 +100,8 @@ struct CopyFile {
     {
         if (!readOk) {
             writer.abandon();
-            run.problem(reader.error());
+            run.problem(readError.empty() ? reader.error() : readError);
+            readError.clear();
             return false;
         }
         std::string error;
@@ -170,11 +175,35 @@ struct CopyFile {
     // replacements made.
     std::int64_t changed = 0;
     bool countsReplacements = false;
+    // Why reading failed when the file was read in pieces (the reader itself then did not fail).
+    std::string readError;
+};
+
+// A piece's result, written into memory: a helper's writer hands its bytes here.
+class PieceOutput final : public OutputSink {
+public:
+    std::string* target = nullptr;
+
+    std::unique_ptr<Output> create(const std::string&) override { return std::make_unique<Into>(*target); }
+
+private:
+    class Into final : public Output {
+    public:
+        explicit Into(std::string& to) : m_to(to) {}
+        void write(const char* data, std::size_t size) override { m_to.append(data, size); }
+        void truncate(std::uint64_t offset) override { m_to.resize(std::min<std::size_t>(m_to.size(), offset)); }
+        void commit() override {}
+
+    private:
+        std::string& m_to;
+    };
 };
 
 // What every page shares: the input is closed after each file, and a file that ran out of
-// memory leaves no copy and gives the memory of its result line back.
-class CopyOperation : public FileOperation {
+// memory leaves no copy and gives the memory of its result line back. A big file is treated in
+// pieces on several threads (pieces.h), each by a helper: an operation of the same page with a
+// context of its own, made once for the run.
+class CopyOperation : public FileOperation, public PieceWorker {
 public:
     explicit CopyOperation(RunContext& run) : m_run(run), m_file(run) {}
 
@@ -192,12 +221,142 @@ public:
         m_run.problem(OutOfMemoryMessage(path));
     }
 
+    // As a helper: the lines of one piece of the file that `m_main` has in hand.
+    void treatPiece(std::string_view data, std::int64_t rowsBefore, std::string& output,
+                    PieceResult& result) final;
+
 protected:
     virtual void write(const std::string& path) = 0;
+    // The page's rows for the run's branch (a piece's from the reader's rowsBefore() + 1). False when reading
+    // failed.
+    virtual bool rows() = 0;
+    // A helper takes over what the page made ready for the file in hand (`main` is of the same
+    // page), in the form of that file.
+    virtual void preparePiece(CopyOperation& main) {}
+    // What the page noted of a piece, and gathers on the main operation in file order.
+    virtual void pieceNotes(PieceResult& result) {}
+    virtual void addPieceNotes(const PieceResult& result) {}
+    // Whether the page needs row numbers also for the whole file.
+    virtual bool numbersRows() const { return false; }
+
+    // The rows of the input in hand: in pieces when it is big enough and the run may, else
+    // rows() at once. False when reading failed.
+    bool writeRows(const std::string& path);
 
     RunContext& m_run;
     CopyFile m_file;
+
+private:
+    bool usePieces(struct stat& st);
+    bool makeHelpers();
+
+    // For pieces: the helpers and their contexts (the main operation's), the operation whose
+    // file is in hand and the memory each piece is written into (a helper's).
+    std::vector<std::unique_ptr<RunContext>> m_helperRuns;
+    std::vector<std::unique_ptr<FileOperation>> m_helpers;
+    const RunCallbacks m_helperCallbacks;
+    CopyOperation* m_main = nullptr;
+    std::string m_pieceInput; // the main operation's: the input cut into pieces
+    PieceOutput m_pieceOutput;
 };
+
+bool CopyOperation::usePieces(struct stat& st)
+{
+    // A preview shows one file after another, and a UTF-16 file is read through a converter.
+    return m_run.pieceWorkers > 1 && !Previews(m_run.options.sink) && !m_file.form().utf16()
+        && m_file.reader.fd() >= 0 && ::fstat(m_file.reader.fd(), &st) == 0
+        && WorthPieces(static_cast<std::uint64_t>(st.st_size));
+}
+
+bool CopyOperation::makeHelpers()
+{
+    while (m_helpers.size() < static_cast<std::size_t>(m_run.pieceWorkers)) {
+        m_helperRuns.push_back(std::make_unique<RunContext>(m_run, m_helperCallbacks, [](std::uint64_t) {}));
+        std::unique_ptr<FileOperation> helper = MakeModifiedCopy(*m_helperRuns.back());
+        if (!helper)
+            return false;
+        m_helpers.push_back(std::move(helper));
+    }
+    return true;
+}
+
+bool CopyOperation::writeRows(const std::string& path)
+{
+    struct stat st {};
+    if (!usePieces(st) || !makeHelpers())
+        return rows();
+    PiecedFile file;
+    file.fd = m_file.reader.fd();
+    file.path = path;
+    file.from = m_file.reader.markLength();
+    file.size = static_cast<std::uint64_t>(st.st_size);
+    file.form = m_file.form();
+    file.countsRows = m_run.branch != Branch::WholeFile || numbersRows();
+    if (m_run.branch == Branch::TakeOut)
+        file.lastRow = m_run.rows.lastSelectableRow();
+    file.run = &m_run;
+    m_pieceInput = path;
+    for (const std::unique_ptr<FileOperation>& helper : m_helpers) {
+        auto* copy = static_cast<CopyOperation*>(helper.get());
+        copy->m_main = this;
+        copy->m_file.reader.close();
+        copy->preparePiece(*this);
+        file.workers.push_back(copy);
+    }
+    file.outputChecksum = m_file.writer.lendChecksum();
+    file.write = [this](std::string_view output, const PieceResult& result) {
+        m_file.writer.writeBlock(output);
+        m_file.changed += result.changed;
+        addPieceNotes(result);
+    };
+    std::string error;
+    const PiecesOutcome outcome = TreatInPieces(file, error);
+    m_file.writer.resumeChecksum();
+    switch (outcome) {
+    case PiecesOutcome::Done:
+        return true;
+    case PiecesOutcome::NotStarted:
+        return rows();
+    case PiecesOutcome::Failed:
+        break;
+    }
+    // A stop is what happened to the file, not a problem of it.
+    if (m_run.stopRequested())
+        m_run.goOn();
+    m_file.readError = error;
+    return false;
+}
+
+void CopyOperation::treatPiece(std::string_view data, std::int64_t rowsBefore, std::string& output,
+                               PieceResult& result)
+{
+    const TextForm& form = m_main->m_file.form();
+    try {
+        m_pieceOutput.target = &output;
+        m_file.reader.openPiece(data.data(), data.size(), form, rowsBefore);
+        m_file.writer.setSink(&m_pieceOutput);
+        m_file.writer.setForm(form, false);
+        std::string error;
+        m_file.writer.create(m_main->m_file.writer.path(), error);
+        m_file.changed = 0;
+        if (rows()) {
+            m_file.writer.commit(error);
+            result.changed = m_file.changed;
+            pieceNotes(result);
+        } else {
+            m_file.writer.abandon();
+            result.ok = false;
+            result.error = m_file.reader.error();
+        }
+    } catch (const std::bad_alloc&) {
+        result.ok = false;
+        result.error = OutOfMemoryMessage(m_main->m_pieceInput);
+    } catch (const std::length_error&) {
+        result.ok = false;
+        result.error = OutOfMemoryMessage(m_main->m_pieceInput);
+    }
+    m_file.reader.close();
+}
 
 // The rows of the input by the page's form for the run's branch. False when reading failed.
 template <typename Page>
@@ -224,8 +383,10 @@ public:
     void write(const std::string& path) override
     {
         if (m_file.openInput(path) && m_file.create(path))
-            m_file.commit(WriteRows(m_run.branch, *this));
+            m_file.commit(writeRows(path));
     }
+
+    bool rows() override { return WriteRows(m_run.branch, *this); }
 
     // Every line is treated alike: lines are taken from whole-line blocks where they can be, and
     // the short result goes to the writer in one fixed-size piece.
@@ -345,7 +506,16 @@ public:
         }
         m_identity = m_replacer->changesNothing();
         if (m_file.create(path))
-            m_file.commit(WriteRows(m_run.branch, *this));
+            m_file.commit(writeRows(path));
+    }
+
+    bool rows() override { return WriteRows(m_run.branch, *this); }
+
+    void preparePiece(CopyOperation& main) override
+    {
+        const auto& other = static_cast<ReplaceCopy&>(main);
+        m_replacer = &m_replacers.get(m_file.form(), m_run.settings);
+        m_identity = other.m_identity;
     }
 
     // The copy's count is of replacements, not of changed lines: the pairs count them as they
@@ -459,19 +629,44 @@ public:
         if (!m_file.create(path))
             return;
         m_limitedLines = 0;
-        if (m_file.commit(WriteRows(m_run.branch, *this)) && m_limitedLines > 0)
+        if (m_file.commit(writeRows(path)) && m_limitedLines > 0)
             m_run.problem(Quoted(path) + ": the regular expression gave up on " + std::to_string(m_limitedLines)
                           + (m_limitedLines == 1 ? " line" : " lines") + " (the first is row "
                           + std::to_string(m_firstLimitedRow) + "), written unchanged");
     }
 
+    bool rows() override { return WriteRows(m_run.branch, *this); }
+    bool numbersRows() const override { return true; }
+
+    void preparePiece(CopyOperation&) override
+    {
+        m_filter = &m_filters.get(m_file.form(), m_run.settings, m_mode);
+        m_limitedLines = 0;
+    }
+
+    void pieceNotes(PieceResult& result) override
+    {
+        result.notes = m_limitedLines;
+        result.firstNoteRow = m_firstLimitedRow;
+        m_limitedLines = 0; // each piece tells its own
+    }
+
+    void addPieceNotes(const PieceResult& result) override
+    {
+        if (result.notes > 0 && m_limitedLines == 0)
+            m_firstLimitedRow = result.firstNoteRow;
+        m_limitedLines += result.notes;
+    }
+
     bool wholeFile()
     {
-        return CopyEveryRow(m_file.reader, m_file.writer, m_file.changed, [&](std::string_view line, std::int64_t row) {
-            std::string& out = m_file.result();
-            note(m_filter->RegexFilter(line, out), row);
-            return std::string_view(out);
-        });
+        return CopyEveryRow(
+            m_file.reader, m_file.writer, m_file.changed,
+            [&](std::string_view line, std::int64_t row) {
+                std::string& out = m_file.result();
+                note(m_filter->RegexFilter(line, out), row);
+                return std::string_view(out);
+            });
     }
 
     bool inPlace()
@@ -554,11 +749,15 @@ public:
         std::optional<LineReader> insertFile;
         if (!m_file.openInput(path) || !prepareText(path, insertFile) || !m_file.create(path))
             return;
-        const bool readOk = WriteRows(m_run.branch, *this);
+        const bool readOk = writeRows(path);
         if (readOk && m_run.branch != Branch::InPlace && !append(path, insertFile))
             return;
         m_file.commit(readOk);
     }
+
+    bool rows() override { return WriteRows(m_run.branch, *this); }
+
+    void preparePiece(CopyOperation& main) override { m_text = static_cast<InsertCopy&>(main).m_text; }
 
     bool wholeFile()
     {

@@ -1,4 +1,5 @@
-// The rows of one input as the branches treat them. Rows are numbered from 1 in file order.
+// The rows of one input as the branches treat them. Rows are numbered from 1 in file order (a
+// piece of a file goes on from the rows before it: LineReader::rowsBefore).
 // In place, a row that rowRanges does not select is copied unchanged; taken out, it is dropped,
 // and reading stops after the last row any range can select, since every later row would be
 // dropped too. A blank rowRanges selects every row.
@@ -57,7 +58,7 @@ template <typename OnRow, typename OnLong = HoldLongLines>
 bool ForEachRow(LineReader& reader, OnRow&& onRow, OnLong&& onLong = {})
 {
     std::string_view line;
-    std::int64_t row = 0;
+    std::int64_t row = reader.rowsBefore();
     while (reader.next(line)) {
         ++row;
         if (reader.longLine()) [[unlikely]] {
@@ -77,7 +78,7 @@ bool ForEachSelectedRow(LineReader& reader, const RangeList& rows, OnRow&& onRow
 {
     const std::int64_t last = rows.lastSelectableRow();
     std::string_view line;
-    std::int64_t row = 0;
+    std::int64_t row = reader.rowsBefore();
     while (reader.next(line)) {
         ++row;
         if (reader.longLine()) [[unlikely]] {
@@ -117,7 +118,7 @@ bool CopyInPlace(LineReader& reader, LineWriter& writer, const RangeList& rows, 
         writer.writeLine(result);
     };
     std::string_view line;
-    std::int64_t row = 0;
+    std::int64_t row = reader.rowsBefore();
     while (reader.next(line)) {
         ++row;
         const bool selected = RowSelected(rows, row);

@@ -149,6 +149,10 @@ public:
     void expectPasses(std::int64_t passes) override;
     // A recorded run checksums each listed input as it is read, once, however often it is read.
     void readData(std::uint64_t offset, const char* data, std::size_t size) override;
+    bool checksumsInput() const { return m_hashing; }
+    // How many threads may treat the pieces of one big file (1: the file is read as one); the
+    // run's own context when it runs its files one after another.
+    int pieceWorkers = 1;
     // For the other readers of the run (the file to insert, a merge file read again): they stop
     // with the run but do not count as progress.
     ReadWatch& stopOnly() { return m_stopOnly; }

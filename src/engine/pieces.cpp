@@ -1,0 +1,396 @@
+// SPDX-License-Identifier: MIT
+#include "engine/pieces.h"
+
+#include "base/fileio.h"
+#include "base/message.h"
+#include "engine/checksum.h"
+#include "engine/runcontext.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace qm {
+
+namespace {
+
+constexpr std::uint64_t kThreshold = 8u << 20;
+constexpr std::uint64_t kPieceSize = 1u << 20;
+
+std::atomic<std::uint64_t> g_threshold{kThreshold};
+std::atomic<std::uint64_t> g_pieceSize{kPieceSize};
+std::atomic<std::uint64_t> g_piecedFiles{0};
+
+// One pread(2), retried when interrupted: the bytes read, or -1.
+ssize_t readAt(int fd, char* to, std::size_t size, std::uint64_t at)
+{
+    for (;;) {
+        const ssize_t got = ::pread(fd, to, size, static_cast<off_t>(at));
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
+// Whether a line starts at data[1] (data[-1], data[0], data[1] being the bytes before it and
+// at it): after an LF that ends a CR LF or, with LF line ends, any LF, and after a CR that no LF
+// follows. A lone LF is part of its line with CR LF line ends.
+bool lineStartsAt(const char* data, bool lfLines)
+{
+    const char before = data[0];
+    if (before == '\r')
+        return data[1] != '\n';
+    return before == '\n' && (lfLines || data[-1] == '\r');
+}
+
+// The first line start at or after `at` (> from + 1) and before `size`, or `size` when none is.
+std::uint64_t nextLineStart(int fd, std::uint64_t at, std::uint64_t size, bool lfLines, std::string& window)
+{
+    constexpr std::size_t kWindow = 4096;
+    window.resize(kWindow);
+    std::uint64_t base = at - 2; // two bytes before the first position looked at
+    while (base + 2 < size) {
+        const ssize_t got = readAt(fd, window.data(), kWindow, base);
+        if (got < 3)
+            return size;
+        const auto n = static_cast<std::size_t>(got);
+        for (std::size_t j = 2; j < n; ++j)
+            if (lineStartsAt(window.data() + j - 1, lfLines))
+                return base + j;
+        base += n - 2;
+    }
+    return size;
+}
+
+// The line ends in a piece (which ends where a line starts, or at the end of the file).
+std::int64_t lineEnds(std::string_view data, bool lfLines)
+{
+    std::int64_t count = 0;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const char c = data[i];
+        if (c == '\r')
+            ++count;
+        else if (c == '\n' && lfLines && (i == 0 || data[i - 1] != '\r'))
+            ++count;
+    }
+    return count;
+}
+
+class Pieces {
+public:
+    Pieces(const PiecedFile& file, std::vector<std::uint64_t> starts)
+        : m_file(file), m_starts(std::move(starts)), m_count(m_starts.size()),
+          m_slots(std::min(m_count, file.workers.size() + 2)), m_rowsBefore(m_count + 1, 0), m_lines(m_count, 0),
+          m_counted(m_count, 0), m_inputChecksum(file.run && file.run->checksumsInput()),
+          m_outputChecksum(file.outputChecksum != nullptr)
+    {
+    }
+
+    PiecesOutcome run(std::string& error);
+
+private:
+    struct Slot {
+        std::size_t piece = 0;
+        // Under the mutex: the piece is read (its input stands), treated (its output stands).
+        bool read = false;
+        bool done = false;
+        std::string input;
+        std::string output;
+        PieceResult result;
+    };
+
+    void work(PieceWorker& worker);
+    bool readPiece(std::size_t k, Slot& slot);
+    bool awaitRowsBefore(std::size_t k, std::int64_t lines);
+    // The checksums follow the pieces in file order, each on a thread of its own.
+    void checksumInputs();
+    void checksumOutputs();
+    // Under the mutex: pieces before this one are written and checksummed, so their slots are free.
+    std::size_t released() const
+    {
+        std::size_t r = m_written;
+        if (m_inputChecksum)
+            r = std::min(r, m_inputsChecksummed);
+        if (m_outputChecksum)
+            r = std::min(r, m_outputsChecksummed);
+        return r;
+    }
+    Slot& slotOf(std::size_t k) { return m_slots[k % m_slots.size()]; }
+    bool stopped() const { return m_file.run && m_file.run->stopRequested(); }
+
+    const PiecedFile& m_file;
+    const std::vector<std::uint64_t> m_starts;
+    const std::size_t m_count;
+    std::vector<Slot> m_slots; // piece k in slot k % size, reused once piece k is released
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed; // a piece read or done, written or checksummed, or aborting
+    std::size_t m_next = 0;            // the next piece to take
+    std::size_t m_written = 0;         // pieces written
+    bool m_abort = false;
+    // Rows: the line ends of each piece once counted, and the rows before each piece as far as
+    // all the pieces before it are counted (m_rowsBefore[0..m_rowsKnown]).
+    std::vector<std::int64_t> m_rowsBefore;
+    std::vector<std::int64_t> m_lines;
+    std::vector<char> m_counted;
+    std::size_t m_rowsKnown = 0;
+    const bool m_inputChecksum;
+    const bool m_outputChecksum;
+    std::size_t m_inputsChecksummed = 0;
+    std::size_t m_outputsChecksummed = 0;
+};
+
+bool Pieces::readPiece(std::size_t k, Slot& slot)
+{
+    const std::uint64_t from = m_starts[k];
+    const bool last = k + 1 == m_count;
+    const std::uint64_t to = last ? m_file.size : m_starts[k + 1];
+    const auto length = static_cast<std::size_t>(to - from);
+    slot.input.resize(length);
+    std::size_t got = 0;
+    for (;;) {
+        if (got == slot.input.size()) {
+            if (!last)
+                break;
+            // The last piece reads on to the end, as a reader from the start would.
+            slot.input.resize(got + 64 * 1024);
+        }
+        const ssize_t n = readAt(m_file.fd, slot.input.data() + got, slot.input.size() - got, from + got);
+        if (n < 0) {
+            slot.result.ok = false;
+            slot.result.error = "cannot read " + Quoted(m_file.path) + ": " + ErrnoText(errno);
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got < length && !last) {
+        slot.result.ok = false;
+        slot.result.error = "cannot read " + Quoted(m_file.path) + ": it became shorter while it was read";
+        return false;
+    }
+    slot.input.resize(got);
+    return true;
+}
+
+bool Pieces::awaitRowsBefore(std::size_t k, std::int64_t lines)
+{
+    std::unique_lock lock(m_mutex);
+    m_lines[k] = lines;
+    m_counted[k] = 1;
+    bool moved = false;
+    while (m_rowsKnown < m_count && m_counted[m_rowsKnown]) {
+        m_rowsBefore[m_rowsKnown + 1] = m_rowsBefore[m_rowsKnown] + m_lines[m_rowsKnown];
+        ++m_rowsKnown;
+        moved = true;
+    }
+    if (moved)
+        m_changed.notify_all();
+    m_changed.wait(lock, [&] { return m_abort || m_rowsKnown >= k; });
+    return !m_abort;
+}
+
+void Pieces::checksumInputs()
+{
+    for (std::size_t k = 0; k < m_count; ++k) {
+        Slot& slot = slotOf(k);
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_abort || (slot.read && slot.piece == k); });
+            if (m_abort)
+                return;
+        }
+        m_file.run->readData(m_starts[k], slot.input.data(), slot.input.size());
+        {
+            std::lock_guard lock(m_mutex);
+            m_inputsChecksummed = k + 1;
+        }
+        m_changed.notify_all();
+    }
+}
+
+void Pieces::checksumOutputs()
+{
+    for (std::size_t k = 0; k < m_count; ++k) {
+        Slot& slot = slotOf(k);
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_abort || (slot.done && slot.piece == k); });
+            if (m_abort)
+                return;
+        }
+        ChecksumUpdate(m_file.outputChecksum, slot.output.data(), slot.output.size());
+        {
+            std::lock_guard lock(m_mutex);
+            m_outputsChecksummed = k + 1;
+        }
+        m_changed.notify_all();
+    }
+}
+
+void Pieces::work(PieceWorker& worker)
+{
+    for (;;) {
+        std::size_t k = 0;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_abort || m_next >= m_count || m_next < released() + m_slots.size(); });
+            if (m_abort || m_next >= m_count)
+                return;
+            k = m_next++;
+            Slot& taken = slotOf(k);
+            taken.piece = k;
+            taken.read = false;
+            taken.done = false;
+        }
+        Slot& slot = slotOf(k);
+        slot.result = PieceResult();
+        slot.output.clear();
+        bool ok = !stopped();
+        if (!ok) {
+            slot.result.ok = false;
+            slot.result.error = "reading " + Quoted(m_file.path) + " was stopped";
+        }
+        ok = ok && readPiece(k, slot);
+        if (ok) {
+            {
+                std::lock_guard lock(m_mutex);
+                slot.read = true;
+            }
+            if (m_inputChecksum)
+                m_changed.notify_all();
+        }
+        std::int64_t rowsBefore = 0;
+        if (ok && m_file.countsRows) {
+            ok = awaitRowsBefore(k, lineEnds(slot.input, m_file.form.lfLines));
+            rowsBefore = m_rowsBefore[k];
+        }
+        if (ok && rowsBefore < m_file.lastRow) {
+            slot.output.reserve(slot.input.size() + slot.input.size() / 8);
+            worker.treatPiece(slot.input, rowsBefore, slot.output, slot.result);
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            slot.done = true;
+            if (!ok || !slot.result.ok)
+                m_abort = true; // nothing after a failed piece is of use
+        }
+        m_changed.notify_all();
+    }
+}
+
+PiecesOutcome Pieces::run(std::string& error)
+{
+    std::vector<std::thread> threads;
+    for (PieceWorker* worker : m_file.workers) {
+        try {
+            threads.emplace_back(&Pieces::work, this, std::ref(*worker));
+        } catch (const std::system_error&) {
+            break; // as many as the system gives
+        }
+    }
+    if (threads.empty())
+        return PiecesOutcome::NotStarted;
+    std::vector<std::thread> checksums;
+    try {
+        if (m_inputChecksum)
+            checksums.emplace_back(&Pieces::checksumInputs, this);
+        if (m_outputChecksum)
+            checksums.emplace_back(&Pieces::checksumOutputs, this);
+    } catch (const std::system_error&) {
+        std::lock_guard lock(m_mutex);
+        m_abort = true;
+    }
+
+    PiecesOutcome outcome = PiecesOutcome::Done;
+    for (std::size_t k = 0; k < m_count; ++k) {
+        Slot& slot = slotOf(k);
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return (slot.done && slot.piece == k) || m_abort; });
+            if (!slot.done || slot.piece != k || !slot.result.ok || m_abort) {
+                outcome = PiecesOutcome::Failed;
+                break;
+            }
+        }
+        m_file.write(slot.output, slot.result);
+        if (m_file.run)
+            m_file.run->read(slot.input.size());
+        {
+            std::lock_guard lock(m_mutex);
+            m_written = k + 1;
+        }
+        m_changed.notify_all();
+    }
+    if (outcome == PiecesOutcome::Done) {
+        // The checksums catch up with the last pieces.
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_abort || released() == m_count; });
+        if (m_abort)
+            outcome = PiecesOutcome::Failed;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_abort = true; // every thread ends now
+    }
+    m_changed.notify_all();
+    for (std::thread& thread : threads)
+        thread.join();
+    for (std::thread& thread : checksums)
+        thread.join();
+    if (outcome == PiecesOutcome::Failed) {
+        // What the first piece that failed says.
+        const Slot* first = nullptr;
+        for (const Slot& slot : m_slots)
+            if (slot.done && !slot.result.ok && (!first || slot.piece < first->piece))
+                first = &slot;
+        error = first ? first->result.error : "reading " + Quoted(m_file.path) + " was stopped";
+    }
+    return outcome;
+}
+
+} // namespace
+
+bool WorthPieces(std::uint64_t size)
+{
+    return size >= g_threshold.load(std::memory_order_relaxed);
+}
+
+void SetPieceSizesForTesting(std::uint64_t threshold, std::uint64_t pieceSize)
+{
+    g_threshold = threshold > 0 ? threshold : kThreshold;
+    g_pieceSize = pieceSize >= 16 ? pieceSize : kPieceSize;
+}
+
+std::uint64_t PiecedFilesForTesting()
+{
+    return g_piecedFiles.load();
+}
+
+PiecesOutcome TreatInPieces(const PiecedFile& file, std::string& error)
+{
+    const std::uint64_t pieceSize = g_pieceSize.load(std::memory_order_relaxed);
+    std::vector<std::uint64_t> starts{file.from};
+    std::string window;
+    for (std::uint64_t at = file.from + pieceSize; at < file.size; at += pieceSize) {
+        if (at <= starts.back())
+            continue; // the line before reaches past here
+        const std::uint64_t start = nextLineStart(file.fd, at, file.size, file.form.lfLines, window);
+        if (start >= file.size)
+            break;
+        starts.push_back(start);
+    }
+    Pieces pieces(file, std::move(starts));
+    const PiecesOutcome outcome = pieces.run(error);
+    if (outcome != PiecesOutcome::NotStarted)
+        ++g_piecedFiles;
+    return outcome;
+}
+
+} // namespace qm
