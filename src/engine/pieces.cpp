@@ -121,6 +121,30 @@ private:
         return r;
     }
     Slot& slotOf(std::size_t k) { return m_slots[k % m_slots.size()]; }
+    // Sets one of the counters that free slots, and wakes whom that concerns.
+    void advance(std::size_t& counter, std::size_t value)
+    {
+        std::size_t freed = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            const std::size_t before = released();
+            counter = value;
+            freed = released() - before;
+        }
+        if (freed == 1)
+            m_slotFree.notify_one();
+        else if (freed > 1)
+            m_slotFree.notify_all();
+        m_pieceDone.notify_one(); // the writing thread may wait for the checksums at the end
+    }
+    void wakeAll()
+    {
+        m_slotFree.notify_all();
+        m_rowsKnownChanged.notify_all();
+        m_pieceRead.notify_all();
+        m_pieceTreated.notify_all();
+        m_pieceDone.notify_all();
+    }
     bool stopped() const { return m_file.run && m_file.run->stopRequested(); }
 
     const PiecedFile& m_file;
@@ -128,8 +152,11 @@ private:
     const std::size_t m_count;
     std::vector<Slot> m_slots; // piece k in slot k % size, reused once piece k is released
 
+    // Each waits for its own: the workers for a free slot or the rows before their piece, the
+    // checksums for the next piece read or treated, the writing thread for the next piece done
+    // and for the checksums at the end. Aborting wakes every one.
     std::mutex m_mutex;
-    std::condition_variable m_changed; // a piece read or done, written or checksummed, or aborting
+    std::condition_variable m_slotFree, m_rowsKnownChanged, m_pieceRead, m_pieceTreated, m_pieceDone;
     std::size_t m_next = 0;            // the next piece to take
     std::size_t m_written = 0;         // pieces written
     bool m_abort = false;
@@ -191,8 +218,8 @@ bool Pieces::awaitRowsBefore(std::size_t k, std::int64_t lines)
         moved = true;
     }
     if (moved)
-        m_changed.notify_all();
-    m_changed.wait(lock, [&] { return m_abort || m_rowsKnown >= k; });
+        m_rowsKnownChanged.notify_all();
+    m_rowsKnownChanged.wait(lock, [&] { return m_abort || m_rowsKnown >= k; });
     return !m_abort;
 }
 
@@ -202,16 +229,12 @@ void Pieces::checksumInputs()
         Slot& slot = slotOf(k);
         {
             std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [&] { return m_abort || (slot.read && slot.piece == k); });
+            m_pieceRead.wait(lock, [&] { return m_abort || (slot.read && slot.piece == k); });
             if (m_abort)
                 return;
         }
         m_file.run->readData(m_starts[k], slot.input.data(), slot.input.size());
-        {
-            std::lock_guard lock(m_mutex);
-            m_inputsChecksummed = k + 1;
-        }
-        m_changed.notify_all();
+        advance(m_inputsChecksummed, k + 1);
     }
 }
 
@@ -221,16 +244,12 @@ void Pieces::checksumOutputs()
         Slot& slot = slotOf(k);
         {
             std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [&] { return m_abort || (slot.done && slot.piece == k); });
+            m_pieceTreated.wait(lock, [&] { return m_abort || (slot.done && slot.piece == k); });
             if (m_abort)
                 return;
         }
         ChecksumUpdate(m_file.outputChecksum, slot.output.data(), slot.output.size());
-        {
-            std::lock_guard lock(m_mutex);
-            m_outputsChecksummed = k + 1;
-        }
-        m_changed.notify_all();
+        advance(m_outputsChecksummed, k + 1);
     }
 }
 
@@ -240,7 +259,7 @@ void Pieces::work(PieceWorker& worker)
         std::size_t k = 0;
         {
             std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [&] { return m_abort || m_next >= m_count || m_next < released() + m_slots.size(); });
+            m_slotFree.wait(lock, [&] { return m_abort || m_next >= m_count || m_next < released() + m_slots.size(); });
             if (m_abort || m_next >= m_count)
                 return;
             k = m_next++;
@@ -264,7 +283,7 @@ void Pieces::work(PieceWorker& worker)
                 slot.read = true;
             }
             if (m_inputChecksum)
-                m_changed.notify_all();
+                m_pieceRead.notify_one();
         }
         std::int64_t rowsBefore = 0;
         if (ok && m_file.countsRows) {
@@ -275,13 +294,20 @@ void Pieces::work(PieceWorker& worker)
             slot.output.reserve(slot.input.size() + slot.input.size() / 8);
             worker.treatPiece(slot.input, rowsBefore, slot.output, slot.result);
         }
+        bool failed = !ok || !slot.result.ok;
         {
             std::lock_guard lock(m_mutex);
             slot.done = true;
-            if (!ok || !slot.result.ok)
+            if (failed)
                 m_abort = true; // nothing after a failed piece is of use
         }
-        m_changed.notify_all();
+        if (failed) {
+            wakeAll();
+            continue;
+        }
+        m_pieceDone.notify_one();
+        if (m_outputChecksum)
+            m_pieceTreated.notify_one();
     }
 }
 
@@ -313,7 +339,7 @@ PiecesOutcome Pieces::run(std::string& error)
         Slot& slot = slotOf(k);
         {
             std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [&] { return (slot.done && slot.piece == k) || m_abort; });
+            m_pieceDone.wait(lock, [&] { return (slot.done && slot.piece == k) || m_abort; });
             if (!slot.done || slot.piece != k || !slot.result.ok || m_abort) {
                 outcome = PiecesOutcome::Failed;
                 break;
@@ -322,16 +348,12 @@ PiecesOutcome Pieces::run(std::string& error)
         m_file.write(slot.output, slot.result);
         if (m_file.run)
             m_file.run->read(slot.input.size());
-        {
-            std::lock_guard lock(m_mutex);
-            m_written = k + 1;
-        }
-        m_changed.notify_all();
+        advance(m_written, k + 1);
     }
     if (outcome == PiecesOutcome::Done) {
         // The checksums catch up with the last pieces.
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_abort || released() == m_count; });
+        m_pieceDone.wait(lock, [&] { return m_abort || released() == m_count; });
         if (m_abort)
             outcome = PiecesOutcome::Failed;
     }
@@ -339,7 +361,7 @@ PiecesOutcome Pieces::run(std::string& error)
         std::lock_guard lock(m_mutex);
         m_abort = true; // every thread ends now
     }
-    m_changed.notify_all();
+    wakeAll();
     for (std::thread& thread : threads)
         thread.join();
     for (std::thread& thread : checksums)

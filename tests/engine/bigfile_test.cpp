@@ -144,6 +144,8 @@ TEST_F(BigFile, PiecesGiveWhatReadingFromStartToEndGives)
         {"LF", text("\n", 2), qm::LineEnds::Auto},
         {"LF read as CR LF", text("\n", 3), qm::LineEnds::CrLf},
         {"UTF-8 mark", "\xEF\xBB\xBF" + text("\r\n", 4), qm::LineEnds::Auto},
+        // A line longer than a reader's buffer, which the reader streams.
+        {"a long line", text("\r\n", 6) + "\r\n12 " + std::string(300000, 'e') + " alpha\r\n" + text("\r\n", 7), qm::LineEnds::Auto},
     };
     TaskFolder folder;
     for (const Form& form : forms) {
@@ -212,8 +214,11 @@ TEST_F(BigFile, AStoppedRunLeavesNoCopy)
         if (++reports == 4)
             stop = true;
     };
+    const std::uint64_t pieced = qm::PiecedFilesForTesting();
     const qm::RunSummary summary =
         qm::RunTaskFiles(settings, {folder.path("in.txt")}, folder.dataFolder(), 1, options, callbacks);
+    EXPECT_EQ(qm::PiecedFilesForTesting(), pieced + 1);
+    EXPECT_EQ(reports, 4) << "stopped after the pieces in hand";
     EXPECT_TRUE(summary.stopped);
     EXPECT_TRUE(problems.empty()) << problems.front();
     EXPECT_EQ(folder.read("in.txt.modify"), "the copy of an earlier run\r\n");
