@@ -75,8 +75,13 @@ void BookLayout::place(const LayoutResult& r, bool horizontalOnly)
     apply(m_book.picSplit(), r.splitValid, r.split);
     apply(m_book.lbCaption(), r.captionValid, r.caption);
     apply(m_book.txtMain(), r.paneValid, r.pane);
-    if (!horizontalOnly && r.panel2Valid)
-        m_book.sbMain()->setPanel2Width(toPixels(r.panel2Width));
+    if (!horizontalOnly && r.panel2Valid) {
+        int panel2 = toPixels(r.panel2Width);
+        // During a run the status bar also names the file in hand; panel 2 gives it room.
+        if (const QLabel* run = m_book.sbMain()->runLabel(); !run->isHidden())
+            panel2 = std::max(1, panel2 - run->width() - 6);
+        m_book.sbMain()->setPanel2Width(panel2);
+    }
     m_book.picSplit()->raise();
 
     QWidget* central = m_book.centralWidget();

@@ -117,6 +117,8 @@ QList<RunReport::Line> RunReport::lines() const
     QList<Line> head;
     if (!m_stopped.isEmpty())
         head.append(plain(m_stopped));
+    if (m_problems > 0)
+        head.append(plain(m_problems == 1 ? QStringLiteral("1 problem") : QStringLiteral("%1 problems").arg(m_problems), true));
     if (!m_mergeFile.isEmpty())
         head.append({{{QStringLiteral("Merged into "), {}}, {m_mergeFile, m_mergeFile}}, false});
     if (!m_folderNotOpened.isEmpty())
@@ -158,9 +160,15 @@ RunReportWindow::RunReportWindow(QWidget* parent) : QDialog(parent)
 
 void RunReportWindow::showReport(const RunReport& report)
 {
-    QTextDocument* doc = m_browser->document();
-    doc->clear();
+    m_lines = report.lines();
+    const QList<RunReport::Line>& lines = m_lines;
+
+    // Filled apart from the view and handed to it whole (a view that lays out every insertion
+    // takes minutes over a long report), and no longer than a view shows at once in good time.
+    auto* doc = new QTextDocument(m_browser);
+    doc->setDefaultFont(m_browser->font());
     QTextCursor cursor(doc);
+    cursor.beginEditBlock();
     QTextCharFormat normal;
     QTextCharFormat problem;
     problem.setForeground(QColor(160, 0, 0));
@@ -170,23 +178,41 @@ void RunReportWindow::showReport(const RunReport& report)
     link.setFontUnderline(true);
     QTextCharFormat title;
     title.setFontWeight(QFont::Bold);
-    bool first = true;
-    for (const RunReport::Line& line : report.lines()) {
-        if (!first)
+    const QFontMetrics metrics(m_browser->font());
+    const qsizetype shown = std::min<qsizetype>(lines.size(), kShownLines);
+    int widest = 0;
+    for (qsizetype i = 0; i < shown; ++i) {
+        const RunReport::Line& line = lines[i];
+        if (i > 0)
             cursor.insertBlock();
+        QString whole;
         for (const RunReport::Span& span : line.spans) {
             if (span.path.isEmpty()) {
-                cursor.insertText(span.text, first ? title : line.problem ? problem : normal);
+                cursor.insertText(span.text, i == 0 ? title : line.problem ? problem : normal);
             } else {
                 link.setAnchorHref(QUrl::fromLocalFile(span.path).toString());
                 link.setToolTip(span.path);
                 cursor.insertText(span.text, link);
             }
+            whole += span.text;
         }
-        first = false;
+        widest = std::max(widest, metrics.horizontalAdvance(whole));
     }
+    if (shown < lines.size()) {
+        cursor.insertBlock();
+        cursor.insertBlock();
+        cursor.insertText(QStringLiteral("\u2026 %1 more lines: Copy takes the whole report").arg(lines.size() - shown),
+                          title);
+    }
+    cursor.endEditBlock();
+    // The view deletes a document of its own making; one made here is deleted here.
+    QTextDocument* old = m_browser->document();
+    const bool ours = old->parent() == m_browser;
+    m_browser->setDocument(doc);
+    if (ours)
+        delete old;
     m_browser->moveCursor(QTextCursor::Start);
-    fitToText();
+    fitToText(QSize(widest, int(doc->blockCount()) * metrics.lineSpacing()) + QSize(2, 2) * int(doc->documentMargin()));
     if (isVisible()) {
         raise();
         activateWindow();
@@ -197,7 +223,14 @@ void RunReportWindow::showReport(const RunReport& report)
 
 QString RunReportWindow::text() const
 {
-    return m_browser->toPlainText();
+    QString text;
+    for (const RunReport::Line& line : m_lines) {
+        if (!text.isEmpty() || &line != &m_lines.front())
+            text += QLatin1Char('\n');
+        for (const RunReport::Span& span : line.spans)
+            text += span.text;
+    }
+    return text;
 }
 
 void RunReportWindow::openLink(const QUrl& url)
@@ -209,18 +242,16 @@ void RunReportWindow::openLink(const QUrl& url)
         dialogs().message(this, NoLauncherMessage(folder), {}, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
 }
 
-void RunReportWindow::fitToText()
+void RunReportWindow::fitToText(const QSize& text)
 {
     const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    QTextDocument* doc = m_browser->document();
-    doc->adjustSize();
     const int frame = 2 * m_browser->frameWidth() + m_browser->verticalScrollBar()->sizeHint().width() + 8;
     const QSize chrome = sizeHint() - m_browser->sizeHint();
     // The frame the window manager adds is not known before the window is shown; a tenth of the
     // screen is kept free for it and for the panels the available area may still overlap.
-    const int width = std::clamp(int(doc->idealWidth()) + frame + chrome.width(), 420, available.width() * 9 / 10);
-    const int height = std::clamp(int(doc->size().height()) + frame + chrome.height(), 200, available.height() * 9 / 10);
+    const int width = std::clamp(text.width() + frame + chrome.width(), 420, available.width() * 9 / 10);
+    const int height = std::clamp(text.height() + frame + chrome.height(), 200, available.height() * 9 / 10);
     resize(width, height);
     if (parentWidget() != nullptr) {
         const QRect owner = parentWidget()->frameGeometry();

@@ -59,16 +59,22 @@ class RunReportWindow final : public QDialog {
 public:
     explicit RunReportWindow(QWidget* parent);
 
+    // The lines shown; a longer report says how many more there are, and Copy takes them all.
+    static constexpr qsizetype kShownLines = 1000;
+
     // Shows `report` (replacing an earlier one), sized to its text within the screen.
     void showReport(const RunReport& report);
+    // The whole report as plain text, what Copy puts on the clipboard.
     QString text() const;
     QTextBrowser* browser() const { return m_browser; }
 
 private:
     void openLink(const QUrl& url);
-    void fitToText();
+    // Sized for a text of `text` pixels, within the screen.
+    void fitToText(const QSize& text);
 
     QTextBrowser* m_browser = nullptr;
+    QList<RunReport::Line> m_lines;
 };
 
 } // namespace qm

@@ -37,11 +37,15 @@ bool RunWorker::start(Job job)
     m_stop = false;
     m_running = true;
     m_hasPending = false;
+    m_hasPendingFiles = false;
     m_lastProgress = {};
+    m_lastFiles = {};
     m_thread = QThread::create([this, job = std::move(job)] {
         const RunSummary summary = job(callbacks(), m_stop);
         if (m_hasPending)
             postPending();
+        if (m_hasPendingFiles)
+            postPendingFiles();
         post([this, summary] {
             m_thread->wait();
             delete m_thread;
@@ -69,10 +73,24 @@ void RunWorker::postPending()
     post([this, v] { emit progress(v); });
 }
 
+void RunWorker::postPendingFiles()
+{
+    m_hasPendingFiles = false;
+    post([this, files = m_pendingFiles] { emit filesDone(files.first, files.second); });
+}
+
 RunCallbacks RunWorker::callbacks()
 {
     RunCallbacks c;
-    c.progress = [this](int done, int total) { post([this, done, total] { emit filesDone(done, total); }); };
+    c.progress = [this](int done, int total) {
+        m_pendingFiles = {done, total};
+        m_hasPendingFiles = true;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_lastFiles < kProgressInterval)
+            return;
+        m_lastFiles = now;
+        postPendingFiles();
+    };
     c.bytes = [this](const RunProgress& p) {
         m_pending = p;
         m_pendingPath.assign(p.path != nullptr ? *p.path : std::string());

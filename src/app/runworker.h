@@ -5,8 +5,9 @@
 // to pass to the engine and the stop flag to put into its RunOptions.
 //
 // Every signal is emitted on the thread that owns the worker (the window's), in the order the
-// engine reported, and finished() comes last. Byte progress is passed on at most every
-// kProgressInterval (and once more when the job ends), never once per block read.
+// engine reported, and finished() comes last. Progress (bytes and the file counter) is passed on
+// at most every kProgressInterval and once more when the job ends, never once per block read or
+// per file: a run over many small files would otherwise keep the window repainting its bar.
 #pragma once
 
 #include "engine/run.h"
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 class QThread;
 
@@ -69,14 +71,18 @@ private:
     // Runs `fn` on the worker's own thread, after everything posted before it.
     template <typename Fn>
     void post(Fn fn);
-    // Passes on the latest byte progress held back.
+    // Pass on the latest progress held back.
     void postPending();
+    void postPendingFiles();
 
     std::atomic<bool> m_stop{false};
     bool m_running = false;
     QThread* m_thread = nullptr;
     // Touched by the job's thread only, while it runs.
     std::chrono::steady_clock::time_point m_lastProgress;
+    std::chrono::steady_clock::time_point m_lastFiles;
+    std::pair<int, int> m_pendingFiles;
+    bool m_hasPendingFiles = false;
     RunProgress m_pending;
     std::string m_pendingPath;
     bool m_hasPending = false;

@@ -41,14 +41,22 @@ BookStatusBar::BookStatusBar(QWidget* parent) : QStatusBar(parent)
     m_run->setObjectName(QStringLiteral("sbRun"));
     m_run->setTextFormat(Qt::PlainText);
     m_run->setContentsMargins(4, 0, 4, 0);
+    // Wide enough for a file name, the count and the time left; panel 2 makes room for it.
+    m_run->setFixedWidth(m_run->fontMetrics().averageCharWidth() * 52 + 8);
     m_run->hide();
     addPermanentWidget(m_run);
 }
 
 void BookStatusBar::setRunText(const QString& text)
 {
-    m_run->setText(text);
-    m_run->setVisible(!text.isEmpty());
+    // A long file name is cut in its middle; the count and the time left stay whole.
+    m_run->setText(m_run->fontMetrics().elidedText(text, Qt::ElideMiddle, m_run->contentsRect().width()));
+    m_run->setToolTip(text);
+    if (m_run->isHidden() == !text.isEmpty()) {
+        m_run->setVisible(!text.isEmpty());
+        if (layout() != nullptr)
+            layout()->invalidate();
+    }
 }
 
 void BookStatusBar::setLoading(bool loading)

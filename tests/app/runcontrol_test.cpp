@@ -19,7 +19,14 @@
 #include "workspace/edittask.h"
 #include "workspace/ui/tasktreeview.h"
 
+#include "viewer/ui/shell.h"
+
 #include <QAction>
+#include <QClipboard>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QUrl>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -73,6 +80,10 @@ constexpr qint64 kFileBytes = qint64(kLineBytes) * 1'600'000; // 250 MB in all
 // under 25 ms; both are printed.
 constexpr qint64 kAnswerMs = 100;
 constexpr qint64 kStopMs = 200;
+// Showing a long report once the run has ended is work of the window's own thread: 35 to 65 ms
+// for 300 files on the same machine. It is held to the same limit with a margin of 100 ms, so
+// that a slower machine under load does not fail it.
+constexpr qint64 kReportMarginMs = 100;
 
 } // namespace
 
@@ -335,8 +346,14 @@ private slots:
             missing << path(QStringLiteral("gone/missing-%1.txt").arg(i, 3, 10, QLatin1Char('0')));
         auto book = bookWithRun(missing, 0);
         QVERIFY(book);
+        LoopGaps gaps;
+        gaps.start();
         book->actions().RunTask->trigger();
         const QString report = test::waitForReport(*book);
+        // Showing the report is part of the run's time the window must answer in.
+        QTest::qWait(20);
+        qInfo("longest wait of the event loop, the report shown: %lld ms", gaps.longest());
+        QVERIFY2(gaps.longest() <= kAnswerMs + kReportMarginMs, qPrintable(QString::number(gaps.longest())));
         QVERIFY(report.startsWith(QStringLiteral("Vell down!\n")));
         for (const QString& m : std::as_const(missing))
             QVERIFY2(report.contains(m + QStringLiteral(": not processed")), qPrintable(m));
@@ -360,6 +377,49 @@ private slots:
         QVERIFY2(told.count(QStringLiteral("(unclosed")) == 1, qPrintable(told));
         QVERIFY2(!told.contains(m_inputs.first()), qPrintable(told));
         QCOMPARE(completeResults().size(), 0);
+    }
+
+    // A report longer than the window shows in good time shows its beginning and says how much
+    // more there is; Copy takes all of it, and a path opens the folder that holds it.
+    void aLongReportShowsItsBeginningCopiesWholeAndOpensFolders()
+    {
+        struct Recorder final : Launcher {
+            Recorder() { setLauncher(this); }
+            ~Recorder() override { setLauncher(nullptr); }
+            QList<QUrl> urls;
+            bool openUrl(const QUrl& url) override { urls << url; return true; }
+        } launcher;
+        RunReport report;
+        const int files = int(RunReportWindow::kShownLines);
+        for (int i = 0; i < files; ++i) {
+            FileReport file;
+            file.index = i;
+            file.input = path(QStringLiteral("in-%1.txt").arg(i)).toStdString();
+            file.outputs = {{file.input + ".modify", 12}};
+            file.changedLines = 1;
+            const std::string problem = "a note on \"" + file.input + "\"";
+            file.problems = {problem};
+            report.problem(QString::fromStdString(problem));
+            report.fileDone(file);
+        }
+        report.finish(RunSummary{files, files, false, {}, {}}, files);
+        RunReportWindow window(nullptr);
+        window.showReport(report);
+
+        QTextDocument* shown = window.browser()->document();
+        QVERIFY(shown->blockCount() <= RunReportWindow::kShownLines + 2);
+        QVERIFY2(shown->lastBlock().text().contains(QStringLiteral("more lines: Copy takes the whole report")),
+                 qPrintable(shown->lastBlock().text()));
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("RunReportCopy")), Qt::LeftButton);
+        const QString copied = QGuiApplication::clipboard()->text();
+        QCOMPARE(copied, window.text());
+        QVERIFY(copied.startsWith(QStringLiteral("Vell down!\n\n%1 problems\n\n").arg(files)));
+        QCOMPARE(copied.count(QStringLiteral(".txt.modify (12 bytes, 1 line changed)")), files);
+        QVERIFY(copied.endsWith(QStringLiteral("    a note on \"%1\"").arg(path(QStringLiteral("in-%1.txt").arg(files - 1)))));
+
+        emit window.browser()->anchorClicked(QUrl::fromLocalFile(path(QStringLiteral("in-0.txt.modify"))));
+        emit window.browser()->anchorClicked(QUrl::fromLocalFile(m_dir.path()));
+        QCOMPARE(launcher.urls, (QList<QUrl>{QUrl::fromLocalFile(m_dir.path()), QUrl::fromLocalFile(m_dir.path())}));
     }
 };
 
