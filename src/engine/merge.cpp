@@ -97,6 +97,7 @@ TextForm MergeForm(const RunContext& run)
 {
     for (const std::string& path : run.files()) {
         LineReader first(run.lineEnds, *run.encoding, 4096);
+        first.streamLongLines(true); // its first line end is looked for, the line not held
         std::string ignored;
         try {
             if (first.open(path, ignored))
@@ -337,12 +338,14 @@ bool Merge::copyCompleted(const std::string& file)
 {
     LineReader before(m_run.lineEnds, *m_run.encoding);
     before.setWatch(&m_run.stopOnly());
+    before.streamLongLines(true);
     std::string error;
     bool read = before.open(file, error);
     if (read) {
         std::string_view line;
-        while (before.next(line))
-            m_merge->writeLine(line);
+        while (before.next(line) && (!before.longLine() || CopyLongLine(before, *m_merge, line)))
+            if (!before.longLine())
+                m_merge->writeLine(line);
         read = !before.failed();
         if (!read)
             error = before.error();

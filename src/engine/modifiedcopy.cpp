@@ -737,6 +737,7 @@ public:
         if (m_run.operation != Operation::InsertFile)
             return {};
         LineReader reader(m_run.lineEnds, *m_run.encoding, 1);
+        reader.streamLongLines(true); // opening it holds none of its lines
         std::string error;
         if (reader.open(m_run.settings.insertFilePath, error))
             return {};
@@ -859,6 +860,8 @@ private:
         } else {
             insertFile.emplace(m_run.lineEnds, *m_run.encoding, 64 * 1024);
             insertFile->setWatch(&m_run.stopOnly());
+            insertFile->setLineLimit(m_run.options.lineLimit);
+            insertFile->streamLongLines(true);
             ok = insertFile->open(insertPath, error);
         }
         if (!ok)
@@ -889,9 +892,15 @@ private:
         while (insertFile->next(line)) {
             ++m_file.changed;
             if (from.encoding == to.encoding) {
-                writer.writeLine(line);
+                if (!insertFile->longLine())
+                    writer.writeLine(line);
+                else if (!CopyLongLine(*insertFile, writer, line))
+                    break;
                 continue;
             }
+            // Converted whole, so that no character is cut.
+            if (insertFile->longLine() && !insertFile->holdLine(line))
+                break;
             std::string& out = m_file.result();
             if (!ConvertText(line, from, to, out, missing)) {
                 m_file.notProcessed(path, cannotWrite(missing));
