@@ -535,7 +535,9 @@ public:
             writer.writeLine(out);
         };
         if (!m_replacer->worksOnWholeBlocks())
-            return ForEachRow(m_file.reader, [&](std::string_view line, std::int64_t) { replaceLine(line); });
+            return ForEachRow(
+                m_file.reader, [&](std::string_view line, std::int64_t) { replaceLine(line); },
+                [&](std::string_view head, std::int64_t) { return longPairs(head); });
         // Many lines at once, changed where they stand: the pairs cannot reach across a line end.
         return ForEachBlockOrLine<std::span<char>>(
             m_file.reader,
@@ -544,7 +546,7 @@ public:
                 writer.writeBlock(m_replacer->ReplacePairs(block, count));
                 replaced += static_cast<std::int64_t>(count);
             },
-            replaceLine);
+            replaceLine, [&](std::string_view head) { return longPairs(head); });
     }
 
     bool inPlace()
@@ -562,6 +564,8 @@ public:
             [&](std::string_view head, std::int64_t) {
                 if (m_identity)
                     return CopyLongLine(m_file.reader, m_file.writer, head);
+                if (m_run.columns.blank())
+                    return longPairs(head);
                 return m_file.longColumns(m_run.columns, head, true, nullptr, [&](std::string_view line, std::string& out) {
                     m_file.changed += static_cast<std::int64_t>(m_replacer->ReplaceInPlace(m_run.columns, line, out));
                 });
@@ -585,6 +589,8 @@ public:
             [&](std::string_view head, std::int64_t) {
                 if (identity)
                     return CopyLongLine(m_file.reader, m_file.writer, head);
+                if (m_run.columns.blank())
+                    return longPairs(head);
                 return m_file.longColumns(m_run.columns, head, false, nullptr, [&](std::string_view line, std::string& out) {
                     m_file.changed += static_cast<std::int64_t>(m_replacer->ReplaceTakenOut(m_run.columns, line, out));
                 });
@@ -592,6 +598,29 @@ public:
     }
 
 private:
+    // A long line through the pairs over the whole line: piece by piece where the find texts
+    // allow it (a window of each one's length), else held whole.
+    bool longPairs(std::string_view head)
+    {
+        if (!m_replacer->streams())
+            return m_file.holdAndTreat(head, nullptr, [&](std::string_view line, std::string& out) {
+                m_file.changed += static_cast<std::int64_t>(m_replacer->ReplacePairs(line, out));
+            });
+        PairReplacer::Stream stream(*m_replacer);
+        LineWriter& writer = m_file.writer;
+        const PairReplacer::Stream::Emit emit = [&](std::string_view bytes) { writer.writeBlock(bytes); };
+        stream.feed(head, emit);
+        std::string_view piece;
+        while (m_file.reader.longLine()) {
+            if (!m_file.reader.nextPiece(piece))
+                return false;
+            stream.feed(piece, emit);
+        }
+        m_file.changed += static_cast<std::int64_t>(stream.finish(emit));
+        writer.writeLine({});
+        return true;
+    }
+
     PerForm<PairReplacer> m_replacers;
     PairReplacer* m_replacer = nullptr; // the one of the file in hand
     bool m_identity = false;

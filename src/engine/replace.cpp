@@ -694,6 +694,63 @@ std::string_view PairReplacer::ReplacePairs(std::span<char> text, std::size_t& r
     return m_impl->replaceWhereItStands(text, replacements);
 }
 
+bool PairReplacer::streams() const
+{
+    for (int k = 0; k < m_impl->pairCount; ++k)
+        if (m_impl->pairs[k].checked())
+            return false;
+    return true;
+}
+
+PairReplacer::Stream::Stream(const PairReplacer& replacer)
+    : m_impl(*replacer.m_impl), m_pending(static_cast<std::size_t>(replacer.m_impl->pairCount)),
+      m_out(static_cast<std::size_t>(replacer.m_impl->pairCount))
+{
+}
+
+PairReplacer::Stream::~Stream() = default;
+
+void PairReplacer::Stream::feed(std::string_view piece, const Emit& emit)
+{
+    pass(0, piece, false, emit);
+}
+
+std::size_t PairReplacer::Stream::finish(const Emit& emit)
+{
+    pass(0, {}, true, emit);
+    return m_count;
+}
+
+// Pair `stage` takes `bytes` behind what it holds back. An occurrence that lies wholly in what it
+// has is final whatever follows: scanning left to right from the same place, nothing that comes
+// later can make an occurrence start before it. So everything up to the last occurrence taken,
+// and all but the last (length - 1) bytes, go on to the next pair.
+void PairReplacer::Stream::pass(std::size_t stage, std::string_view bytes, bool last, const Emit& emit)
+{
+    if (stage == m_pending.size()) {
+        if (!bytes.empty())
+            emit(bytes);
+        return;
+    }
+    const Impl::Pair& pair = m_impl.pairs[stage];
+    std::string& pending = m_pending[stage];
+    std::string& out = m_out[stage];
+    pending.append(bytes);
+    const std::size_t n = pair.find.size();
+    out.clear();
+    std::size_t copied = 0;
+    m_count += pair.find.forEach(pending, [&](std::size_t at) {
+        out.append(pending, copied, at - copied);
+        out.append(pair.replacement);
+        copied = at + n;
+        return true;
+    });
+    const std::size_t keep = last ? 0 : std::min(pending.size() - copied, n - 1);
+    out.append(pending, copied, pending.size() - copied - keep);
+    pending.erase(0, pending.size() - keep);
+    pass(stage + 1, out, last, emit);
+}
+
 std::size_t PairReplacer::ReplaceInPlace(const ColumnSelection& columns, std::string_view line, std::string& out)
 {
     Impl& d = *m_impl;

@@ -14,10 +14,12 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qm {
 
@@ -25,6 +27,8 @@ class ColumnSelection;
 struct TaskSettings;
 
 class PairReplacer {
+    struct Impl;
+
 public:
     explicit PairReplacer(const TaskSettings& settings, const TextForm& form = TextForm());
 
@@ -62,6 +66,33 @@ public:
     // The same, giving the number of replacements.
     std::string_view ReplacePairs(std::span<char> text, std::size_t& replacements);
 
+    // True when every find text is matched by its bytes alone (no occurrence has to be checked
+    // to start and end where characters do): ReplacePairs of a line can then be worked out
+    // piece by piece, as a Stream does.
+    bool streams() const;
+
+    // ReplacePairs of one line handed over in pieces, in the memory of a piece: each pair holds
+    // back only the bytes an occurrence may still begin in (its find text's length less one).
+    // What comes out is ReplacePairs of the whole line, in pieces. Only where streams().
+    class Stream {
+    public:
+        using Emit = std::function<void(std::string_view)>;
+        explicit Stream(const PairReplacer& replacer);
+        ~Stream();
+        // The next piece of the line; the part of the result that is final goes to emit.
+        void feed(std::string_view piece, const Emit& emit);
+        // The end of the line: the rest of the result. Returns the number of replacements.
+        std::size_t finish(const Emit& emit);
+
+    private:
+        void pass(std::size_t stage, std::string_view bytes, bool last, const Emit& emit);
+
+        const Impl& m_impl;
+        std::vector<std::string> m_pending; // per pair: what reached it and is not final yet
+        std::vector<std::string> m_out;     // per pair: its output of the piece in hand
+        std::size_t m_count = 0;
+    };
+
     // Appends the line with ReplacePairs applied inside each usable column range; characters
     // outside them stay in place. A blank selection means the whole line. Returns the number of
     // replacements, as the two forms below.
@@ -72,7 +103,6 @@ public:
     std::size_t ReplaceTakenOut(const ColumnSelection& columns, std::string_view line, std::string& out);
 
 private:
-    struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
 

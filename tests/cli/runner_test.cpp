@@ -256,9 +256,14 @@ TEST_F(Runner, ALongLineIsStreamedOrReportedAndTheRunGoesOn)
     const std::string data = "--data-folder " + shellQuote(path("data"));
     const std::vector<std::string> inputs = {"in/a.txt", "in/zeros.txt", "in/b.txt"};
 
-    // Replacing over the whole line needs it whole: more than the limit, so that file is reported
-    // and gets no result.
-    saveTask("t", replaceTask(), inputs);
+    // A pattern over the whole line needs it whole: more than the limit, so that file is
+    // reported and gets no result.
+    qm::TaskSettings filter;
+    filter.pageCode = "5";
+    filter.insertFilterCode = "4";
+    filter.filterPattern = "a";
+    filter.filterReplacement = "A";
+    saveTask("t", filter, inputs);
     Outcome o = run(data + " --jobs=1 --line-limit=50 t", "ulimit -v 200000;");
     EXPECT_EQ(o.status, 1) << o.err;
     EXPECT_TRUE(endsWith(o.out, "Vell down!\n")) << o.out;
@@ -341,6 +346,8 @@ TEST_F(Runner, UsageHelpAndVersionAreExact)
         {"--join-shards=0 t", 2, "", wrong("--join-shards needs a number of shards N >= 1")},
         {"--jobs=0 t", 2, "", wrong("--jobs needs a number N from 1 to 1024")},
         {"--jobs=x t", 2, "", wrong("--jobs needs a number N from 1 to 1024")},
+        {"--line-limit=0 t", 2, "", wrong("--line-limit needs a number of megabytes from 1 to 1048576")},
+        {"--line-limit=1.5 t", 2, "", wrong("--line-limit needs a number of megabytes from 1 to 1048576")},
         {"--shard=0/2 --join-shards=2 t", 2, "", wrong("--shard and --join-shards cannot be combined")},
         {"--dry-run --shard=0/2 t", 2, "", wrong("--dry-run cannot be combined with --shard or --join-shards")},
         {"--dry-run=1 t", 2, "", wrong("--dry-run takes no value")},

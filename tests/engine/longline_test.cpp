@@ -150,6 +150,17 @@ TEST(LongLines, EveryTreatmentGivesWhatTheWholeLineGives)
              qm::PairReplacer(s).ReplacePairs(line, out);
              return out;
          }},
+        {"pairs held whole: a stray byte to find", [&] {
+             qm::TaskSettings s = pairs("1", "0", "");
+             s.find3 = "\xC3";
+             s.replace3 = "?";
+             return s;
+         }(),
+         [](auto& s, const std::string& line, auto) -> std::optional<std::string> {
+             std::string out;
+             qm::PairReplacer(s).ReplacePairs(line, out);
+             return out;
+         }},
         {"pairs in the first columns", pairs("2", "0", "1-12"),
          [](auto& s, const std::string& line, auto) -> std::optional<std::string> {
              std::string out;

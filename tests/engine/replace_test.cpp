@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace qm {
 namespace {
@@ -222,6 +224,41 @@ TEST(ReplacePairs, CharacterBoundariesAreThoseOfTheTextScanned)
         std::string writable = c.text;
         EXPECT_EQ(std::string(replacer.ReplacePairs(std::span<char>(writable.data(), writable.size()))), c.result)
             << testing::PrintToString(c.text);
+    }
+}
+
+// A line handed over in pieces of any size gives, in pieces, what the whole line gives.
+TEST(ReplacePairs, AStreamedLineGivesTheWholeLinesResult)
+{
+    qm::test::TestRandom next(41);
+    // Of whole characters (a find text of a stray byte is checked against the whole line).
+    const auto word = [&](std::vector<std::string> tokens, size_t minLength, size_t maxLength) {
+        std::string w;
+        for (size_t n = minLength + next() % (maxLength - minLength + 1); n > 0; --n)
+            w += tokens[next() % tokens.size()];
+        return w;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string f[4], r[4];
+        for (int k = 0; k < 4; ++k) {
+            f[k] = word({"a", "b", "\xC3\xA9"}, 0, 4);
+            r[k] = word({"a", "b", "X", "\xC3\xA9"}, 0, 5);
+        }
+        PairReplacer replacer(pairs(f[0], r[0], f[1], r[1], f[2], r[2], f[3], r[3]));
+        ASSERT_TRUE(replacer.streams());
+        const std::string text = word({"a", "b", "c", "\xC3\xA9", "\xC3"}, 0, 2500);
+        std::string expected;
+        const size_t count = replacer.ReplacePairs(text, expected);
+        PairReplacer::Stream stream(replacer);
+        std::string got;
+        const PairReplacer::Stream::Emit emit = [&](std::string_view bytes) { got += bytes; };
+        for (size_t at = 0; at < text.size();) {
+            const size_t n = std::min<size_t>(text.size() - at, next() % 3 ? next() % 8 : next() % 700);
+            stream.feed(std::string_view(text).substr(at, n), emit);
+            at += n;
+        }
+        ASSERT_EQ(stream.finish(emit), count) << round;
+        ASSERT_EQ(got, expected) << round;
     }
 }
 
