@@ -21,7 +21,7 @@ namespace qm {
 namespace {
 
 constexpr std::uint64_t kThreshold = 8u << 20;
-constexpr std::uint64_t kPieceSize = 1u << 20;
+constexpr std::uint64_t kPieceSize = 1u << 18;
 
 std::atomic<std::uint64_t> g_threshold{kThreshold};
 std::atomic<std::uint64_t> g_pieceSize{kPieceSize};

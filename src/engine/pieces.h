@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // One big file on every core. A file whose lines do not depend on each other is cut where lines
-// start into pieces of about a megabyte; worker threads read and treat the pieces at once, each
-// into memory of its own, and the calling thread writes their results in file order, so the
-// result is byte for byte the one of reading the file from start to end. Row numbers stay exact:
-// each piece counts its line ends before it is treated, and its first row follows the rows of
-// the pieces before it. At most a few pieces more than there are workers are in hand at a time,
-// so memory stays bounded whatever the file's size.
+// start into pieces of a quarter of a megabyte; worker threads read and treat the pieces at
+// once, each into memory of its own, and the calling thread writes their results in file
+// order, so the result is byte for byte the one of reading the file from start to end. Row
+// numbers stay exact: each piece counts its line ends before it is treated, and its first row
+// follows the rows of the pieces before it. At most a few pieces more than there are workers
+// are in hand at a time, so memory stays bounded whatever the file's size.
 #pragma once
 
 #include "engine/textform.h"

@@ -115,8 +115,9 @@ RunSummary RunTaskFiles(const TaskSettings& settings, const TaskFileList& files,
     // A merge stays on one thread: its files all go into one output in list order, and handing
     // each file's piece across costs more than the reading it would share.
     const bool pooled = copies && jobs > 1 && files.size() > 1;
-    // Files run one after another take every core for the pieces of a big one instead.
-    if (!pooled)
+    // Files run one after another take every core for the pieces of a big one instead; on
+    // fewer than four the pieces' copying between threads costs more than the cores give.
+    if (!pooled && jobs >= 4)
         run.pieceWorkers = jobs;
     RunOrder order;
     if (sharded || pooled)
