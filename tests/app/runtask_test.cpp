@@ -217,6 +217,30 @@ private slots:
         }
     }
 
+    // The status bar's estimate: nothing until the pace can be told, then seconds, minutes,
+    // hours and minutes.
+    void theTimeLeftAsTheStatusBarTellsIt()
+    {
+        const struct {
+            double fraction;
+            qint64 elapsedMs;
+            const char* text;
+        } cases[] = {
+            {0.0, 5000, ""},
+            {0.5, 900, ""},
+            {1.0, 5000, ""},
+            {0.5, 1000, "about 1 s left"},
+            {0.25, 12000, "about 36 s left"},
+            {0.5, 59000, "about 59 s left"},
+            {0.5, 60000, "about 1 min left"},
+            {0.1, 60000, "about 9 min left"},
+            {0.01, 60000, "about 1 h 39 min left"},
+            {0.001, 10000, "about 2 h 47 min left"},
+        };
+        for (const auto& c : cases)
+            QCOMPARE(TimeLeftText(c.fraction, c.elapsedMs), QString::fromLatin1(c.text));
+    }
+
     void unreadableSettingsRunNothingAndSaySo()
     {
         ScriptedDialogs dialogs;
