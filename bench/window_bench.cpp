@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Times Run Task in the window, where the engine runs on RunWorker's thread and the window's
-// event loop goes on answering, against the same task run by a direct call on the calling
-// thread (no worker, no event loop) and against quillmere-run --no-record, over one file.
+// event loop goes on answering, against the same recorded run called directly on the calling
+// thread (no worker, no event loop) and against quillmere-run, over one file.
 // Prints the median and the fastest run of each side and their ratios. The window runs offscreen unless
 // QT_QPA_PLATFORM says otherwise.
 //
@@ -15,6 +15,7 @@
 #include "app/options.h"
 #include "app/runtaskcommand.h"
 #include "engine/run.h"
+#include "engine/runrecord.h"
 #include "taskdef/tasksettings.h"
 #include "workspace/edittask.h"
 
@@ -103,16 +104,23 @@ int main(int argc, char* argv[])
 
         qm::RunOptions options;
         options.jobs = book.options().value().jobs;
+        // The callbacks the window gives, doing nothing: the engine measures and reports the same.
         qm::RunCallbacks callbacks;
+        callbacks.progress = [](int, int) {};
+        callbacks.bytes = [](const qm::RunProgress&) {};
+        callbacks.problem = [](const std::string&) {};
+        callbacks.fileDone = [](const qm::FileReport&) {};
+        callbacks.mergeCompleted = [](const std::string&) {};
+        std::string record;
         clock.restart();
-        qm::RunTaskFiles(settings, files, data, 1, options, callbacks);
+        qm::RecordedRun("My Batch Task", settings, files, data, 1, options, callbacks, record, error);
         direct.push_back(clock.nsecsElapsed() / 1e9);
         QFile::remove(output);
 
         clock.restart();
         QProcess process;
         process.start(runner, {QStringLiteral("--data-folder"), QString::fromStdString(data), QStringLiteral("--quiet"),
-                               QStringLiteral("--no-record"), QStringLiteral("My Batch Task")});
+                               QStringLiteral("My Batch Task")});
         if (!process.waitForFinished(-1) || process.exitCode() != 0) {
             std::fprintf(stderr, "window_bench: %s failed: %s\n", qPrintable(runner),
                          process.readAllStandardError().constData());
@@ -126,7 +134,7 @@ int main(int argc, char* argv[])
     std::printf("Run Task in the window (worker)   %7.3fs %7.3fs\n", median(window), fastest(window));
     std::printf("the engine called directly        %7.3fs %7.3fs   window / direct %5.2fx %5.2fx\n", median(direct),
                 fastest(direct), median(window) / median(direct), fastest(window) / fastest(direct));
-    std::printf("quillmere-run --no-record         %7.3fs %7.3fs   window / runner %5.2fx %5.2fx\n", median(cli),
+    std::printf("quillmere-run                     %7.3fs %7.3fs   window / runner %5.2fx %5.2fx\n", median(cli),
                 fastest(cli), median(window) / median(cli), fastest(window) / fastest(cli));
     return 0;
 }
