@@ -89,6 +89,9 @@ bool LineReader::open(const std::string& path, std::string& error)
         return false;
     }
     m_mode = st.st_mode;
+    if (m_watch)
+        m_watch->opened(static_cast<std::uint64_t>(st.st_size),
+                        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
     // Worth a system call only where read-ahead can matter.
     if (st.st_size >= (8 << 20))
         ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -65,6 +65,8 @@ public:
     // The bytes of one read, from `offset` in the file (a watch that wants them, to checksum
     // the input as it streams past).
     virtual void readData(std::uint64_t offset, const char* data, std::size_t size) {}
+    // The input was opened: its size and modification time (nanoseconds since 1970) then.
+    virtual void opened(std::uint64_t size, std::int64_t mtimeNs) {}
 };
 
 class LineReader {

@@ -220,7 +220,7 @@ public:
     std::string scratchFolder() override
     {
         // A preview makes no folder: its large pieces wait in the temporary-files folder.
-        if (m_run.options.sink) {
+        if (Previews(m_run.options.sink)) {
             const char* temp = std::getenv("TMPDIR");
             return temp && *temp == '/' ? temp : "/tmp";
         }

@@ -48,6 +48,9 @@ public:
     // Writing files: the listed input `path` was read through from its start to its end,
     // `size` bytes whose XXH3-64 is `checksum`.
     virtual void inputRead(const std::string& path, std::uint64_t size, const std::string& checksum) {}
+    // Writing files: the listed input `path` was opened, `size` bytes with that modification
+    // time (nanoseconds since 1970).
+    virtual void inputOpened(const std::string& path, std::uint64_t size, std::int64_t mtimeNs) {}
 };
 
 // Whether a run with this sink is a preview, writing nothing.

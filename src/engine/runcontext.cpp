@@ -139,6 +139,16 @@ void RunContext::beginFile(int index, bool reads)
         m_hashing = m_hash && XXH3_64bits_reset(m_hash.get()) == XXH_OK;
         m_hashed = 0;
     }
+    m_openedSeen = false;
+}
+
+void RunContext::opened(std::uint64_t size, std::int64_t mtimeNs)
+{
+    // Only the first opening of a file tells how it stood (a divide by column reads it twice).
+    if (m_openedSeen || m_file < 0 || !options.sink || !options.sink->writesFiles())
+        return;
+    m_openedSeen = true;
+    options.sink->inputOpened(m_files[static_cast<std::size_t>(m_file)], size, mtimeNs);
 }
 
 void RunContext::readData(std::uint64_t offset, const char* data, std::size_t size)

@@ -153,6 +153,7 @@ public:
     // How many threads may treat the pieces of one big file (1: the file is read as one); the
     // run's own context when it runs its files one after another.
     int pieceWorkers = 1;
+    void opened(std::uint64_t size, std::int64_t mtimeNs) override;
     // For the other readers of the run (the file to insert, a merge file read again): they stop
     // with the run but do not count as progress.
     ReadWatch& stopOnly() { return m_stopOnly; }
@@ -194,6 +195,7 @@ private:
     // The checksum of the file in hand, over its first m_hashed bytes.
     std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> m_hash{nullptr, &XXH3_freeState};
     bool m_hashing = false;
+    bool m_openedSeen = false; // the file in hand was opened and its look passed on
     std::uint64_t m_hashed = 0;
 
 };

@@ -466,6 +466,31 @@ void RunRecorder::inputRead(const std::string& path, std::uint64_t size, const s
     m_inputs[path] = {path, size, checksum};
 }
 
+void RunRecorder::inputOpened(const std::string& path, std::uint64_t size, std::int64_t mtimeNs)
+{
+    std::lock_guard lock(m_mutex);
+    RecordedInput input;
+    input.path = path;
+    input.present = true;
+    input.size = size;
+    input.mtimeNs = mtimeNs;
+    m_opened.emplace(path, std::move(input));
+}
+
+std::vector<RecordedInput> RunRecorder::inputsAsOpened(const TaskFileList& files) const
+{
+    std::vector<RecordedInput> inputs;
+    std::unordered_set<std::string_view> seen;
+    std::lock_guard lock(m_mutex);
+    for (const std::string& path : files) {
+        if (!seen.insert(path).second)
+            continue;
+        const auto found = m_opened.find(path);
+        inputs.push_back(found != m_opened.end() ? found->second : LookAtInput(path, false));
+    }
+    return inputs;
+}
+
 std::string RunRecorder::inputChecksum(const std::string& path, std::uint64_t size) const
 {
     std::lock_guard lock(m_mutex);
@@ -628,9 +653,10 @@ RunSummary RecordedRun(const std::string& task, const TaskSettings& settings, co
     RunRecorder recorder;
     options.sink = &recorder;
     const std::string started = RecordTimeNow();
-    std::vector<RecordedInput> inputs = LookAtInputs(files, false);
+    // The inputs as the run opened them: no look at each before the run.
     RunSummary summary = RunTaskFiles(settings, files, dataFolder, fileCount, options, callbacks);
-    const RunRecord record = RecordOfRun(task, started, settings, options, summary, std::move(inputs), recorder);
+    const RunRecord record = RecordOfRun(task, started, settings, options, summary,
+                                         recorder.inputsAsOpened(files), recorder);
     if (!WriteRunRecord(dataFolder, record, recordPath, error))
         ++summary.problems;
     return summary;

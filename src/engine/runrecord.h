@@ -91,6 +91,7 @@ public:
     void folder(const std::string& path) override;
     void written(const std::string& path, std::uint64_t size, const std::string& checksum) override;
     void inputRead(const std::string& path, std::uint64_t size, const std::string& checksum) override;
+    void inputOpened(const std::string& path, std::uint64_t size, std::int64_t mtimeNs) override;
 
     // The results in the order they were finished, each path once, with size and checksum as
     // written (an empty checksum when the writer could not follow every byte).
@@ -99,6 +100,9 @@ public:
     // The checksum of an input read through from start to end: empty unless it was, and in
     // `size` bytes.
     std::string inputChecksum(const std::string& path, std::uint64_t size) const;
+    // Each listed path once, in list order, as the run first opened it (size and time); one
+    // the run did not open is looked at now. The checksums are left empty.
+    std::vector<RecordedInput> inputsAsOpened(const TaskFileList& files) const;
 
 private:
     mutable std::mutex m_mutex;
@@ -106,6 +110,7 @@ private:
     std::map<std::string, std::size_t> m_outputIndex;
     std::set<std::string> m_folderSet;
     std::map<std::string, RecordedOutput> m_inputs;
+    std::map<std::string, RecordedInput> m_opened;
     std::vector<std::string> m_folders;
 };
 

@@ -21,12 +21,12 @@ qm::RunRecord recordedRun(const TaskFolder& folder, const qm::TaskSettings& sett
     for (const std::string& input : inputs)
         list.push_back(folder.path(input));
     const std::string started = qm::RecordTimeNow();
-    auto before = qm::LookAtInputs(list, false);
     qm::RunRecorder recorder;
     qm::RunOptions options;
     options.sink = &recorder;
     const auto result = folder.run(settings, inputs, options);
-    return qm::RecordOfRun("t", started, settings, options, result.summary, std::move(before), recorder);
+    // As RecordedRun takes them: the inputs as the run opened them.
+    return qm::RecordOfRun("t", started, settings, options, result.summary, recorder.inputsAsOpened(list), recorder);
 }
 
 qm::TaskSettings divideTask()
