@@ -233,8 +233,9 @@ private slots:
         QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("2"));
         QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("0"));
         QCOMPARE(list->topLevelItem(0)->text(3), QStringLiteral("2"));
-        QVERIFY(list->topLevelItem(0)->text(4) > list->topLevelItem(1)->text(4)); // newest first
-        QCOMPARE(runs->selectedRecord(), list->topLevelItem(0)->text(4));
+        // Newest first.
+        QVERIFY(runs->selectedRecord() > list->topLevelItem(1)->data(0, Qt::UserRole).toString());
+        QVERIFY(runs->selectedRecord().endsWith(list->topLevelItem(0)->text(4)));
 
         QVERIFY(writeFile(path("b.txt.modify"), "edited\r\n"));
         runs->verify();

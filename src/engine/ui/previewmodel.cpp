@@ -219,8 +219,9 @@ PreviewDetail PreviewModel::changesDetail(const FilePreview& file) const
         : family == Family::FilterKept          ? "the lines kept"
                                                 : "the lines before and after";
     d.heading = QStringLiteral("%1 would be written: %2 of %3 would change (%4 in the copy); %5")
-                    .arg(text(file.copyPath), count(file.changedLines, "line", "lines"),
-                         count(file.inputLines, "line", "lines"), count(file.copyLines, "line", "lines"),
+                    .arg(text(file.copyPath))
+                    .arg(file.changedLines)
+                    .arg(count(file.inputLines, "line", "lines"), count(file.copyLines, "line", "lines"),
                          QString::fromLatin1(what));
     d.columns = {QStringLiteral("Line"), QStringLiteral("Before"),
                  family == Family::FilterKept ? QStringLiteral("Kept") : QStringLiteral("After")};

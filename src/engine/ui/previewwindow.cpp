@@ -106,12 +106,13 @@ PreviewWindow::PreviewWindow(const QString& task, std::shared_ptr<const RunPrevi
     m_details = new QTextBrowser(this);
     m_details->setObjectName(QStringLiteral("txtDetails"));
     m_details->setOpenLinks(false);
-    m_details->setLineWrapMode(QTextEdit::NoWrap);
+    // The heading wraps; the lines themselves never do (each cell is preformatted).
+    m_details->setLineWrapMode(QTextEdit::WidgetWidth);
 
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->addWidget(m_files);
     split->addWidget(m_details);
-    split->setStretchFactor(0, 2);
+    split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 3);
     split->setChildrenCollapsible(false);
 
@@ -127,6 +128,7 @@ PreviewWindow::PreviewWindow(const QString& task, std::shared_ptr<const RunPrevi
     connect(m_files->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { showRow(current.row()); });
     resize(1040, 620);
+    split->setSizes({330, 710});
     if (m_model->rowCount() > 0)
         m_files->selectRow(0);
 }

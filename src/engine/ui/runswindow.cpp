@@ -115,8 +115,10 @@ void RunsWindow::reload()
         RunRecord record;
         std::string error;
         auto* item = new QTreeWidgetItem(m_runs);
-        item->setData(0, kPathRole, QString::fromStdString(*it));
-        item->setText(4, QString::fromStdString(*it));
+        const QString path = QString::fromStdString(*it);
+        item->setData(0, kPathRole, path);
+        item->setText(4, path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+        item->setToolTip(4, path);
         if (!ReadRunRecord(*it, record, error)) {
             item->setText(0, QStringLiteral("(cannot be read)"));
             item->setToolTip(0, QString::fromStdString(error));
@@ -132,8 +134,9 @@ void RunsWindow::reload()
     }
     m_title->setText(paths.empty() ? QStringLiteral("%1 has no recorded runs yet: every Run Task leaves one.")
                                          .arg(QString::fromStdString(m_task))
-                                   : QStringLiteral("%1 runs of %2, the newest first.")
-                                         .arg(paths.size())
+                                   : QStringLiteral("%1 of %2, the newest first.")
+                                         .arg(paths.size() == 1 ? QStringLiteral("1 run")
+                                                                : QStringLiteral("%1 runs").arg(paths.size()))
                                          .arg(QString::fromStdString(m_task)));
     for (int c = 0; c < 4; ++c)
         m_runs->resizeColumnToContents(c);
