@@ -15,6 +15,7 @@
 #include "taskdef/tasksettings.h"
 #include "viewer/ui/shell.h"
 #include "workspace/edittask.h"
+#include "workspace/ui/tasktreeview.h"
 
 #include <QFileInfo>
 #include <QProgressBar>
@@ -200,6 +201,8 @@ void RunTaskCommand::began(int fileCount, const QString& caption)
     m_book.actions().RunCancel->setEnabled(true);
     m_book.sbMain()->setRunText(caption);
     m_book.layoutParts().ControlSize();
+    // The tree is disabled during the run and gives its focus away; it gets it back after.
+    m_treeHadFocus = m_book.tvMain()->hasFocus();
     m_book.commandStates().applyRunning();
 }
 
@@ -231,6 +234,8 @@ void RunTaskCommand::ended(const RunSummary& summary)
     m_book.sbMain()->setRunText({});
     m_book.layoutParts().ControlSize();
     m_book.commandStates().applyRunning();
+    if (m_treeHadFocus)
+        m_book.tvMain()->setFocus();
     // A job of another command is handed back to it (also when the window is to close).
     if (std::function<void(const RunSummary&)> done = std::exchange(m_done, nullptr)) {
         if (!m_closeWhenEnded)

@@ -77,6 +77,7 @@ private:
     int m_fileCount = 0;
     bool m_noBytes = true; // the run's files hold no bytes: the bar counts files
     bool m_closeWhenEnded = false;
+    bool m_treeHadFocus = false;
 };
 
 // How long a run that has done `fraction` (0..1) of its work in `elapsedMs` still needs, for

@@ -190,6 +190,8 @@ private slots:
             before << item->isEnabled();
         QVERIFY(a.RunTask->isEnabled());
         QVERIFY(!a.RunCancel->isEnabled());
+        book->tvMain()->setFocus();
+        QVERIFY(book->tvMain()->hasFocus());
 
         QList<int> bar;
         connect(book->ProgressBar1(), &QProgressBar::valueChanged, this, [&](int v) { bar << v; });
@@ -223,6 +225,9 @@ private slots:
         for (int i = 0; i < withdrawn.size(); ++i)
             QCOMPARE(withdrawn[i]->isEnabled(), before[i]);
         QVERIFY(book->tvMain()->isEnabled());
+        // The tree gave its focus away while disabled, and has it back (the report window in
+        // front has the keyboard now).
+        QCOMPARE(book->focusWidget(), static_cast<QWidget*>(book->tvMain()));
         QVERIFY(!a.RunCancel->isEnabled());
         QVERIFY(!book->RunCancelButton()->isVisible());
         QVERIFY(!book->ProgressBar1()->isVisible());
