@@ -186,7 +186,8 @@ bool LineReader::findForm()
     return true;
 }
 
-void LineReader::openPiece(const char* data, std::size_t size, const TextForm& form, std::int64_t rowsBefore)
+void LineReader::openPiece(const char* data, std::size_t size, const TextForm& form, std::int64_t rowsBefore,
+                           const std::string& path)
 {
     close();
     m_rowsBefore = rowsBefore;
@@ -196,7 +197,7 @@ void LineReader::openPiece(const char* data, std::size_t size, const TextForm& f
     }
     m_piece = data;
     m_pieceSize = size;
-    m_path.clear();
+    m_path = path;
     m_error.clear();
     m_stopped = false;
     m_form = form;
@@ -735,7 +736,7 @@ bool LineReader::tooLong()
 {
     char limit[32];
     std::snprintf(limit, sizeof limit, "%g", static_cast<double>(m_lineLimit) / (1 << 20));
-    m_error = Quoted(m_path) + " not processed: line " + std::to_string(m_lines + 1)
+    m_error = Quoted(m_path) + " not processed: line " + std::to_string(m_rowsBefore + m_lines + 1)
         + " is longer than the limit of " + limit + " MB";
     m_eof = true;
     m_begin = m_end;

@@ -96,7 +96,10 @@ public:
     // Reads the `size` bytes at `data` (which must stay as they are while read) as a file of
     // their own in `form`: a piece of a larger file, cut where a line starts, read on a thread
     // of its own. No byte-order mark is looked for; the reader's watch sees them as read.
-    void openPiece(const char* data, std::size_t size, const TextForm& form, std::int64_t rowsBefore = 0);
+    void openPiece(const char* data, std::size_t size, const TextForm& form, std::int64_t rowsBefore = 0,
+                   const std::string& path = {});
+    // The file open, for messages (a piece's: the file it was cut from).
+    const std::string& path() const { return m_path; }
     // The rows before the first line read: those of the file before the piece (0 for a file).
     std::int64_t rowsBefore() const { return m_rowsBefore; }
     // The open file's descriptor (-1 for none or a piece), and the bytes of its byte-order mark,

@@ -333,7 +333,7 @@ void CopyOperation::treatPiece(std::string_view data, std::int64_t rowsBefore, s
     const TextForm& form = m_main->m_file.form();
     try {
         m_pieceOutput.target = &output;
-        m_file.reader.openPiece(data.data(), data.size(), form, rowsBefore);
+        m_file.reader.openPiece(data.data(), data.size(), form, rowsBefore, m_main->m_file.reader.path());
         m_file.writer.setSink(&m_pieceOutput);
         m_file.writer.setForm(form, false);
         std::string error;

@@ -22,6 +22,8 @@ namespace {
 
 constexpr std::uint64_t kThreshold = 8u << 20;
 constexpr std::uint64_t kPieceSize = 1u << 18;
+// How much longer than four pieces a piece may grow to end where a line starts.
+constexpr std::uint64_t kLongLine = 1u << 20;
 
 std::atomic<std::uint64_t> g_threshold{kThreshold};
 std::atomic<std::uint64_t> g_pieceSize{kPieceSize};
@@ -398,16 +400,24 @@ std::uint64_t PiecedFilesForTesting()
 PiecesOutcome TreatInPieces(const PiecedFile& file, std::string& error)
 {
     const std::uint64_t pieceSize = g_pieceSize.load(std::memory_order_relaxed);
+    // A piece is held in memory whole: a file with a line much longer than a piece is read as
+    // usual instead, which streams such a line.
+    const std::uint64_t longest = pieceSize * 4 + kLongLine;
     std::vector<std::uint64_t> starts{file.from};
     std::string window;
     for (std::uint64_t at = file.from + pieceSize; at < file.size; at += pieceSize) {
         if (at <= starts.back())
             continue; // the line before reaches past here
-        const std::uint64_t start = nextLineStart(file.fd, at, file.size, file.form.lfLines, window);
+        const std::uint64_t before = std::min(file.size, starts.back() + longest);
+        const std::uint64_t start = nextLineStart(file.fd, at, before, file.form.lfLines, window);
+        if (start >= before && before < file.size)
+            return PiecesOutcome::NotStarted;
         if (start >= file.size)
             break;
         starts.push_back(start);
     }
+    if (file.size - starts.back() > longest)
+        return PiecesOutcome::NotStarted;
     Pieces pieces(file, std::move(starts));
     const PiecesOutcome outcome = pieces.run(error);
     if (outcome != PiecesOutcome::NotStarted)

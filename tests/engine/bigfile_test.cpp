@@ -8,6 +8,7 @@
 #include "engine/pieces.h"
 #include "engine/runrecord.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <random>
@@ -171,6 +172,47 @@ TEST_F(BigFile, PiecesGiveWhatReadingFromStartToEndGives)
             if (settings.takeRangesOut != "1")
                 EXPECT_EQ(pieces.inputChecksum, input);
         }
+    }
+}
+
+// A piece is held whole: a file with a line much longer than a piece is not cut, and is read as
+// usual (which streams the line).
+TEST_F(BigFile, AFileWithALineFarLongerThanAPieceIsReadAsUsual)
+{
+    TaskFolder folder;
+    folder.write("in.txt", text("\r\n", 8) + "\r\n7 " + std::string(1200000, 'e') + "\r\n" + text("\r\n", 9));
+    for (const Family& family : families()) {
+        SCOPED_TRACE(family.name);
+        qm::TaskSettings settings;
+        family.set(settings);
+        const Outcome inTurn = runOnce(folder, settings, 1, qm::LineEnds::Auto);
+        const std::uint64_t pieced = qm::PiecedFilesForTesting();
+        const Outcome onFour = runOnce(folder, settings, 4, qm::LineEnds::Auto);
+        EXPECT_EQ(qm::PiecedFilesForTesting(), pieced);
+        EXPECT_EQ(onFour.copy, inTurn.copy);
+        EXPECT_EQ(onFour.problems, inTurn.problems);
+    }
+}
+
+// A line over the limit in a piece is reported as in the whole file: its file and its row.
+TEST_F(BigFile, ALineOverTheLimitInAPieceIsReportedAsInTheWholeFile)
+{
+    TaskFolder folder;
+    const std::string before = text("\r\n", 10) + "\r\n";
+    folder.write("in.txt", before + std::string(400000, 'e') + "\r\n" + text("\r\n", 11));
+    const std::int64_t row = std::count(before.begin(), before.end(), '\r') + 1;
+    qm::TaskSettings settings;
+    families()[3].set(settings); // a pattern: the line is needed whole
+    for (const int jobs : {1, 4}) {
+        qm::RunOptions options;
+        options.jobs = jobs;
+        options.lineLimit = 300000;
+        const auto result = folder.run(settings, {"in.txt"}, options);
+        EXPECT_EQ(result.problems, std::vector<std::string>{"\"" + folder.path("in.txt") + "\" not processed: line "
+                                                            + std::to_string(row)
+                                                            + " is longer than the limit of 0.286102 MB"})
+            << jobs;
+        EXPECT_FALSE(folder.exists("in.txt.modify"));
     }
 }
 
