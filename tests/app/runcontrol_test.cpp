@@ -12,6 +12,7 @@
 #include "app/runworker.h"
 #include "app/statusbar.h"
 #include "app/toolbar.h"
+#include "app/viewerhooks.h"
 #include "../support/bookfixture.h"
 #include "../support/scripteddialogs.h"
 #include "engine/report.h"
@@ -179,8 +180,11 @@ private slots:
         auto book = bookWithRun(m_inputs, 0);
         QVERIFY(book);
         const BookActions& a = book->actions();
+        book->viewer().EnterRecentFile(path(QStringLiteral("recent.tsk")).toStdString());
+        QVERIFY(a.mLastFile[0]->isEnabled());
         QList<QAction*> withdrawn{a.mnuNew, a.mnuOpen, a.mnuSave, a.mnuSaveAs, a.RunTask, a.mnuEditCap,
-                                  a.mnuAddfile, a.mnuDeleteFile, a.mnuLineEndsAuto, a.mnuLineEndsLf};
+                                  a.mnuAddfile, a.mnuDeleteFile, a.mnuLineEndsAuto, a.mnuLineEndsLf,
+                                  a.mLastFile[0]};
         for (int b : {2, 3, 4, 8, 10, 11, 12, 15})
             withdrawn << book->tbMain()->button(b);
         for (QAction* item : a.mnuJobsItems)
