@@ -48,7 +48,7 @@ QString PreviewDetailHtml(const PreviewDetail& detail)
         html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"3\" border=\"1\" "
                                "style=\"border-collapse:collapse;border-color:#c0c0c0\"><tr>");
         for (const QString& column : detail.columns)
-            html += QStringLiteral("<th align=\"left\" style=\"background-color:#eeeeee\">%1</th>")
+            html += QStringLiteral("<th align=\"left\" nowrap style=\"background-color:#eeeeee\">%1</th>")
                         .arg(column.toHtmlEscaped());
         html += QStringLiteral("</tr>");
         // Changed lines: before in red, after in green; other tables mark nothing.
@@ -59,7 +59,7 @@ QString PreviewDetailHtml(const PreviewDetail& detail)
                 const char* color = !sides ? "#ffff99" : c == 1 ? "#ffb3b3" : "#a6e6a6";
                 const bool number = sides && c == 0;
                 html += QStringLiteral("<td valign=\"top\"%1><pre style=\"margin:0\">%2</pre></td>")
-                            .arg(number ? QStringLiteral(" align=\"right\" style=\"color:gray\"") : QString(),
+                            .arg(number ? QStringLiteral(" align=\"right\" nowrap style=\"color:gray\"") : QString(),
                                  markedHtml(row[c], color));
             }
             html += QStringLiteral("</tr>");
@@ -128,7 +128,7 @@ PreviewWindow::PreviewWindow(const QString& task, std::shared_ptr<const RunPrevi
     connect(m_files->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { showRow(current.row()); });
     resize(1040, 620);
-    split->setSizes({330, 710});
+    split->setSizes({440, 600});
     if (m_model->rowCount() > 0)
         m_files->selectRow(0);
 }
