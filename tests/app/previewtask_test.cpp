@@ -257,6 +257,8 @@ private slots:
                      .arg(runs->selectedRecord(), path("a.txt.modify"), path("b.txt.modify")));
 
         runs->rerunChanged();
+        QVERIFY(book->runTask().running());
+        QTRY_VERIFY(!book->runTask().running() && !book->runs().running());
         QCOMPARE(readFile(path("a.txt.modify")), QByteArray("one LOREM\r\ntwo\r\n"));
         QCOMPARE(readFile(path("b.txt.modify")), QByteArray("edited\r\n"));
         QVERIFY2(runs->output()->toPlainText().startsWith(QStringLiteral("Re-run changed: 1 of 2 inputs to run again\n")),

@@ -4,7 +4,6 @@
 #include "engine/runrecord.h"
 #include "ui/dialogs.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
@@ -41,7 +40,7 @@ QString RunTimeText(const std::string& started)
     return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-RunsWindow::RunsWindow(std::string dataFolder, std::string task, std::function<QString()> rerun, QWidget* parent)
+RunsWindow::RunsWindow(std::string dataFolder, std::string task, std::function<void()> rerun, QWidget* parent)
     : QDialog(parent), m_dataFolder(std::move(dataFolder)), m_task(std::move(task)), m_rerun(std::move(rerun))
 {
     setObjectName(QStringLiteral("frmRuns"));
@@ -214,9 +213,15 @@ void RunsWindow::rerunChanged()
 {
     if (!m_rerun)
         return;
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    const QString text = m_rerun();
-    QApplication::restoreOverrideCursor();
+    // Nothing else on the records while the run goes on; reload() gives the buttons back.
+    for (QPushButton* button : {m_verify, m_remove, m_again})
+        button->setEnabled(false);
+    m_output->setPlainText(QStringLiteral("Re-run changed \u2026"));
+    m_rerun();
+}
+
+void RunsWindow::rerunEnded(const QString& text)
+{
     reload();
     m_output->setPlainText(text);
 }

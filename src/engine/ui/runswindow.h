@@ -22,8 +22,8 @@ namespace qm {
 class RunsWindow final : public QDialog {
     Q_OBJECT
 public:
-    // `rerun` runs the task again on its changed inputs and returns what it did, as text.
-    RunsWindow(std::string dataFolder, std::string task, std::function<QString()> rerun, QWidget* parent = nullptr);
+    // `rerun` starts the task again on its changed inputs; rerunEnded() tells how it went.
+    RunsWindow(std::string dataFolder, std::string task, std::function<void()> rerun, QWidget* parent = nullptr);
 
     // Lists the task's records again, newest first, the first selected.
     void reload();
@@ -33,6 +33,8 @@ public:
     void verify();
     void removeOutputs();
     void rerunChanged();
+    // Re-run Changed has ended (or could not start): the list again, and `text` shown.
+    void rerunEnded(const QString& text);
 
     QTreeWidget* runs() const { return m_runs; }
     QPlainTextEdit* output() const { return m_output; }
@@ -43,7 +45,7 @@ private:
 
     std::string m_dataFolder;
     std::string m_task;
-    std::function<QString()> m_rerun;
+    std::function<void()> m_rerun;
     QLabel* m_title = nullptr;
     QTreeWidget* m_runs = nullptr;
     QPlainTextEdit* m_output = nullptr;
