@@ -45,9 +45,14 @@ private:
     std::vector<Item> m_items;
 };
 
+// A helper's buffers: its pieces are small, and there are as many helpers as cores.
+constexpr std::size_t kPieceBuffer = 64 * 1024;
+
 // The input and the modified copy of the file in hand, and the steps every page takes with them.
 struct CopyFile {
-    explicit CopyFile(RunContext& r) : run(r), reader(r.lineEnds, *r.encoding)
+    explicit CopyFile(RunContext& r)
+        : run(r), reader(r.lineEnds, *r.encoding, r.pieceWorkers < 0 ? kPieceBuffer : LineReader::kDefaultBufferSize),
+          writer(false, r.pieceWorkers < 0 ? kPieceBuffer : LineWriter::kDefaultBufferSize)
     {
         reader.setWatch(&r);
         reader.setLineLimit(r.options.lineLimit);
@@ -272,6 +277,7 @@ bool CopyOperation::makeHelpers()
 {
     while (m_helpers.size() < static_cast<std::size_t>(m_run.pieceWorkers)) {
         m_helperRuns.push_back(std::make_unique<RunContext>(m_run, m_helperCallbacks, [](std::uint64_t) {}));
+        m_helperRuns.back()->pieceWorkers = -1; // a helper's
         std::unique_ptr<FileOperation> helper = MakeModifiedCopy(*m_helperRuns.back());
         if (!helper)
             return false;

@@ -293,7 +293,7 @@ void Pieces::work(PieceWorker& worker)
             rowsBefore = m_rowsBefore[k];
         }
         if (ok && rowsBefore < m_file.lastRow) {
-            slot.output.reserve(slot.input.size() + slot.input.size() / 8);
+            slot.output.reserve(slot.input.size() + slot.input.size() / 16);
             worker.treatPiece(slot.input, rowsBefore, slot.output, slot.result);
         }
         bool failed = !ok || !slot.result.ok;

@@ -115,10 +115,11 @@ RunSummary RunTaskFiles(const TaskSettings& settings, const TaskFileList& files,
     // A merge stays on one thread: its files all go into one output in list order, and handing
     // each file's piece across costs more than the reading it would share.
     const bool pooled = copies && jobs > 1 && files.size() > 1;
-    // Files run one after another take every core for the pieces of a big one instead; on
-    // fewer than four the pieces' copying between threads costs more than the cores give.
+    // Files run one after another take every core for the pieces of a big one instead (one
+    // core is the writing thread's); on fewer than four the pieces' copying between threads
+    // costs more than the cores give.
     if (!pooled && jobs >= 4)
-        run.pieceWorkers = jobs;
+        run.pieceWorkers = jobs - 1;
     RunOrder order;
     if (sharded || pooled)
         order = PlanRunOrder(files, EntryOutputOf(run.operation),

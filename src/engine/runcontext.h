@@ -151,7 +151,8 @@ public:
     void readData(std::uint64_t offset, const char* data, std::size_t size) override;
     bool checksumsInput() const { return m_hashing; }
     // How many threads may treat the pieces of one big file (1: the file is read as one); the
-    // run's own context when it runs its files one after another.
+    // run's own context when it runs its files one after another. -1 marks the context of a
+    // thread that treats pieces.
     int pieceWorkers = 1;
     void opened(std::uint64_t size, std::int64_t mtimeNs) override;
     // For the other readers of the run (the file to insert, a merge file read again): they stop
