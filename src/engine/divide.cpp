@@ -163,6 +163,28 @@ public:
         return part ? CopyLongLine(m_reader, *part, row) : m_reader.skipLine();
     }
 
+    // With streamRows(): whether the row next() handed out is the head of a long line, which
+    // the caller then holds, skips or passes on in pieces. False when reading failed.
+    bool longRow() const { return m_reader.longLine(); }
+    bool holdRow(std::string_view& row) { return m_reader.holdLine(row); }
+    bool skipRow() { return m_reader.skipLine(); }
+    // The rest of the long row in hand to every part (null ones left out), then its line end.
+    bool copyRestTo(const std::vector<std::unique_ptr<LineWriter>>& parts, std::size_t count)
+    {
+        std::string_view piece;
+        while (m_reader.longLine()) {
+            if (!m_reader.nextPiece(piece))
+                return false;
+            for (std::size_t i = 0; i < count; ++i)
+                if (parts[i])
+                    parts[i]->writeBlock(piece);
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            if (parts[i])
+                parts[i]->writeLine({});
+        return true;
+    }
+
     // Whole lines in one piece (every line, as read); only for SourceMode::AllLines.
     bool nextBlock(std::string_view& block, std::size_t maxLines, std::size_t& count)
     {
@@ -548,6 +570,7 @@ bool DivideInPlaceByRow(const DivideContext& context, const std::string& input)
     const RangeList& rows = *context.rows;
     const PartNames& names = *context.names;
     RowSource source(context, SourceMode::AllLines);
+    source.streamRows();
     if (!openInput(context, input, source))
         return false;
     if (rows.blank())
@@ -559,7 +582,7 @@ bool DivideInPlaceByRow(const DivideContext& context, const std::string& input)
     std::int64_t fileRows = 0;
     std::string_view line;
     std::int64_t number = 0;
-    while (source.next(line, number))
+    while (source.next(line, number) && (!source.longRow() || source.skipRow()))
         ++fileRows;
     if (readFailed(context, source))
         return false;
@@ -584,12 +607,23 @@ bool DivideInPlaceByRow(const DivideContext& context, const std::string& input)
             std::string_view row;
             std::int64_t rowNumber = 0;
             const std::int64_t files = numbered ? count : 1;
+            // A long row goes to the parts piece by piece: as it stands, or with its columns
+            // blanked when its head holds them (held whole otherwise).
             while (source.next(row, rowNumber)) {
+                bool pieces = source.longRow();
                 if (!RowInRange(rows, rowNumber)) {
                     for (std::int64_t i = 0; i < files; ++i)
                         if (writers[static_cast<std::size_t>(i)])
-                            writers[static_cast<std::size_t>(i)]->writeLine(row);
+                            (pieces ? writers[static_cast<std::size_t>(i)]->writeBlock(row)
+                                    : writers[static_cast<std::size_t>(i)]->writeLine(row));
+                    if (pieces && !source.copyRestTo(writers, static_cast<std::size_t>(files)))
+                        break;
                     continue;
+                }
+                if (pieces && !HeadHoldsColumns(columns, row, source.encoding())) {
+                    if (!source.holdRow(row))
+                        break;
+                    pieces = false;
                 }
                 const std::int64_t own = j++ / perFile;
                 blanked.clear();
@@ -598,8 +632,12 @@ bool DivideInPlaceByRow(const DivideContext& context, const std::string& input)
                     if (!writers[static_cast<std::size_t>(i)])
                         continue;
                     const bool keeps = !numbered || own == first + i;
-                    writers[static_cast<std::size_t>(i)]->writeLine(keeps ? row : std::string_view(blanked));
+                    const std::string_view text = keeps ? row : std::string_view(blanked);
+                    (pieces ? writers[static_cast<std::size_t>(i)]->writeBlock(text)
+                            : writers[static_cast<std::size_t>(i)]->writeLine(text));
                 }
+                if (pieces && !source.copyRestTo(writers, static_cast<std::size_t>(files)))
+                    break;
             }
         });
 }

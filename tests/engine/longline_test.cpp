@@ -230,6 +230,37 @@ TEST(LongLines, DivideAndMergeStreamThem)
     EXPECT_EQ(parts, 3);
     EXPECT_TRUE(joined == Joined(lines));
 
+    // In place: every part has every row, the selected rows not its own with their columns
+    // blanked.
+    divide = Task("6", "2", "0", "2-3,6-6", "1-2");
+    divide.divideMergeCode = "1";
+    divide.rowsPerFile = "1";
+    divide.fileNameTemplate = "side(*).txt";
+    divide.numberFrom = "1";
+    divide.numberTo = "99";
+    ASSERT_TRUE(folder.run(divide, {"in/a.txt"}).problems.empty());
+    const std::int64_t own[] = {2, 3, 6};
+    std::vector<std::string> sides;
+    for (const auto& [name, bytes] : folder.files())
+        if (name.find("side(") != std::string::npos)
+            sides.push_back(bytes);
+    ASSERT_EQ(sides.size(), 3u);
+    for (std::size_t k = 0; k < sides.size(); ++k) {
+        std::string expected;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const auto row = static_cast<std::int64_t>(i + 1);
+            if (row == 2 || row == 3 || row == 6) {
+                if (row != own[k]) {
+                    qm::BlankColumns(qm::ColumnSelection("1-2"), lines[i], expected);
+                    expected += "\r\n";
+                    continue;
+                }
+            }
+            expected += lines[i] + "\r\n";
+        }
+        EXPECT_TRUE(sides[k] == expected) << k;
+    }
+
     qm::TaskSettings merge = Task("6", "1", "0", "", "");
     merge.divideMergeCode = "5";
     ASSERT_TRUE(folder.run(merge, {"in/a.txt"}).problems.empty());
