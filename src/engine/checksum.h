@@ -12,6 +12,7 @@
 #endif
 
 #include <cstddef>
+#include <cstdint>
 
 namespace qm {
 
@@ -22,6 +23,15 @@ inline void ChecksumUpdate(XXH3_state_t* state, const void* data, std::size_t si
 #else
     XXH3_64bits_update(state, data, size);
 #endif
+}
+
+// The checksum as a record writes it: 16 lowercase hex digits and a terminating zero.
+inline void ChecksumHex(std::uint64_t value, char (&text)[17])
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (int i = 15; i >= 0; --i, value >>= 4)
+        text[i] = kDigits[value & 15];
+    text[16] = '\0';
 }
 
 } // namespace qm

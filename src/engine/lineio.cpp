@@ -1122,8 +1122,7 @@ bool LineWriter::commit(std::string& error)
     if (m_sink) {
         char checksum[17] = "";
         if (m_hashValid)
-            std::snprintf(checksum, sizeof checksum, "%016llx",
-                          static_cast<unsigned long long>(XXH3_64bits_digest(m_hash.get())));
+            ChecksumHex(XXH3_64bits_digest(m_hash.get()), checksum);
         m_sink->written(m_path, m_hashValid ? m_flushedBytes : 0, checksum);
     }
     return true;

@@ -197,8 +197,7 @@ void RunContext::endFile()
     m_report.stopped = m_stoppedReading || m_reportStopped;
     if (m_hashing && !m_stoppedReading) {
         char checksum[17];
-        std::snprintf(checksum, sizeof checksum, "%016llx",
-                      static_cast<unsigned long long>(XXH3_64bits_digest(m_hash.get())));
+        ChecksumHex(XXH3_64bits_digest(m_hash.get()), checksum);
         options.sink->inputRead(m_files[static_cast<std::size_t>(m_file)], m_hashed, checksum);
         m_hashing = false;
     }

@@ -12,6 +12,7 @@
 #include "engine/checksum.h"
 
 #include <algorithm>
+#include <charconv>
 #include <unordered_set>
 #include <cerrno>
 #include <chrono>
@@ -30,7 +31,7 @@ namespace {
 std::string hex64(std::uint64_t value)
 {
     char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    ChecksumHex(value, text);
     return text;
 }
 
@@ -270,19 +271,48 @@ std::string FormatRunRecord(const RunRecord& record)
         out += (i ? ", " : "") + JsonQuoted(*fields[i]);
     out += "],\n";
     out += "  \"taskEncoding\": " + JsonQuoted(record.settings.encoding) + ",\n";
+    // One pass of appends into a buffer sized for the lists: a record of thousands of files
+    // is made without a temporary text per field.
+    out.reserve(out.size() + (record.inputs.size() + record.outputs.size()) * 160);
+    const auto quoted = [&out](std::string_view text) {
+        if (text.find_first_of("\"\\") == std::string_view::npos
+            && std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+            out += '"';
+            out += text;
+            out += '"';
+        } else {
+            out += JsonQuoted(text);
+        }
+    };
+    char number[24];
+    const auto integer = [&out, &number](auto value) {
+        const auto [end, ec] = std::to_chars(number, number + sizeof number, value);
+        out.append(number, end);
+    };
     out += "  \"inputs\": [";
     for (std::size_t i = 0; i < record.inputs.size(); ++i) {
         const RecordedInput& in = record.inputs[i];
-        out += std::string(i ? "," : "") + "\n    {\"path\": " + JsonQuoted(in.path) + ", \"present\": "
-            + (in.present ? "true" : "false") + ", \"size\": " + std::to_string(in.size)
-            + ", \"mtime\": " + std::to_string(in.mtimeNs) + ", \"xxh3\": " + JsonQuoted(in.checksum) + "}";
+        out += i ? ",\n    {\"path\": " : "\n    {\"path\": ";
+        quoted(in.path);
+        out += in.present ? ", \"present\": true, \"size\": " : ", \"present\": false, \"size\": ";
+        integer(in.size);
+        out += ", \"mtime\": ";
+        integer(in.mtimeNs);
+        out += ", \"xxh3\": ";
+        quoted(in.checksum);
+        out += '}';
     }
     out += record.inputs.empty() ? "],\n" : "\n  ],\n";
     out += "  \"outputs\": [";
     for (std::size_t i = 0; i < record.outputs.size(); ++i) {
         const RecordedOutput& o = record.outputs[i];
-        out += std::string(i ? "," : "") + "\n    {\"path\": " + JsonQuoted(o.path) + ", \"size\": "
-            + std::to_string(o.size) + ", \"xxh3\": " + JsonQuoted(o.checksum) + "}";
+        out += i ? ",\n    {\"path\": " : "\n    {\"path\": ";
+        quoted(o.path);
+        out += ", \"size\": ";
+        integer(o.size);
+        out += ", \"xxh3\": ";
+        quoted(o.checksum);
+        out += '}';
     }
     out += record.outputs.empty() ? "],\n" : "\n  ],\n";
     out += "  \"folders\": [";

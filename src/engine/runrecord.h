@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qm {
@@ -109,8 +110,8 @@ private:
     std::vector<RecordedOutput> m_outputs;
     std::map<std::string, std::size_t> m_outputIndex;
     std::set<std::string> m_folderSet;
-    std::map<std::string, RecordedOutput> m_inputs;
-    std::map<std::string, RecordedInput> m_opened;
+    std::unordered_map<std::string, RecordedOutput> m_inputs;
+    std::unordered_map<std::string, RecordedInput> m_opened;
     std::vector<std::string> m_folders;
 };
 
