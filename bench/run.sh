@@ -308,6 +308,11 @@ for line in "${results[@]}"; do
   IFS='|' read -r name o _ <<<"$line"
   case $name in *" text in UTF-8 vs"*) utf8_time[${name%% text in UTF-8 vs*}]=$o;; esac
 done
+# Peak memory: 16 MB for a run on one core; a run on every core holds buffers for each of its
+# threads, and may take 3 MB more for each further core, at most 64 MB.
+cores_here=$(nproc)
+mem_limit=$((16 + 3 * (cores_here - 1)))
+[ "$mem_limit" -le 64 ] || mem_limit=64
 fail=0
 echo
 printf '%-44s %8s %8s %8s %8s  %s\n' job ours theirs ratio "peak MB" "target"
@@ -320,10 +325,10 @@ for line in "${results[@]:1}"; do
   # The legacy encodings are also held to 1.5 times the same job on UTF-8.
   u=
   case $name in *", Windows-1252 vs"* | *", GBK vs"*) u=${utf8_time[${name%% vs*}]:-};; esac
-  verdict=$(awk -v o="$o" -v t="$t" -v om="$omax" -v target="$target" -v ref="$ref" -v u="$u" 'BEGIN {
+  verdict=$(awk -v o="$o" -v t="$t" -v om="$omax" -v target="$target" -v ref="$ref" -v u="$u" -v mem="$mem_limit" 'BEGIN {
     v = ""
     if (t / o < target) v = v sprintf(" MISSED(>=%sx)", target)
-    if (om / 1024 >= 16) v = v " MEMORY"
+    if (om / 1024 >= mem) v = v sprintf(" MEMORY(>=%d MB)", mem)
     if (ref != "" && o > 3 * ref) v = v " SLOWER-THAN-3x-cat"
     if (u != "" && o > 1.5 * u) v = v " SLOWER-THAN-1.5x-UTF-8"
     print (v == "" ? "ok" : substr(v, 2)) }')
@@ -333,7 +338,7 @@ for line in "${results[@]:1}"; do
     if (u != "") vc = vc sprintf(", %.2fx UTF-8", o / u)
     printf "%-44s %7.3fs %7.3fs %7.2fx %8.1f  >= %sx%s  %s\n", n, o, t, t / o, om / 1024, target, vc, verdict }'
 done
-printf 'cat copy: %.3fs\n' "$cat_time"
+printf 'cat copy: %.3fs; memory limit on %d cores: %d MB\n' "$cat_time" "$cores_here" "$mem_limit"
 [ "${KEEP_DATA:-1}" = 1 ] || rm -rf "$data"
 rm -rf "$out" "$data/big" "$data/outcome" "$data"/*.modify
 exit $fail
