@@ -169,8 +169,9 @@ TEST_F(BigFile, PiecesGiveWhatReadingFromStartToEndGives)
             EXPECT_EQ(pieces.copyChecksum, checksumOf(folder.path("in.txt.modify")));
             const std::string input = checksumOf(folder.path("in.txt"));
             EXPECT_TRUE(pieces.inputChecksum == input || pieces.inputChecksum.empty()) << pieces.inputChecksum;
-            if (settings.takeRangesOut != "1")
+            if (settings.takeRangesOut != "1") {
                 EXPECT_EQ(pieces.inputChecksum, input);
+            }
         }
     }
 }

@@ -45,7 +45,9 @@ QString PreviewDetailHtml(const PreviewDetail& detail)
 {
     QString html = QStringLiteral("<p><b>%1</b></p>").arg(detail.heading.toHtmlEscaped());
     if (!detail.columns.isEmpty() && !detail.rows.isEmpty()) {
-        html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"3\" border=\"1\" "
+        // The table takes the width of the view and long lines wrap inside their cells, so that
+        // before and after stay side by side however long the lines are.
+        html += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" border=\"1\" "
                                "style=\"border-collapse:collapse;border-color:#c0c0c0\"><tr>");
         for (const QString& column : detail.columns)
             html += QStringLiteral("<th align=\"left\" nowrap style=\"background-color:#eeeeee\">%1</th>")
@@ -58,9 +60,11 @@ QString PreviewDetailHtml(const PreviewDetail& detail)
             for (int c = 0; c < row.size(); ++c) {
                 const char* color = !sides ? "#ffff99" : c == 1 ? "#ffb3b3" : "#a6e6a6";
                 const bool number = sides && c == 0;
-                html += QStringLiteral("<td valign=\"top\"%1><pre style=\"margin:0\">%2</pre></td>")
-                            .arg(number ? QStringLiteral(" align=\"right\" nowrap style=\"color:gray\"") : QString(),
-                                 markedHtml(row[c], color));
+                const QString cell = number ? QStringLiteral(" align=\"right\" nowrap style=\"color:gray\"")
+                    : sides                 ? QStringLiteral(" width=\"45%\"")
+                                            : QString();
+                html += QStringLiteral("<td valign=\"top\"%1><pre style=\"margin:0;white-space:pre-wrap\">%2</pre></td>")
+                            .arg(cell, markedHtml(row[c], color));
             }
             html += QStringLiteral("</tr>");
         }
