@@ -95,13 +95,7 @@ bool LineReader::open(const std::string& path, std::string& error)
     // Worth a system call only where read-ahead can matter.
     if (st.st_size >= (8 << 20))
         ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    m_begin = m_end = 0;
-    m_fileOffset = 0;
-    m_eof = false;
-    m_lfValid = false;
-    m_crKnown = false;
-    m_long = false;
-    m_lines = 0;
+    startReading(0);
     if (!findForm()) {
         error = m_error;
         close();
@@ -203,8 +197,13 @@ void LineReader::openPiece(const char* data, std::size_t size, const TextForm& f
     m_form = form;
     m_unixLines = form.lfLines;
     m_markLength = 0;
+    startReading(0);
+}
+
+void LineReader::startReading(std::uint64_t fileOffset)
+{
     m_begin = m_end = 0;
-    m_fileOffset = 0;
+    m_fileOffset = fileOffset;
     m_eof = false;
     m_lfValid = false;
     m_crKnown = false;
@@ -218,13 +217,7 @@ bool LineReader::rewind(std::string& error)
         error = m_error = "cannot read " + Quoted(m_path) + " again: " + ErrnoText(errno);
         return false;
     }
-    m_begin = m_end = 0;
-    m_fileOffset = m_markLength;
-    m_eof = false;
-    m_long = false;
-    m_lines = 0;
-    m_lfValid = false;
-    m_crKnown = false;
+    startReading(m_markLength);
     m_rawUsed = 0;
     m_rawEof = false;
     if (m_decoder)

@@ -198,6 +198,8 @@ public:
     static void setReadFunctionForTesting(ReadFunction fn);
 
 private:
+    // Nothing read yet, the next read at `fileOffset` and rows counted from there.
+    void startReading(std::uint64_t fileOffset);
     bool nextSlow(std::string_view& line, bool hold = false);
     bool tooLong();
     void findNextCr();

@@ -165,17 +165,25 @@ void RunsWindow::showText(const QStringList& text)
     m_output->setPlainText(text.join(QLatin1Char('\n')));
 }
 
-void RunsWindow::verify()
+bool RunsWindow::readSelected(QString& path, RunRecord& record)
 {
-    const QString path = selectedRecord();
+    path = selectedRecord();
     if (path.isEmpty())
-        return;
-    RunRecord record;
+        return false;
     std::string error;
     if (!ReadRunRecord(path.toStdString(), record, error)) {
         showText({QString::fromStdString(error)});
-        return;
+        return false;
     }
+    return true;
+}
+
+void RunsWindow::verify()
+{
+    QString path;
+    RunRecord record;
+    if (!readSelected(path, record))
+        return;
     int changed = 0;
     QStringList text = lines(VerifyReport(record, changed));
     text.prepend(QStringLiteral("Verify %1:").arg(path));
@@ -184,15 +192,10 @@ void RunsWindow::verify()
 
 void RunsWindow::removeOutputs()
 {
-    const QString path = selectedRecord();
-    if (path.isEmpty())
-        return;
+    QString path;
     RunRecord record;
-    std::string error;
-    if (!ReadRunRecord(path.toStdString(), record, error)) {
-        showText({QString::fromStdString(error)});
+    if (!readSelected(path, record))
         return;
-    }
     const QString question =
         QStringLiteral("Remove the %1 results of the run of %2 that are still as it wrote them, and the folders it "
                        "made once they are empty?\n\nResults changed since are kept, and no input is ever removed.")

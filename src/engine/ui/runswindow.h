@@ -19,6 +19,8 @@ class QTreeWidget;
 
 namespace qm {
 
+struct RunRecord;
+
 class RunsWindow final : public QDialog {
     Q_OBJECT
 public:
@@ -42,6 +44,8 @@ public:
 private:
     void updateButtons();
     void showText(const QStringList& lines);
+    // The selected record read into `record`, or false (a read error is shown).
+    bool readSelected(QString& path, RunRecord& record);
 
     std::string m_dataFolder;
     std::string m_task;
