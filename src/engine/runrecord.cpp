@@ -12,6 +12,7 @@
 #include "engine/checksum.h"
 
 #include <algorithm>
+#include <functional>
 #include <charconv>
 #include <unordered_set>
 #include <cerrno>
@@ -23,6 +24,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace qm {
 
@@ -254,9 +256,23 @@ bool FileChecksum(const std::string& path, std::string& checksum, std::uint64_t*
     return true;
 }
 
-std::string FormatRunRecord(const RunRecord& record)
+namespace {
+
+// A record's text, handed to `flush` a part at a time (about a megabyte) when it is given, so
+// that a record of a divide into hundreds of thousands of parts is never held whole; false when
+// `flush` fails.
+bool FormatRecordInto(const RunRecord& record, std::string& out, const std::function<bool(std::string&)>& flush)
 {
-    std::string out = "{\n";
+    constexpr std::size_t kPart = std::size_t(1) << 20;
+    const auto pass = [&out, &flush] {
+        if (!flush || out.size() < kPart)
+            return true;
+        if (!flush(out))
+            return false;
+        out.clear();
+        return true;
+    };
+    out += "{\n";
     out += "  \"version\": " + std::to_string(RunRecord::kVersion) + ",\n";
     out += "  \"task\": " + JsonQuoted(record.task) + ",\n";
     out += "  \"started\": " + JsonQuoted(record.started) + ",\n";
@@ -273,7 +289,7 @@ std::string FormatRunRecord(const RunRecord& record)
     out += "  \"taskEncoding\": " + JsonQuoted(record.settings.encoding) + ",\n";
     // One pass of appends into a buffer sized for the lists: a record of thousands of files
     // is made without a temporary text per field.
-    out.reserve(out.size() + (record.inputs.size() + record.outputs.size()) * 160);
+    out.reserve(out.size() + std::min<std::size_t>((record.inputs.size() + record.outputs.size()) * 160, kPart * 2));
     const auto quoted = [&out](std::string_view text) {
         if (text.find_first_of("\"\\") == std::string_view::npos
             && std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
@@ -301,6 +317,8 @@ std::string FormatRunRecord(const RunRecord& record)
         out += ", \"xxh3\": ";
         quoted(in.checksum);
         out += '}';
+        if (!pass())
+            return false;
     }
     out += record.inputs.empty() ? "],\n" : "\n  ],\n";
     out += "  \"outputs\": [";
@@ -313,12 +331,23 @@ std::string FormatRunRecord(const RunRecord& record)
         out += ", \"xxh3\": ";
         quoted(o.checksum);
         out += '}';
+        if (!pass())
+            return false;
     }
     out += record.outputs.empty() ? "],\n" : "\n  ],\n";
     out += "  \"folders\": [";
     for (std::size_t i = 0; i < record.folders.size(); ++i)
         out += (i ? ", " : "") + JsonQuoted(record.folders[i]);
     out += "]\n}\n";
+    return !flush || flush(out);
+}
+
+} // namespace
+
+std::string FormatRunRecord(const RunRecord& record)
+{
+    std::string out;
+    FormatRecordInto(record, out, {});
     return out;
 }
 
@@ -387,7 +416,8 @@ bool WriteRunRecord(const std::string& dataFolder, const RunRecord& record, std:
     AtomicFile file;
     if (!file.create(path, AtomicFile::AtLink::Replace, error))
         return false;
-    if (!WriteAll(file.fd(), FormatRunRecord(record))) {
+    std::string part;
+    if (!FormatRecordInto(record, part, [&file](std::string& text) { return WriteAll(file.fd(), text); })) {
         error = "cannot write " + Quoted(path) + ": " + ErrnoText(errno);
         return false;
     }
@@ -431,7 +461,7 @@ std::string RecordTimeNow()
 }
 
 RunRecord RecordOfRun(const std::string& task, const std::string& started, const TaskSettings& settings,
-                      const RunOptions& options, const RunSummary& summary, std::vector<RecordedInput> inputs, const RunRecorder& recorder)
+                      const RunOptions& options, const RunSummary& summary, std::vector<RecordedInput> inputs, RunRecorder& recorder)
 {
     RunRecord record;
     record.task = task;
@@ -457,12 +487,13 @@ RunRecord RecordOfRun(const std::string& task, const std::string& started, const
         if (input.checksum.empty() && !FileChecksum(input.path, input.checksum, nullptr, error))
             input.checksum.clear();
     }
-    for (RecordedOutput output : recorder.outputs()) {
+    // A result whose writer could not follow every byte is read for its checksum; one that
+    // cannot be read is left out.
+    record.outputs = recorder.takeOutputs();
+    std::erase_if(record.outputs, [](RecordedOutput& output) {
         std::string error;
-        if (output.checksum.empty() && !FileChecksum(output.path, output.checksum, &output.size, error))
-            continue;
-        record.outputs.push_back(std::move(output));
-    }
+        return output.checksum.empty() && !FileChecksum(output.path, output.checksum, &output.size, error);
+    });
     record.folders = recorder.folders();
     // Files run at once finish in any order; the record lists by path so that it reads the same
     // whatever the order was.
@@ -483,11 +514,13 @@ void RunRecorder::written(const std::string& path, std::uint64_t size, const std
 {
     std::lock_guard lock(m_mutex);
     // A result made again by a later file of the run is recorded once, as it stands last.
-    const auto [at, added] = m_outputIndex.emplace(path, m_outputs.size());
-    if (added)
-        m_outputs.push_back({path, size, checksum});
-    else
-        m_outputs[at->second] = {path, size, checksum};
+    if (const auto at = m_outputIndex.find(path); at != m_outputIndex.end()) {
+        m_outputs[at->second].size = size;
+        m_outputs[at->second].checksum = checksum;
+        return;
+    }
+    m_outputs.push_back({path, size, checksum});
+    m_outputIndex.emplace(m_outputs.back().path, m_outputs.size() - 1);
 }
 
 void RunRecorder::inputRead(const std::string& path, std::uint64_t size, const std::string& checksum)
@@ -531,7 +564,21 @@ std::string RunRecorder::inputChecksum(const std::string& path, std::uint64_t si
 std::vector<RecordedOutput> RunRecorder::outputs() const
 {
     std::lock_guard lock(m_mutex);
-    return m_outputs;
+    return {m_outputs.begin(), m_outputs.end()};
+}
+
+std::vector<RecordedOutput> RunRecorder::takeOutputs()
+{
+    std::lock_guard lock(m_mutex);
+    m_outputIndex.clear();
+    // Taken from the front, so the deque gives its memory back as the vector fills.
+    std::vector<RecordedOutput> taken;
+    taken.reserve(m_outputs.size());
+    while (!m_outputs.empty()) {
+        taken.push_back(std::move(m_outputs.front()));
+        m_outputs.pop_front();
+    }
+    return taken;
 }
 
 std::vector<std::string> RunRecorder::folders() const

@@ -11,7 +11,7 @@
 #include "taskdef/tasksettings.h"
 
 #include <cstdint>
-#include <map>
+#include <deque>
 #include <set>
 #include <mutex>
 #include <string>
@@ -77,11 +77,12 @@ std::vector<RecordedInput> LookAtInputs(const TaskFileList& files, bool checksum
 
 class RunRecorder;
 // The record of a finished (or stopped) run: `inputs` as LookAtInputs saw them before it, the
-// results and folders the recorder was told of, each result's size and checksum now.
+// results and folders the recorder was told of, each result's size and checksum now. The
+// results are taken out of the recorder (a divide into many parts is not held twice).
 // The time now in the form of RunRecord::started.
 std::string RecordTimeNow();
 RunRecord RecordOfRun(const std::string& task, const std::string& started, const TaskSettings& settings,
-                      const RunOptions& options, const RunSummary& summary, std::vector<RecordedInput> inputs, const RunRecorder& recorder);
+                      const RunOptions& options, const RunSummary& summary, std::vector<RecordedInput> inputs, RunRecorder& recorder);
 
 // The sink that a recorded run writes through: results are written as ever, and the sink is
 // told of each finished one and each folder made.
@@ -97,6 +98,8 @@ public:
     // The results in the order they were finished, each path once, with size and checksum as
     // written (an empty checksum when the writer could not follow every byte).
     std::vector<RecordedOutput> outputs() const;
+    // The same, taken out: the recorder holds no result afterwards.
+    std::vector<RecordedOutput> takeOutputs();
     std::vector<std::string> folders() const;
     // The checksum of an input read through from start to end: empty unless it was, and in
     // `size` bytes.
@@ -107,8 +110,9 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::vector<RecordedOutput> m_outputs;
-    std::map<std::string, std::size_t> m_outputIndex;
+    // A deque: a result keeps its place as more are added, so the index can look at its path.
+    std::deque<RecordedOutput> m_outputs;
+    std::unordered_map<std::string_view, std::size_t> m_outputIndex;
     std::set<std::string> m_folderSet;
     std::unordered_map<std::string, RecordedOutput> m_inputs;
     std::unordered_map<std::string, RecordedInput> m_opened;
