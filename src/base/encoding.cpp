@@ -77,20 +77,7 @@ std::int64_t TextEncoding::characterCount(std::string_view text) const
         return std::int64_t(text.size());
     if (m_kind == Kind::Utf8)
         return CharacterCount(text);
-    const std::size_t n = text.size();
-    std::size_t pos = 0;
-    std::int64_t chars = 0;
-    while (pos < n) {
-        if (static_cast<unsigned char>(text[pos]) < 0x80) {
-            const std::size_t run = AsciiPrefix(text.data() + pos, n - pos);
-            pos += run;
-            chars += std::int64_t(run);
-            continue;
-        }
-        pos += multiByteLength(text, pos);
-        ++chars;
-    }
-    return chars;
+    return CountCharactersBy(text, [this](std::string_view t, std::size_t at) { return multiByteLength(t, at); });
 }
 
 std::size_t TextEncoding::multiByteLength(std::string_view text, std::size_t pos) const

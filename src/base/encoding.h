@@ -67,19 +67,8 @@ public:
     // text.size() when fewer follow. ASCII runs are passed eight bytes a step.
     std::size_t advance(std::string_view text, std::size_t pos, std::int64_t count) const
     {
-        const std::size_t n = text.size();
-        while (count > 0 && pos < n) {
-            if (static_cast<unsigned char>(text[pos]) < 0x80) {
-                const std::size_t want = count < std::int64_t(n - pos) ? std::size_t(count) : n - pos;
-                const std::size_t run = AsciiPrefix(text.data() + pos, want);
-                pos += run;
-                count -= std::int64_t(run);
-            } else {
-                pos += characterLength(text, pos);
-                --count;
-            }
-        }
-        return pos;
+        return AdvanceCharactersBy(text, pos, count,
+                                   [this](std::string_view t, std::size_t at) { return characterLength(t, at); });
     }
 
     // Whether `byte` is the first byte of a character wherever it stands in a valid text, so that

@@ -109,8 +109,10 @@ inline std::size_t ValidUtf8Prefix(std::string_view text)
 }
 
 // The byte offset reached from byte `pos` of `text` after `count` characters, or text.size()
-// when fewer follow. ASCII runs are passed eight bytes a step.
-inline std::size_t AdvanceCharacters(std::string_view text, std::size_t pos, std::int64_t count)
+// when fewer follow; `length(text, pos)` is the byte length of the character at `pos`, a byte of
+// 0x80 or more there. ASCII runs are passed eight bytes a step. Every encoding steps this way.
+template <typename Length>
+inline std::size_t AdvanceCharactersBy(std::string_view text, std::size_t pos, std::int64_t count, Length&& length)
 {
     const std::size_t n = text.size();
     while (count > 0 && pos < n) {
@@ -120,11 +122,37 @@ inline std::size_t AdvanceCharacters(std::string_view text, std::size_t pos, std
             pos += run;
             count -= std::int64_t(run);
         } else {
-            pos += CharacterLength(text, pos);
+            pos += length(text, pos);
             --count;
         }
     }
     return pos;
+}
+
+// The number of characters in `text`, with `length` as for AdvanceCharactersBy.
+template <typename Length>
+inline std::int64_t CountCharactersBy(std::string_view text, Length&& length)
+{
+    const std::size_t n = text.size();
+    std::size_t pos = 0;
+    std::int64_t chars = 0;
+    while (pos < n) {
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            const std::size_t run = AsciiPrefix(text.data() + pos, n - pos);
+            pos += run;
+            chars += std::int64_t(run);
+            continue;
+        }
+        pos += length(text, pos);
+        ++chars;
+    }
+    return chars;
+}
+
+// The byte offset reached from byte `pos` of `text` after `count` UTF-8 characters.
+inline std::size_t AdvanceCharacters(std::string_view text, std::size_t pos, std::int64_t count)
+{
+    return AdvanceCharactersBy(text, pos, count, [](std::string_view t, std::size_t at) { return CharacterLength(t, at); });
 }
 
 // Appends the UTF-8 form of a code point (below 0x110000).
