@@ -14,19 +14,6 @@
 
 namespace qm {
 
-LineEnds RunLineEnds(const frmBook& book)
-{
-    switch (book.options().value().lineEnds) {
-    case LineEndChoice::WindowsCrLf:
-        return LineEnds::CrLf;
-    case LineEndChoice::UnixLf:
-        return LineEnds::Lf;
-    case LineEndChoice::AsEachFileHasThem:
-        break;
-    }
-    return LineEnds::Auto;
-}
-
 PreviewTaskCommand::PreviewTaskCommand(frmBook& book) : m_book(book)
 {
     QObject::connect(&m_book.runTask().worker(), &RunWorker::problem, &m_book, [this](const QString& message) {
@@ -57,9 +44,7 @@ void PreviewTaskCommand::PreviewTask_Click()
         dialogs().message(&m_book, QString::fromStdString(error), {}, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
         return;
     }
-    RunOptions options;
-    options.lineEnds = RunLineEnds(m_book);
-    options.jobs = m_book.options().value().jobs;
+    const RunOptions options = RunOptionsOf(m_book.options().value());
     const TextEncoding* encoding = FindEncoding(settings.encoding);
     auto preview = std::make_shared<RunPreview>(files, folder, options.lineEnds, encoding ? *encoding : Utf8Encoding());
     m_preview = preview;

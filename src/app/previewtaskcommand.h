@@ -43,7 +43,4 @@ private:
     QPointer<PreviewWindow> m_window;
 };
 
-// The line-end choice of the window's options as a run takes it.
-LineEnds RunLineEnds(const frmBook& book);
-
 } // namespace qm

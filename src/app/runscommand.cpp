@@ -88,9 +88,7 @@ void RunsCommand::rerunChanged(const QString& taskName)
         tell(m_lines.join(QLatin1Char('\n')));
         return;
     }
-    RunOptions options;
-    options.lineEnds = RunLineEnds(m_book);
-    options.jobs = m_book.options().value().jobs;
+    const RunOptions options = RunOptionsOf(m_book.options().value());
     auto recordPath = std::make_shared<std::string>();
     const int count = static_cast<int>(again.size());
     m_active = true;

@@ -112,19 +112,7 @@ void RunTaskCommand::RunTask_Click()
         return;
     }
     const int fileCount = static_cast<int>(files.size());
-    RunOptions options;
-    switch (m_book.options().value().lineEnds) {
-    case LineEndChoice::AsEachFileHasThem:
-        options.lineEnds = LineEnds::Auto;
-        break;
-    case LineEndChoice::WindowsCrLf:
-        options.lineEnds = LineEnds::CrLf;
-        break;
-    case LineEndChoice::UnixLf:
-        options.lineEnds = LineEnds::Lf;
-        break;
-    }
-    options.jobs = m_book.options().value().jobs;
+    const RunOptions options = RunOptionsOf(m_book.options().value());
     m_report = RunReport();
     m_runFolder = folder;
     // Every run leaves its record, for Runs Of Task and quillmere-run --runs.
@@ -269,6 +257,24 @@ QString TimeLeftText(double fraction, qint64 elapsedMs)
     if (minutes < 60)
         return QStringLiteral("about %1 min left").arg(minutes);
     return QStringLiteral("about %1 h %2 min left").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+RunOptions RunOptionsOf(const Preferences& preferences)
+{
+    RunOptions options;
+    switch (preferences.lineEnds) {
+    case LineEndChoice::AsEachFileHasThem:
+        options.lineEnds = LineEnds::Auto;
+        break;
+    case LineEndChoice::WindowsCrLf:
+        options.lineEnds = LineEnds::CrLf;
+        break;
+    case LineEndChoice::UnixLf:
+        options.lineEnds = LineEnds::Lf;
+        break;
+    }
+    options.jobs = preferences.jobs;
+    return options;
 }
 
 } // namespace qm

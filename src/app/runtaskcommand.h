@@ -9,6 +9,8 @@
 
 #include "app/runreport.h"
 #include "app/runworker.h"
+#include "engine/run.h"
+#include "viewer/preferences.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -83,5 +85,9 @@ private:
 // How long a run that has done `fraction` (0..1) of its work in `elapsedMs` still needs, for
 // the status bar ("about 40 s left"); empty while too little is done to tell.
 QString TimeLeftText(double fraction, qint64 elapsedMs);
+
+// The choices of the window's options a run takes (line ends, files at once); Run Task, Preview
+// Task and Re-run Changed all run with them.
+RunOptions RunOptionsOf(const Preferences& preferences);
 
 } // namespace qm

@@ -32,6 +32,12 @@ bool ReadWholeFile(const std::string& path, std::string& data, std::string& erro
 // that way and the link stays. (Outputs of a run use LineWriter, which replaces links.)
 bool WriteFileAtomically(const std::string& path, std::string_view data, std::string& error);
 
+// The text without the UTF-8 byte-order mark that may open it (an editor on Windows may add one).
+inline std::string_view WithoutByteOrderMark(std::string_view text)
+{
+    return text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
+}
+
 // Splits text into lines ending at CR LF, a lone CR or a lone LF (the rule for the program's own
 // files). A last line without a line end still counts; nothing after the last line end does. A
 // UTF-8 byte-order mark that opens the text (an editor on Windows may add one) is not part of
@@ -39,7 +45,8 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
 template <typename Fn>
 void ForEachOwnFileLine(std::string_view text, Fn&& fn)
 {
-    std::size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    text = WithoutByteOrderMark(text);
+    std::size_t start = 0;
     const std::size_t n = text.size();
     while (start < n) {
         std::size_t i = start;

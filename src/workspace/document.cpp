@@ -246,7 +246,7 @@ ReadResult ReadDocument(TaskTree& tree, std::string_view text, std::string_view 
     tree.beginReset();
     tree.clear();
 
-    FieldReader reader(text);
+    FieldReader reader(WithoutByteOrderMark(text));
     std::string parentField, textField, linkField;
     auto fail = [&](const std::string& why) {
         result.complete = false;

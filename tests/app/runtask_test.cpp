@@ -217,6 +217,25 @@ private slots:
         }
     }
 
+    // What Run Task, Preview Task and Re-run Changed hand to the run: the line-end choice and
+    // the files at once of the Option menu, every combination.
+    void theOptionsReachTheRun()
+    {
+        const std::pair<LineEndChoice, LineEnds> ends[] = {{LineEndChoice::AsEachFileHasThem, LineEnds::Auto},
+                                                           {LineEndChoice::WindowsCrLf, LineEnds::CrLf},
+                                                           {LineEndChoice::UnixLf, LineEnds::Lf}};
+        for (const auto& [choice, lineEnds] : ends)
+            for (const int jobs : {0, 1, 4, 16}) {
+                Preferences p;
+                p.lineEnds = choice;
+                p.jobs = jobs;
+                const RunOptions o = RunOptionsOf(p);
+                QVERIFY(o.lineEnds == lineEnds);
+                QCOMPARE(o.jobs, jobs);
+                QVERIFY(o.stop == nullptr);
+            }
+    }
+
     // The status bar's estimate: nothing until the pace can be told, then seconds, minutes,
     // hours and minutes.
     void theTimeLeftAsTheStatusBarTellsIt()

@@ -209,13 +209,16 @@ TEST(DocumentReader, AcceptsEveryLineEndLooseFieldsAndWindowsDocuments)
                              "K 1 , plain , " + FF + "b.txt\r\n"
                              "\r\n"
                              "\"K 3\",\"c\",\"no mark\"";   // no 0xFF: a bare path; no final line end
-    const ReadResult r = ReadDocument(t, text, "/base/");
-    EXPECT_TRUE(r.complete) << r.error;
-    EXPECT_EQ(r.records, 4);
-    EXPECT_EQ(describe(t), "T [] 12/13\n"
-                           "  a [r|C:\\data\\a.txt] 11/0\n"
-                           "  plain [|/base/b.txt] 11/0\n"
-                           "    c [|/base/no mark] 0/0\n");
+    // An editor on Windows may put a UTF-8 byte-order mark in front; it is not part of a field.
+    for (const std::string& mark : {std::string(), std::string("\xEF\xBB\xBF")}) {
+        const ReadResult r = ReadDocument(t, mark + text, "/base/");
+        EXPECT_TRUE(r.complete) << r.error;
+        EXPECT_EQ(r.records, 4);
+        EXPECT_EQ(describe(t), "T [] 12/13\n"
+                               "  a [r|C:\\data\\a.txt] 11/0\n"
+                               "  plain [|/base/b.txt] 11/0\n"
+                               "    c [|/base/no mark] 0/0\n");
+    }
 }
 
 TEST(DocumentReader, StopsAtTheFirstMalformedRecordKeepingWhatWasRead)
