@@ -6,9 +6,11 @@
 #include "app/options.h"
 #include "app/runtaskcommand.h"
 #include "app/runworker.h"
+#include "engine/datafolder.h"
 #include "engine/report.h"
 #include "engine/runrecord.h"
 #include "engine/ui/runswindow.h"
+#include "viewer/ui/shell.h"
 #include "workspace/edittask.h"
 
 #include <memory>
@@ -25,6 +27,15 @@ RunsCommand::RunsCommand(frmBook& book) : m_book(book)
     QObject::connect(&worker, &RunWorker::fileDone, &m_book, [this](const FileReport& report) {
         if (m_active)
             m_lines.append(QString::fromStdString(FileReportLine(report)));
+    });
+    // A merge task runs all its inputs again, and its merge file is made anew: told and shown
+    // as after Run Task.
+    QObject::connect(&worker, &RunWorker::mergeCompleted, &m_book, [this](const QString& mergeFolder) {
+        if (!m_active)
+            return;
+        m_lines.append(QStringLiteral("Merged into %1")
+                           .arg(QString::fromStdString(MergeFilePath(m_book.runTask().dataFolder()))));
+        m_book.runTask().openFolder(mergeFolder);
     });
 }
 
@@ -108,6 +119,8 @@ void RunsCommand::rerunChanged(const QString& taskName)
             m_active = false;
             if (summary.stopped)
                 m_lines.append(QString::fromStdString(StoppedLine(summary.files, count)));
+            if (const QString& folder = m_book.runTask().folderNotOpened(); !folder.isEmpty())
+                m_lines.append(NoLauncherMessage(folder));
             if (!recordPath->empty())
                 m_lines.append(QStringLiteral("recorded in %1").arg(QString::fromStdString(*recordPath)));
             m_lines.append(summary.problems > 0 ? QStringLiteral("Vell down! (%1 problems)").arg(summary.problems)

@@ -56,6 +56,10 @@ public:
     // How a finished merge folder is shown: the desktop file browser (a folder it cannot show is
     // told in the report), unless a test replaces it.
     void setFolderOpener(std::function<void(const QString&)> opener) { m_openFolder = std::move(opener); }
+    // Shows a merge folder as after a run; a folder that could not be shown is told by
+    // folderNotOpened() until the next run or job starts.
+    void openFolder(const QString& folder) { m_openFolder(folder); }
+    const QString& folderNotOpened() const { return m_folderNotOpened; }
     // The data folder holding "task" and "outcome/merge"; found once, unless set.
     std::string dataFolder();
     void setDataFolder(std::string folder) { m_dataFolder = std::move(folder); }

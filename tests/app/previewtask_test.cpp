@@ -13,6 +13,7 @@
 #include "app/toolbar.h"
 #include "workspace/ui/tasktreeview.h"
 #include "engine/ui/previewwindow.h"
+#include "engine/datafolder.h"
 #include "engine/ui/runswindow.h"
 #include "../support/bookfixture.h"
 #include "../support/scripteddialogs.h"
@@ -265,6 +266,40 @@ private slots:
                  qPrintable(runs->output()->toPlainText()));
         QCOMPARE(list->topLevelItemCount(), 3);
         QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("1"));
+        runs->close();
+    }
+
+    // Re-run Changed of a merge runs every input again and tells and shows the merge file as
+    // Run Task does.
+    void reRunningAMergeTellsAndShowsTheMergeFile()
+    {
+        ScriptedDialogs dialogs;
+        QVERIFY(writeFile(path("a.txt"), "a\r\n"));
+        QVERIFY(writeFile(path("b.txt"), "b\r\n"));
+        TaskSettings s;
+        s.pageCode = "6";
+        s.divideMergeCode = "5";
+        auto book = bookWithTask({path("a.txt"), path("b.txt")}, s);
+        QVERIFY(book);
+        QStringList opened;
+        book->runTask().setFolderOpener([&opened](const QString& folder) { opened << folder; });
+        book->actions().RunTask->trigger();
+        QTRY_VERIFY(!book->runTask().running());
+        QCOMPARE(opened.size(), 1);
+
+        QVERIFY(writeFile(path("a.txt"), "A\r\n"));
+        book->actions().mnuRuns->trigger();
+        RunsWindow* runs = book->runs().window();
+        QVERIFY(runs);
+        runs->rerunChanged();
+        QTRY_VERIFY(!book->runTask().running() && !book->runs().running());
+        const QString merged = QString::fromStdString(MergeFilePath(path("data").toStdString()));
+        QCOMPARE(readFile(merged), QByteArray("A\r\nb\r\n"));
+        const QString told = runs->output()->toPlainText();
+        QVERIFY2(told.startsWith(QStringLiteral("Re-run changed: 2 of 2 inputs to run again\n")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("Merged into ") + merged), qPrintable(told));
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(opened.last(), opened.first());
         runs->close();
     }
 };
