@@ -15,6 +15,8 @@
 #include "app/viewerhooks.h"
 #include "../support/bookfixture.h"
 #include "../support/scripteddialogs.h"
+#include "engine/lineio.h"
+#include "engine/pieces.h"
 #include "engine/report.h"
 #include "taskdef/tasksettings.h"
 #include "workspace/edittask.h"
@@ -41,6 +43,13 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <thread>
 
 using namespace qm;
 using qm::test::ScriptedDialogs;
@@ -71,6 +80,16 @@ private:
     qint64 m_last = 0;
     qint64 m_longest = 0;
 };
+
+// Reads as a disk of 200 MB/s would, so that the run lasts long enough to be watched and
+// stopped however fast the machine is.
+ssize_t ReadAtDiskSpeed(int fd, void* data, std::size_t size)
+{
+    const ssize_t got = ::read(fd, data, size);
+    if (got > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(got / 200));
+    return got;
+}
 
 constexpr int kFiles = 6;
 constexpr int kLineBytes = 26;
@@ -156,6 +175,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        // Each file is read by one reader (not cut into pieces), at the pace of a disk.
+        SetPieceSizesForTesting(std::numeric_limits<std::uint64_t>::max(), 0);
+        LineReader::setReadFunctionForTesting(&ReadAtDiskSpeed);
         QByteArray block;
         for (int i = 0; i < 40'000; ++i)
             block += QByteArray("line ") + QByteArray::number(i).rightJustified(7, '0') + " abc abc bbb\r\n";
@@ -168,6 +190,12 @@ private slots:
                 QVERIFY(out.write(block) == block.size());
             m_inputs << name;
         }
+    }
+
+    void cleanupTestCase()
+    {
+        LineReader::setReadFunctionForTesting(nullptr);
+        SetPieceSizesForTesting(0, 0);
     }
 
     void cleanup() { removeResults(); }
