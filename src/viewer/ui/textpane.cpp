@@ -559,6 +559,16 @@ void TextPane::mouseReleaseEvent(QMouseEvent* event)
     emit cursorPosRefresh();
 }
 
+// The characters of `text`: a character beyond the Basic Multilingual Plane is one, as a run
+// counts columns, not the two UTF-16 units it takes.
+static qint64 CharactersOf(QStringView text)
+{
+    qint64 characters = 0;
+    for (const QChar c : text)
+        characters += c.isLowSurrogate() ? 0 : 1;
+    return characters;
+}
+
 void GetCursorPos(const TextPane& hwnd5, std::int32_t& LineNo, std::int32_t& ColNo)
 {
     const qint64 offset = hwnd5.selectionEnd();
@@ -568,12 +578,17 @@ void GetCursorPos(const TextPane& hwnd5, std::int32_t& LineNo, std::int32_t& Col
         const QTextBlock block = hwnd5.document()->findBlock(static_cast<int>(offset));
         if (block.isValid()) {
             LineNo = static_cast<std::int32_t>(1 + block.blockNumber());
-            ColNo = static_cast<std::int32_t>(1 + offset - block.position());
+            const QString text = block.text();
+            ColNo = static_cast<std::int32_t>(1 + CharactersOf(QStringView(text).left(offset - block.position())));
             return;
         }
     }
     LineNo = static_cast<std::int32_t>(1 + hwnd5.lineFromChar(offset));
-    ColNo = static_cast<std::int32_t>(1 + offset - hwnd5.lineStartOf(offset));
+    const qint64 start = hwnd5.lineStartOf(offset);
+    const QTextBlock block = hwnd5.document()->findBlock(static_cast<int>(offset));
+    const QString text = block.text();
+    ColNo = static_cast<std::int32_t>(
+        1 + CharactersOf(QStringView(text).mid(start - block.position(), offset - start)));
 }
 
 } // namespace qm

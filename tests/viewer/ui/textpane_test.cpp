@@ -54,6 +54,13 @@ private slots:
         QCOMPARE(row, 3);
         QCOMPARE(col, 4);
 
+        // A character beyond the Basic Multilingual Plane is one column, as a run counts it.
+        pane.setText(QStringLiteral("a\U0001F600b\U00020000c"));
+        pane.setSelStart(1 + 2 + 1 + 2);   // before "c"
+        GetCursorPos(pane, row, col);
+        QCOMPARE(row, 1);
+        QCOMPARE(col, 5);
+
         TextPane wide;
         wide.setText(QString(2000, QLatin1Char('x')));
         wide.setSelStart(1234);
