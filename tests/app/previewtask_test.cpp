@@ -47,17 +47,7 @@ private:
     std::unique_ptr<frmBook> bookWithTask(const QStringList& files, const TaskSettings& settings)
     {
         auto book = test::startBook(path("data"));
-        TaskTree& tree = book->tree();
-        TaskNode* task = tree.firstTopLevel();
-        for (const QString& f : files)
-            tree.setTag(tree.addLastChild(task, "f"), f.toStdString());
-        const EditTaskFiles prepared = PrepareEditTask(*task, path("data").toStdString());
-        std::string error;
-        if (!prepared.ok || !WriteTaskSettings(prepared.settingsStem + ".ttp", settings, error))
-            return nullptr;
-        tree.select(task);
-        book->commandStates().refresh();
-        return book;
+        return test::GiveFirstTask(*book, path("data"), files, settings) ? std::move(book) : nullptr;
     }
 
     // Every file and folder under the test's folder with its size and time.

@@ -120,20 +120,12 @@ private:
     std::unique_ptr<frmBook> bookWithRun(const QStringList& files, int jobs, const TaskSettings* settings = nullptr)
     {
         auto book = test::startBook(path("data"));
-        TaskTree& tree = book->tree();
-        TaskNode* task = tree.firstTopLevel();
-        for (const QString& f : files)
-            tree.setTag(tree.addLastChild(task, "f"), f.toStdString());
         TaskSettings s;
         s.pageCode = "4";
         s.find1 = "b";
         s.replace1 = "B";
-        const EditTaskFiles prepared = PrepareEditTask(*task, path("data").toStdString());
-        std::string error;
-        if (!prepared.ok || !WriteTaskSettings(prepared.settingsStem + ".ttp", settings ? *settings : s, error))
+        if (!test::GiveFirstTask(*book, path("data"), files, settings ? *settings : s))
             return nullptr;
-        tree.select(task);
-        book->commandStates().refresh();
         book->options().set(&Preferences::jobs, jobs);
         book->activateWindow();
         if (!QTest::qWaitForWindowActive(book.get()))

@@ -49,19 +49,7 @@ private:
             book->runTask().setDataFolder(path("data").toStdString());
             book->Form_Load({});
         }
-        TaskTree& tree = book->tree();
-        TaskNode* task = tree.firstTopLevel();
-        for (const QString& f : files)
-            tree.setTag(tree.addLastChild(task, "f"), f.toStdString());
-        const EditTaskFiles prepared = PrepareEditTask(*task, path("data").toStdString());
-        std::string error;
-        if (!prepared.ok || !WriteTaskSettings(prepared.settingsStem + ".ttp", settings, error))
-            return nullptr;
-        tree.select(task);
-        // The settings were written behind the window's back: it looks again, as it does on
-        // every selection change.
-        book->commandStates().refresh();
-        return book;
+        return test::GiveFirstTask(*book, path("data"), files, settings) ? std::move(book) : nullptr;
     }
 
 private slots:

@@ -5,8 +5,11 @@
 
 #include "app/frmbook.h"
 #include "app/runreport.h"
+#include "app/commandstates.h"
 #include "app/runtaskcommand.h"
 #include "qtfiles.h"
+#include "taskdef/tasksettings.h"
+#include "workspace/edittask.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -51,6 +54,26 @@ inline std::unique_ptr<frmBook> startBook(const QString& dataFolder, const QStri
     });
     book->Form_Load(commandLine);
     return book;
+}
+
+// Gives the window's first task the inputs `files` and `settings`, saved in `dataFolder` as Edit
+// Task saves them, and selects it. False when they could not be saved.
+inline bool GiveFirstTask(frmBook& book, const QString& dataFolder, const QStringList& files,
+                          const TaskSettings& settings)
+{
+    TaskTree& tree = book.tree();
+    TaskNode* task = tree.firstTopLevel();
+    for (const QString& f : files)
+        tree.setTag(tree.addLastChild(task, "f"), f.toStdString());
+    const EditTaskFiles prepared = PrepareEditTask(*task, dataFolder.toStdString());
+    std::string error;
+    if (!prepared.ok || !WriteTaskSettings(prepared.settingsStem + ".ttp", settings, error))
+        return false;
+    tree.select(task);
+    // The settings were written behind the window's back: it looks again, as it does on every
+    // selection change.
+    book.commandStates().refresh();
+    return true;
 }
 
 // Waits for the window's run to end (it runs on a worker thread) and gives the text of its
