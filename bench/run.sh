@@ -185,14 +185,16 @@ median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 # pair NAME TARGET KIND "OUR COMMAND" "THEIR COMMAND"   (commands run through bash -c)
 # KIND: faster (ratio theirs/ours >= TARGET) or cat (ours <= TARGET x cat)
+# $pair_clean, when set, also runs before each side (the every-core pairs clear their part folders).
 results=()
+pair_clean=:
 pair() {
   local name=$1 target=$2 ours=$3 theirs=$4
   local ot=() om=() tt=() tm=() i r
   for ((i = 0; i < runs; i++)); do
-    rm -rf "$out" "$data/big" "$data/outcome" "$data"/*.modify; mkdir -p "$out"
+    rm -rf "$out" "$data/big" "$data/outcome" "$data"/*.modify; mkdir -p "$out"; $pair_clean
     r=$(measure bash -c "$theirs"); tt+=("${r% *}"); tm+=("${r#* }")
-    rm -rf "$out" "$data/big" "$data/outcome" "$data"/*.modify; mkdir -p "$out"
+    rm -rf "$out" "$data/big" "$data/outcome" "$data"/*.modify; mkdir -p "$out"; $pair_clean
     r=$(measure bash -c "$ours"); ot+=("${r% *}"); om+=("${r#* }")
   done
   local o t omax tmax
@@ -296,6 +298,10 @@ if [ "${CORES:-1}" = 1 ]; then
   cores "divide 3441 files by 50 rows, --jobs=1" "\"$q\" --data-folder \"$d\" --jobs=1 divide50"
   cores "divide 3441 files by 50 rows, pool on 2 cores" "taskset -c 0,1 \"$q\" --data-folder \"$d\" divide50"
   cores "divide 3441 files by 50 rows, --jobs=1 on 2 cores" "taskset -c 0,1 \"$q\" --data-folder \"$d\" --jobs=1 divide50"
+  # The record of 200,000 results against none: time within 10 %, memory within the bound.
+  pair_clean=clean_cores
+  pair "divide 3441 files by 50 rows, recorded vs not" 0.91 "$(run_task divide50)" "$(run_task "--no-record divide50")"
+  pair_clean=:
   clean_cores
 fi
 

@@ -51,6 +51,14 @@ public:
     // Writing files: the listed input `path` was opened, `size` bytes with that modification
     // time (nanoseconds since 1970).
     virtual void inputOpened(const std::string& path, std::uint64_t size, std::int64_t mtimeNs) {}
+    // Writing files: the results this thread completes from now on, until fileEnded(), are those
+    // of the listed file at `index`.
+    virtual void fileBegun(int index) {}
+    virtual void fileEnded() {}
+    // Writing files: the listed file at `index` is the next in the run's order (list order, as
+    // one file after another would take them), told on one thread in that order, at the latest
+    // when the file is passed on and as soon as the run waits for it.
+    virtual void nextInOrder(int index) {}
 };
 
 // Whether a run with this sink is a preview, writing nothing.

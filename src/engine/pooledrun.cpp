@@ -222,6 +222,9 @@ PooledOutcome Pool::run()
     std::size_t position = 0;
     for (; position < m_count; ++position) {
         Slot& slot = m_slots[position];
+        // The file's results may go to the record as they are made, before it is passed on.
+        if (OutputSink* sink = m_p.run.options.sink)
+            sink->nextInOrder(static_cast<int>(m_p.entries[position]));
         {
             std::unique_lock lock(m_mutex);
             while (slot.state != Slot::State::Done) {

@@ -96,7 +96,7 @@ RunContext::RunContext(RunContext& run, const RunCallbacks& callbacks, std::func
     : settings(run.settings), branch(run.branch), operation(run.operation), rows(run.rows), columns(run.columns),
       lineEnds(run.lineEnds), encoding(run.encoding), encodingName(run.encodingName), options(run.options),
       umask(run.umask), m_files(run.m_files), m_callbacks(callbacks),
-      m_stop(run.m_stop), m_fileBytes(std::move(fileBytes)), m_inputs(run.m_inputs)
+      m_stop(run.m_stop), m_fileBytes(std::move(fileBytes)), m_worker(true), m_inputs(run.m_inputs)
 {
 }
 
@@ -140,6 +140,14 @@ void RunContext::beginFile(int index, bool reads)
         m_hashed = 0;
     }
     m_openedSeen = false;
+    if (options.sink && options.sink->writesFiles()) {
+        // The run's own context passes files on in the run's order; a worker's only treats them.
+        if (!m_worker)
+            options.sink->nextInOrder(index);
+        m_tagged = reads;
+        if (reads)
+            options.sink->fileBegun(index);
+    }
 }
 
 void RunContext::opened(std::uint64_t size, std::int64_t mtimeNs)
@@ -200,6 +208,10 @@ void RunContext::endFile()
         ChecksumHex(XXH3_64bits_digest(m_hash.get()), checksum);
         options.sink->inputRead(m_files[static_cast<std::size_t>(m_file)], m_hashed, checksum);
         m_hashing = false;
+    }
+    if (m_tagged) {
+        options.sink->fileEnded();
+        m_tagged = false;
     }
     if (m_callbacks.fileDone)
         m_callbacks.fileDone(m_report);

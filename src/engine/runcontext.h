@@ -120,6 +120,7 @@ public:
 
     // The listed file at `index` is taken, and done (its report goes to the caller). A file
     // that is not read here (`reads` false: a worker read it) is not checksummed here either.
+    // The run's own context takes its files in the run's order, and tells its sink so.
     void beginFile(int index, bool reads = true);
     void endFile();
 
@@ -187,6 +188,8 @@ private:
     std::uint64_t m_fileRead = 0;
     std::uint64_t m_passes = 1;
     std::function<void(std::uint64_t)> m_fileBytes; // a worker's: where its bytes read go
+    const bool m_worker = false; // a worker's context: the run's own passes its files on
+    bool m_tagged = false;       // the sink was told that this thread treats the file in hand
     int m_problems = 0;
     FileReport m_report;
     bool m_reportStopped = false; // absorbed: the stop reached the file on a worker

@@ -12,6 +12,8 @@
 #include "engine/checksum.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <functional>
 #include <charconv>
 #include <unordered_set>
@@ -258,10 +260,55 @@ bool FileChecksum(const std::string& path, std::string& checksum, std::uint64_t*
 
 namespace {
 
+// The text as a JSON string: most paths need no escape, and are appended as they stand.
+void appendQuoted(std::string& out, std::string_view text)
+{
+    if (text.find_first_of("\"\\") == std::string_view::npos
+        && std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+        out += '"';
+        out += text;
+        out += '"';
+    } else {
+        out += JsonQuoted(text);
+    }
+}
+
+template <typename Integer>
+void appendInteger(std::string& out, Integer value)
+{
+    char number[24];
+    const auto [end, ec] = std::to_chars(number, number + sizeof number, value);
+    out.append(number, end);
+}
+
+// One result as the record lists it, on a line of its own without the separators: the path's
+// quoted text lies between kEntryHead and the last kSizeField.
+constexpr std::string_view kEntryHead = "    {\"path\": ";
+constexpr std::string_view kSizeField = ", \"size\": ";
+
+void appendOutputEntry(std::string& out, std::string_view path, std::uint64_t size, std::string_view checksum)
+{
+    out += kEntryHead;
+    appendQuoted(out, path);
+    out += kSizeField;
+    appendInteger(out, size);
+    out += ", \"xxh3\": ";
+    appendQuoted(out, checksum);
+    out += '}';
+}
+
+std::string_view quotedPathOf(std::string_view entry)
+{
+    const std::size_t end = entry.rfind(kSizeField);
+    return entry.substr(kEntryHead.size(), end - kEntryHead.size());
+}
+
 // A record's text, handed to `flush` a part at a time (about a megabyte) when it is given, so
 // that a record of a divide into hundreds of thousands of parts is never held whole; false when
-// `flush` fails.
-bool FormatRecordInto(const RunRecord& record, std::string& out, const std::function<bool(std::string&)>& flush)
+// `flush` fails. With `results` (and `flush`) the outputs are the recorder's list, and `error`
+// says why when that could not be had.
+bool FormatRecordInto(const RunRecord& record, std::string& out, const std::function<bool(std::string_view)>& flush,
+                      RunRecorder* results, std::string& error)
 {
     constexpr std::size_t kPart = std::size_t(1) << 20;
     const auto pass = [&out, &flush] {
@@ -290,51 +337,46 @@ bool FormatRecordInto(const RunRecord& record, std::string& out, const std::func
     // One pass of appends into a buffer sized for the lists: a record of thousands of files
     // is made without a temporary text per field.
     out.reserve(out.size() + std::min<std::size_t>((record.inputs.size() + record.outputs.size()) * 160, kPart * 2));
-    const auto quoted = [&out](std::string_view text) {
-        if (text.find_first_of("\"\\") == std::string_view::npos
-            && std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
-            out += '"';
-            out += text;
-            out += '"';
-        } else {
-            out += JsonQuoted(text);
-        }
-    };
-    char number[24];
-    const auto integer = [&out, &number](auto value) {
-        const auto [end, ec] = std::to_chars(number, number + sizeof number, value);
-        out.append(number, end);
-    };
     out += "  \"inputs\": [";
     for (std::size_t i = 0; i < record.inputs.size(); ++i) {
         const RecordedInput& in = record.inputs[i];
         out += i ? ",\n    {\"path\": " : "\n    {\"path\": ";
-        quoted(in.path);
+        appendQuoted(out, in.path);
         out += in.present ? ", \"present\": true, \"size\": " : ", \"present\": false, \"size\": ";
-        integer(in.size);
+        appendInteger(out, in.size);
         out += ", \"mtime\": ";
-        integer(in.mtimeNs);
+        appendInteger(out, in.mtimeNs);
         out += ", \"xxh3\": ";
-        quoted(in.checksum);
+        appendQuoted(out, in.checksum);
         out += '}';
         if (!pass())
             return false;
     }
     out += record.inputs.empty() ? "],\n" : "\n  ],\n";
     out += "  \"outputs\": [";
-    for (std::size_t i = 0; i < record.outputs.size(); ++i) {
-        const RecordedOutput& o = record.outputs[i];
-        out += i ? ",\n    {\"path\": " : "\n    {\"path\": ";
-        quoted(o.path);
-        out += ", \"size\": ";
-        integer(o.size);
-        out += ", \"xxh3\": ";
-        quoted(o.checksum);
-        out += '}';
-        if (!pass())
+    bool listed = !record.outputs.empty();
+    if (results && flush) {
+        listed = false;
+        if (!flush(out))
             return false;
+        out.clear();
+        if (!results->writeOutputs(
+                [&](std::string_view block) {
+                    listed = listed || !block.empty();
+                    return flush(block);
+                },
+                error))
+            return false;
+    } else {
+        for (std::size_t i = 0; i < record.outputs.size(); ++i) {
+            const RecordedOutput& o = record.outputs[i];
+            out += i ? ",\n" : "\n";
+            appendOutputEntry(out, o.path, o.size, o.checksum);
+            if (!pass())
+                return false;
+        }
     }
-    out += record.outputs.empty() ? "],\n" : "\n  ],\n";
+    out += listed ? "\n  ],\n" : "],\n";
     out += "  \"folders\": [";
     for (std::size_t i = 0; i < record.folders.size(); ++i)
         out += (i ? ", " : "") + JsonQuoted(record.folders[i]);
@@ -346,8 +388,8 @@ bool FormatRecordInto(const RunRecord& record, std::string& out, const std::func
 
 std::string FormatRunRecord(const RunRecord& record)
 {
-    std::string out;
-    FormatRecordInto(record, out, {});
+    std::string out, error;
+    FormatRecordInto(record, out, {}, nullptr, error);
     return out;
 }
 
@@ -397,7 +439,8 @@ std::vector<std::string> ListRunRecords(const std::string& dataFolder, const std
     return names;
 }
 
-bool WriteRunRecord(const std::string& dataFolder, const RunRecord& record, std::string& path, std::string& error)
+bool WriteRunRecord(const std::string& dataFolder, const RunRecord& record, std::string& path, std::string& error,
+                    RunRecorder* results)
 {
     const std::string folder = RunRecordFolder(dataFolder, record.task);
     if (!makeFolders(folder, error))
@@ -416,9 +459,10 @@ bool WriteRunRecord(const std::string& dataFolder, const RunRecord& record, std:
     AtomicFile file;
     if (!file.create(path, AtomicFile::AtLink::Replace, error))
         return false;
-    std::string part;
-    if (!FormatRecordInto(record, part, [&file](std::string& text) { return WriteAll(file.fd(), text); })) {
-        error = "cannot write " + Quoted(path) + ": " + ErrnoText(errno);
+    std::string part, why;
+    if (!FormatRecordInto(record, part, [&file](std::string_view text) { return WriteAll(file.fd(), text); }, results,
+                          why)) {
+        error = "cannot write " + Quoted(path) + ": " + (why.empty() ? ErrnoText(errno) : why);
         return false;
     }
     return file.commit(error);
@@ -460,8 +504,12 @@ std::string RecordTimeNow()
     return utcNow();
 }
 
-RunRecord RecordOfRun(const std::string& task, const std::string& started, const TaskSettings& settings,
-                      const RunOptions& options, const RunSummary& summary, std::vector<RecordedInput> inputs, RunRecorder& recorder)
+namespace {
+
+// The record of a run without its results.
+RunRecord recordHead(const std::string& task, const std::string& started, const TaskSettings& settings,
+                     const RunOptions& options, const RunSummary& summary, std::vector<RecordedInput> inputs,
+                     const RunRecorder& recorder)
 {
     RunRecord record;
     record.task = task;
@@ -487,20 +535,103 @@ RunRecord RecordOfRun(const std::string& task, const std::string& started, const
         if (input.checksum.empty() && !FileChecksum(input.path, input.checksum, nullptr, error))
             input.checksum.clear();
     }
-    // A result whose writer could not follow every byte is read for its checksum; one that
-    // cannot be read is left out.
-    record.outputs = recorder.takeOutputs();
-    std::erase_if(record.outputs, [](RecordedOutput& output) {
-        std::string error;
-        return output.checksum.empty() && !FileChecksum(output.path, output.checksum, &output.size, error);
-    });
     record.folders = recorder.folders();
-    // Files run at once finish in any order; the record lists by path so that it reads the same
-    // whatever the order was.
-    std::sort(record.outputs.begin(), record.outputs.end(),
-              [](const RecordedOutput& a, const RecordedOutput& b) { return a.path < b.path; });
     std::sort(record.folders.begin(), record.folders.end());
     return record;
+}
+
+// The listed file that the calling thread treats, as the run told the recorder.
+thread_local int t_listedFile = -1;
+
+// An unnamed file in `folder` (the temporary-files folder when empty), or -1.
+int openScratch(const std::string& folder)
+{
+    std::string where = folder;
+    if (where.empty()) {
+        const char* temp = std::getenv("TMPDIR");
+        where = temp && *temp == '/' ? temp : "/tmp";
+    }
+    int fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    // A file system without unnamed files: a hidden one, unlinked at once.
+    std::string name = where + "/.qm-results-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0)
+        ::unlink(name.c_str());
+    return fd;
+}
+
+} // namespace
+
+// The results of a file finished ahead of its turn: their entries one after another.
+struct RunRecorder::Waiting {
+    int file = -1; // -1: the slot is free
+    std::string text;
+    std::vector<std::pair<std::uint64_t, std::size_t>> entries; // each one's key and length
+};
+
+// A set of 64-bit keys of paths, open addressing in one array: a few bytes for each result
+// where a set of their paths would hold the paths again. Two paths of one key are taken for a
+// repeat, which the list is then searched for.
+class RunRecorder::Keys {
+public:
+    // False when the key was there already.
+    bool insert(std::uint64_t key)
+    {
+        key = key ? key : 1; // 0 marks a free slot
+        if ((m_count + 1) * 2 > m_slots.size())
+            grow();
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = key & mask;; i = (i + 1) & mask) {
+            if (m_slots[i] == key)
+                return false;
+            if (m_slots[i] == 0) {
+                m_slots[i] = key;
+                ++m_count;
+                return true;
+            }
+        }
+    }
+
+private:
+    void grow()
+    {
+        std::vector<std::uint64_t> old(std::max<std::size_t>(m_slots.size() * 2, 1024), 0);
+        old.swap(m_slots);
+        const std::size_t mask = m_slots.size() - 1;
+        for (const std::uint64_t key : old) {
+            if (key == 0)
+                continue;
+            std::size_t i = key & mask;
+            while (m_slots[i] != 0)
+                i = (i + 1) & mask;
+            m_slots[i] = key;
+        }
+    }
+
+    std::vector<std::uint64_t> m_slots;
+    std::size_t m_count = 0;
+};
+
+RunRecord RecordOfRun(const std::string& task, const std::string& started, const TaskSettings& settings,
+                      const RunOptions& options, const RunSummary& summary, std::vector<RecordedInput> inputs,
+                      RunRecorder& recorder)
+{
+    RunRecord record = recordHead(task, started, settings, options, summary, std::move(inputs), recorder);
+    record.outputs = recorder.outputs();
+    return record;
+}
+
+RunRecorder::RunRecorder(std::string spoolFolder, std::size_t block)
+    : m_spoolFolder(std::move(spoolFolder)), m_block(std::max<std::size_t>(block, 1)), m_keys(std::make_unique<Keys>())
+{
+}
+
+RunRecorder::~RunRecorder()
+{
+    if (m_spool >= 0)
+        ::close(m_spool);
 }
 
 void RunRecorder::folder(const std::string& path)
@@ -510,17 +641,238 @@ void RunRecorder::folder(const std::string& path)
         m_folders.push_back(path);
 }
 
+void RunRecorder::fileBegun(int index)
+{
+    t_listedFile = index;
+}
+
+void RunRecorder::fileEnded()
+{
+    t_listedFile = -1;
+}
+
 void RunRecorder::written(const std::string& path, std::uint64_t size, const std::string& checksum)
 {
+    // Made outside the lock: the entry, and the checksum a writer could not take as it wrote.
+    std::string read;
+    const std::string* sum = &checksum;
+    if (checksum.empty()) {
+        std::string error;
+        if (!FileChecksum(path, read, &size, error))
+            return;
+        sum = &read;
+    }
+    thread_local std::string entry;
+    entry.clear();
+    appendOutputEntry(entry, path, size, *sum);
+    const std::uint64_t key = XXH3_64bits(path.data(), path.size());
+    const int file = t_listedFile;
+
     std::lock_guard lock(m_mutex);
-    // A result made again by a later file of the run is recorded once, as it stands last.
-    if (const auto at = m_outputIndex.find(path); at != m_outputIndex.end()) {
-        m_outputs[at->second].size = size;
-        m_outputs[at->second].checksum = checksum;
+    if (file < 0 || file == m_next) {
+        list(entry, key);
         return;
     }
-    m_outputs.push_back({path, size, checksum});
-    m_outputIndex.emplace(m_outputs.back().path, m_outputs.size() - 1);
+    // Results of one file come one after another on its thread: its slot is remembered.
+    thread_local const RunRecorder* slotOwner = nullptr;
+    thread_local std::size_t slot = 0;
+    if (slotOwner != this || slot >= m_waiting.size() || m_waiting[slot].file != file) {
+        slot = m_waiting.size();
+        std::size_t free = m_waiting.size();
+        for (std::size_t i = 0; i < m_waiting.size() && slot == m_waiting.size(); ++i) {
+            if (m_waiting[i].file == file)
+                slot = i;
+            else if (m_waiting[i].file < 0 && free == m_waiting.size())
+                free = i;
+        }
+        if (slot == m_waiting.size()) {
+            slot = free;
+            if (slot == m_waiting.size())
+                m_waiting.emplace_back();
+            m_waiting[slot].file = file;
+        }
+        slotOwner = this;
+    }
+    Waiting& waiting = m_waiting[slot];
+    waiting.text += entry;
+    waiting.entries.emplace_back(key, entry.size());
+}
+
+void RunRecorder::nextInOrder(int index)
+{
+    std::lock_guard lock(m_mutex);
+    if (index == m_next)
+        return;
+    m_next = index;
+    for (Waiting& waiting : m_waiting)
+        if (waiting.file == index)
+            listWaiting(waiting);
+}
+
+// Under the mutex: appends one entry to the list.
+void RunRecorder::list(std::string_view entry, std::uint64_t key)
+{
+    m_text += m_listed++ ? ",\n" : "\n";
+    m_text += entry;
+    if (!m_keys->insert(key))
+        m_repeated.emplace(quotedPathOf(entry));
+    if (m_text.size() >= m_block)
+        spill();
+}
+
+void RunRecorder::listWaiting(Waiting& waiting)
+{
+    std::size_t offset = 0;
+    for (const auto& [key, length] : waiting.entries) {
+        list(std::string_view(waiting.text).substr(offset, length), key);
+        offset += length;
+    }
+    waiting.file = -1;
+    waiting.text.clear();
+    waiting.entries.clear();
+}
+
+// The results of files that never came in order (the run stopped before them), by list position.
+void RunRecorder::listAllWaiting()
+{
+    for (;;) {
+        Waiting* first = nullptr;
+        for (Waiting& waiting : m_waiting)
+            if (waiting.file >= 0 && (!first || waiting.file < first->file))
+                first = &waiting;
+        if (!first)
+            return;
+        listWaiting(*first);
+    }
+}
+
+// Moves the list's text to the scratch file.
+void RunRecorder::spill()
+{
+    if (m_inMemory)
+        return;
+    if (m_spool < 0 && (m_spool = openScratch(m_spoolFolder)) < 0) {
+        m_inMemory = true;
+        return;
+    }
+    if (m_spoolErrno == 0) {
+        if (WriteAll(m_spool, m_text))
+            m_spooled += m_text.size();
+        else
+            m_spoolErrno = errno;
+    }
+    // After a failed write the rest is dropped too: the list is lost either way.
+    m_text.clear();
+}
+
+// Under the mutex: the list's text, a block at a time.
+bool RunRecorder::readList(const std::function<bool(std::string_view)>& text, std::string& error)
+{
+    if (m_spooled > 0) {
+        const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(m_block, m_spooled));
+        std::unique_ptr<char[]> block(new char[size]);
+        for (std::uint64_t at = 0; at < m_spooled;) {
+            const ssize_t got = ::pread(m_spool, block.get(), std::min<std::uint64_t>(size, m_spooled - at),
+                                        static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                error = "the list of results cannot be read back: " + ErrnoText(got < 0 ? errno : EIO);
+                return false;
+            }
+            at += static_cast<std::uint64_t>(got);
+            if (!text(std::string_view(block.get(), static_cast<std::size_t>(got))))
+                return false;
+        }
+    }
+    return text(m_text);
+}
+
+// Under the mutex: each entry of the list, in order.
+bool RunRecorder::forEachListed(const std::function<bool(std::string_view)>& entry, std::string& error)
+{
+    std::string carried;
+    // The list is "\n" before the first entry and ",\n" after every other.
+    const auto lines = [&](std::string_view text) {
+        for (;;) {
+            const std::size_t end = text.find('\n');
+            if (end == std::string_view::npos) {
+                carried += text;
+                return true;
+            }
+            carried += text.substr(0, end);
+            text.remove_prefix(end + 1);
+            std::string_view line = carried;
+            if (!line.empty() && line.back() == ',')
+                line.remove_suffix(1);
+            if (!line.empty() && !entry(line))
+                return false;
+            carried.clear();
+        }
+    };
+    return readList(lines, error) && (carried.empty() || entry(carried));
+}
+
+bool RunRecorder::writeOutputs(const std::function<bool(std::string_view)>& write, std::string& error)
+{
+    std::lock_guard lock(m_mutex);
+    listAllWaiting();
+    if (m_spoolErrno != 0) {
+        error = "the list of results could not be kept: " + ErrnoText(m_spoolErrno);
+        return false;
+    }
+    if (m_repeated.empty())
+        return readList(write, error);
+    // A path listed more than once keeps only its last entry: how many each has comes first.
+    std::map<std::string, std::size_t, std::less<>> count;
+    if (!forEachListed(
+            [&](std::string_view entry) {
+                const std::string_view quoted = quotedPathOf(entry);
+                if (m_repeated.find(quoted) != m_repeated.end())
+                    ++count[std::string(quoted)];
+                return true;
+            },
+            error))
+        return false;
+    std::string out;
+    bool first = true;
+    const bool ok = forEachListed(
+        [&](std::string_view entry) {
+            if (const auto at = count.find(quotedPathOf(entry)); at != count.end() && --at->second > 0)
+                return true;
+            out += first ? "\n" : ",\n";
+            first = false;
+            out += entry;
+            if (out.size() < m_block)
+                return true;
+            const bool written = write(out);
+            out.clear();
+            return written;
+        },
+        error);
+    return ok && write(out);
+}
+
+std::vector<RecordedOutput> RunRecorder::outputs()
+{
+    std::string text = "[", error;
+    if (!writeOutputs([&text](std::string_view block) { text += block; return true; }, error))
+        return {};
+    text += "]\n";
+    JsonValue list;
+    std::vector<RecordedOutput> outputs;
+    if (!ParseJson(text, list, error))
+        return outputs;
+    for (const JsonValue& item : list.items) {
+        RecordedOutput& output = outputs.emplace_back();
+        if (const JsonValue* path = item.find("path"))
+            output.path = path->text;
+        if (const JsonValue* size = item.find("size"))
+            output.size = static_cast<std::uint64_t>(size->number);
+        if (const JsonValue* checksum = item.find("xxh3"))
+            output.checksum = checksum->text;
+    }
+    return outputs;
 }
 
 void RunRecorder::inputRead(const std::string& path, std::uint64_t size, const std::string& checksum)
@@ -559,26 +911,6 @@ std::string RunRecorder::inputChecksum(const std::string& path, std::uint64_t si
     std::lock_guard lock(m_mutex);
     const auto found = m_inputs.find(path);
     return found != m_inputs.end() && found->second.size == size ? found->second.checksum : std::string();
-}
-
-std::vector<RecordedOutput> RunRecorder::outputs() const
-{
-    std::lock_guard lock(m_mutex);
-    return {m_outputs.begin(), m_outputs.end()};
-}
-
-std::vector<RecordedOutput> RunRecorder::takeOutputs()
-{
-    std::lock_guard lock(m_mutex);
-    m_outputIndex.clear();
-    // Taken from the front, so the deque gives its memory back as the vector fills.
-    std::vector<RecordedOutput> taken;
-    taken.reserve(m_outputs.size());
-    while (!m_outputs.empty()) {
-        taken.push_back(std::move(m_outputs.front()));
-        m_outputs.pop_front();
-    }
-    return taken;
 }
 
 std::vector<std::string> RunRecorder::folders() const
@@ -727,14 +1059,17 @@ RunSummary RecordedRun(const std::string& task, const TaskSettings& settings, co
                        const std::string& dataFolder, int fileCount, RunOptions options, const RunCallbacks& callbacks,
                        std::string& recordPath, std::string& error)
 {
-    RunRecorder recorder;
+    // The list of results waits beside the record, on the same disk.
+    const std::string folder = RunRecordFolder(dataFolder, task);
+    std::string unmade;
+    RunRecorder recorder(makeFolders(folder, unmade) ? folder : std::string());
     options.sink = &recorder;
     const std::string started = RecordTimeNow();
     // The inputs as the run opened them: no look at each before the run.
     RunSummary summary = RunTaskFiles(settings, files, dataFolder, fileCount, options, callbacks);
-    const RunRecord record = RecordOfRun(task, started, settings, options, summary,
-                                         recorder.inputsAsOpened(files), recorder);
-    if (!WriteRunRecord(dataFolder, record, recordPath, error))
+    const RunRecord record = recordHead(task, started, settings, options, summary, recorder.inputsAsOpened(files),
+                                        recorder);
+    if (!WriteRunRecord(dataFolder, record, recordPath, error, &recorder))
         ++summary.problems;
     return summary;
 }

@@ -11,7 +11,8 @@
 #include "taskdef/tasksettings.h"
 
 #include <cstdint>
-#include <deque>
+#include <functional>
+#include <memory>
 #include <set>
 #include <mutex>
 #include <string>
@@ -64,9 +65,12 @@ bool ReadRunRecord(const std::string& path, RunRecord& record, std::string& erro
 std::string RunRecordFolder(const std::string& dataFolder, const std::string& task);
 // The task's records, oldest first (their names sort by time).
 std::vector<std::string> ListRunRecords(const std::string& dataFolder, const std::string& task);
+class RunRecorder;
 // Writes the record atomically as a new file of the task's folder (made when missing); `path`
-// receives its name.
-bool WriteRunRecord(const std::string& dataFolder, const RunRecord& record, std::string& path, std::string& error);
+// receives its name. With `results` the record lists the recorder's results instead of
+// `record.outputs`.
+bool WriteRunRecord(const std::string& dataFolder, const RunRecord& record, std::string& path, std::string& error,
+                    RunRecorder* results = nullptr);
 
 // The inputs as they are now: size, time and checksum.
 RecordedInput LookAtInput(const std::string& path, bool checksum = true);
@@ -75,31 +79,51 @@ RecordedInput LookAtInput(const std::string& path, bool checksum = true);
 // left empty (a recorded run takes them as it reads).
 std::vector<RecordedInput> LookAtInputs(const TaskFileList& files, bool checksums = true);
 
-class RunRecorder;
-// The record of a finished (or stopped) run: `inputs` as LookAtInputs saw them before it, the
-// results and folders the recorder was told of, each result's size and checksum now. The
-// results are taken out of the recorder (a divide into many parts is not held twice).
 // The time now in the form of RunRecord::started.
 std::string RecordTimeNow();
+// The record of a finished (or stopped) run: `inputs` as LookAtInputs saw them before it, the
+// results and folders the recorder was told of.
 RunRecord RecordOfRun(const std::string& task, const std::string& started, const TaskSettings& settings,
-                      const RunOptions& options, const RunSummary& summary, std::vector<RecordedInput> inputs, RunRecorder& recorder);
+                      const RunOptions& options, const RunSummary& summary, std::vector<RecordedInput> inputs,
+                      RunRecorder& recorder);
 
 // The sink that a recorded run writes through: results are written as ever, and the sink is
 // told of each finished one and each folder made.
+//
+// The results are listed in the run's order: file by file in list order (as one file after
+// another takes them), each file's in the order they were completed, so that the list is the
+// same whatever order the threads finished in. Those of the file next in order go to the list
+// at once; a file finished ahead of its turn waits with its own results only. The list itself
+// waits in an unnamed scratch file a block at a time, so that a divide into hundreds of
+// thousands of parts holds little more than a key of each result's path in memory (a result
+// made again by a later file of the run is listed once, as it stands last).
 class RunRecorder final : public OutputSink {
 public:
+    // The list waits in `spoolFolder` (the temporary-files folder when empty; in memory when no
+    // file can be made there), `block` bytes at a time.
+    explicit RunRecorder(std::string spoolFolder = {}, std::size_t block = std::size_t(1) << 20);
+    ~RunRecorder() override;
+    RunRecorder(const RunRecorder&) = delete;
+    RunRecorder& operator=(const RunRecorder&) = delete;
+
     bool writesFiles() const override { return true; }
     std::unique_ptr<Output> create(const std::string&) override { return nullptr; }
     void folder(const std::string& path) override;
     void written(const std::string& path, std::uint64_t size, const std::string& checksum) override;
     void inputRead(const std::string& path, std::uint64_t size, const std::string& checksum) override;
     void inputOpened(const std::string& path, std::uint64_t size, std::int64_t mtimeNs) override;
+    void fileBegun(int index) override;
+    void fileEnded() override;
+    void nextInOrder(int index) override;
 
-    // The results in the order they were finished, each path once, with size and checksum as
-    // written (an empty checksum when the writer could not follow every byte).
-    std::vector<RecordedOutput> outputs() const;
-    // The same, taken out: the recorder holds no result afterwards.
-    std::vector<RecordedOutput> takeOutputs();
+    // The results in their order, each path once, with size and checksum as written (a result
+    // whose writer could not follow every byte is read for its checksum when it is complete;
+    // one that cannot be read is left out). Read back from the list: for records of small runs.
+    std::vector<RecordedOutput> outputs();
+    // The list as a record's "outputs" array holds it between its brackets (empty, or each
+    // result on a line of its own, led by a line end), handed to `write` a block at a time;
+    // false when `write` failed or the list could not be kept, with `error` saying why.
+    bool writeOutputs(const std::function<bool(std::string_view)>& write, std::string& error);
     std::vector<std::string> folders() const;
     // The checksum of an input read through from start to end: empty unless it was, and in
     // `size` bytes.
@@ -109,10 +133,30 @@ public:
     std::vector<RecordedInput> inputsAsOpened(const TaskFileList& files) const;
 
 private:
+    struct Waiting;
+    class Keys;
+
+    void list(std::string_view entry, std::uint64_t key);
+    void listWaiting(Waiting& waiting);
+    void listAllWaiting();
+    void spill();
+    bool readList(const std::function<bool(std::string_view)>& text, std::string& error);
+    bool forEachListed(const std::function<bool(std::string_view)>& entry, std::string& error);
+
     mutable std::mutex m_mutex;
-    // A deque: a result keeps its place as more are added, so the index can look at its path.
-    std::deque<RecordedOutput> m_outputs;
-    std::unordered_map<std::string_view, std::size_t> m_outputIndex;
+    const std::string m_spoolFolder;
+    const std::size_t m_block;
+    int m_spool = -1;            // the scratch file, once the list outgrew a block
+    bool m_inMemory = false;     // no scratch file could be made: the list stays in m_text
+    int m_spoolErrno = 0;        // writing the scratch file failed: the list is incomplete
+    std::uint64_t m_spooled = 0; // bytes of the list in the scratch file
+    std::string m_text;          // the list after those
+    std::size_t m_listed = 0;
+    int m_next = -1; // the file whose results are listed as they come
+    std::vector<Waiting> m_waiting;
+    std::unique_ptr<Keys> m_keys; // of every path listed
+    std::set<std::string, std::less<>> m_repeated; // quoted paths whose key was listed before
+
     std::set<std::string> m_folderSet;
     std::unordered_map<std::string, RecordedOutput> m_inputs;
     std::unordered_map<std::string, RecordedInput> m_opened;

@@ -6,6 +6,7 @@
 #include "engine/runrecord.h"
 
 #include <algorithm>
+#include <set>
 
 using qmtest::crlf;
 using qmtest::TaskFolder;
@@ -13,16 +14,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs the task over the inputs with a recorder and returns its record.
+// Runs the task over the inputs with a recorder and returns its record (the recorder's list
+// kept `block` bytes at a time in a scratch file).
 qm::RunRecord recordedRun(const TaskFolder& folder, const qm::TaskSettings& settings,
-                          const std::vector<std::string>& inputs)
+                          const std::vector<std::string>& inputs, int jobs = 0,
+                          std::size_t block = std::size_t(1) << 20)
 {
     qm::TaskFileList list;
     for (const std::string& input : inputs)
         list.push_back(folder.path(input));
     const std::string started = qm::RecordTimeNow();
-    qm::RunRecorder recorder;
+    qm::RunRecorder recorder(folder.path(""), block);
     qm::RunOptions options;
+    options.jobs = jobs;
     options.sink = &recorder;
     const auto result = folder.run(settings, inputs, options);
     // As RecordedRun takes them: the inputs as the run opened them.
@@ -237,5 +241,102 @@ TEST(RunRecord, ChecksumsKeepTheirValues)
         EXPECT_EQ(record.inputs[0].checksum, expected);
         ASSERT_EQ(record.outputs.size(), 1u);
         EXPECT_EQ(record.outputs[0].checksum, expected);
+    }
+}
+
+// Results are listed file by file in list order, each file's as they were made, whatever order
+// the threads finished in; a list longer than the scratch file's block reads back whole.
+TEST(RunRecord, ResultsAreListedInTheRunsOrderWhateverTheThreads)
+{
+    TaskFolder folder;
+    std::string big;
+    for (int i = 0; i < 30000; ++i)
+        big += std::to_string(i) + " some text to divide\r\n";
+    folder.write("a.txt", big); // the first file takes longest: those after it finish first
+    std::vector<std::string> inputs = {"a.txt"};
+    for (int i = 0; i < 12; ++i) {
+        inputs.push_back("s" + std::to_string(i) + ".txt");
+        folder.write(inputs.back(), crlf({"1", "2", "3"}));
+    }
+    qm::TaskSettings settings = divideTask();
+    settings.rowsPerFile = "1000";
+    std::vector<std::string> expected;
+    for (int part = 1; part <= 30; ++part)
+        expected.push_back(folder.path("a/divided file(" + std::string(part < 10 ? "0000" : "000") + std::to_string(part) + ").txt"));
+    for (std::size_t i = 1; i < inputs.size(); ++i)
+        expected.push_back(folder.path(inputs[i].substr(0, inputs[i].size() - 4) + "/divided file(00001).txt"));
+    std::string text;
+    for (const auto& [jobs, block] : {std::pair{1, std::size_t(1) << 20}, {4, 1}, {4, 300}, {13, std::size_t(1) << 20}}) {
+        SCOPED_TRACE(jobs);
+        SCOPED_TRACE(block);
+        qm::RunRecord record = recordedRun(folder, settings, inputs, jobs, block);
+        std::vector<std::string> listed;
+        for (const qm::RecordedOutput& output : record.outputs)
+            listed.push_back(output.path);
+        EXPECT_EQ(listed, expected);
+        for (const qm::VerifyLine& line : qm::VerifyRun(record))
+            EXPECT_EQ(line.state, qm::FileState::Same) << line.path;
+        record.started.clear();
+        if (text.empty())
+            text = qm::FormatRunRecord(record);
+        EXPECT_EQ(qm::FormatRunRecord(record), text);
+        // The next run makes every part and folder anew.
+        EXPECT_EQ(qm::RemoveRunOutputs(record).foldersRemoved.size(), inputs.size());
+    }
+}
+
+// A result made again by a later file of the run is listed once, as it stands last: a file
+// listed twice, two files dividing into one part folder, a merge list longer than its count.
+TEST(RunRecord, AResultMadeAgainIsListedOnceAsItStandsLast)
+{
+    struct Case {
+        const char* name;
+        std::function<void(qm::TaskSettings&)> set;
+        std::vector<std::string> inputs;
+        std::size_t results;
+    };
+    const std::vector<Case> cases = {
+        {"a file listed twice", [](auto& s) { s.pageCode = "4"; s.find1 = "1"; s.replace1 = "one"; },
+         {"a.txt", "b.txt", "a.txt"}, 2},
+        {"one part folder", [](auto& s) { s.pageCode = "6"; s.divideMergeCode = "1"; s.rowsPerFile = "1"; },
+         {"a.txt", "a.csv"}, 2},
+        {"merged twice", [](auto& s) { s.pageCode = "6"; s.divideMergeCode = "5"; }, {"a.txt", "a.csv", "b.txt"}, 1},
+    };
+    for (const Case& c : cases) {
+        for (const int jobs : {1, 4}) {
+            for (const std::size_t block : {std::size_t(1), std::size_t(1) << 20}) {
+                SCOPED_TRACE(c.name);
+                SCOPED_TRACE(jobs);
+                SCOPED_TRACE(block);
+                TaskFolder folder;
+                folder.write("a.txt", crlf({"1", "2"}));
+                folder.write("a.csv", crlf({"21", "12"}));
+                folder.write("b.txt", crlf({"13"}));
+                qm::TaskSettings settings;
+                c.set(settings);
+                qm::TaskFileList list;
+                for (const std::string& input : c.inputs)
+                    list.push_back(folder.path(input));
+                qm::RunRecorder recorder(folder.path(""), block);
+                qm::RunOptions options;
+                options.jobs = jobs;
+                options.sink = &recorder;
+                // A merge count short of the list: the merge file is made, then made again.
+                const auto result = folder.run(settings, c.inputs, options, c.name == std::string("merged twice") ? 2 : -1);
+                qm::RunRecord record = qm::RecordOfRun("t", qm::RecordTimeNow(), settings, options, result.summary,
+                                                       recorder.inputsAsOpened(list), recorder);
+                std::set<std::string> paths;
+                for (const qm::RecordedOutput& output : record.outputs)
+                    paths.insert(output.path);
+                EXPECT_EQ(record.outputs.size(), c.results);
+                EXPECT_EQ(paths.size(), record.outputs.size());
+                for (const qm::VerifyLine& line : qm::VerifyRun(record))
+                    EXPECT_EQ(line.state, qm::FileState::Same) << line.path;
+                // The record written from the recorder's list is the one made from its results.
+                std::string path, error;
+                ASSERT_TRUE(qm::WriteRunRecord(folder.dataFolder(), record, path, error, &recorder)) << error;
+                EXPECT_EQ(folder.read(fs::relative(path, folder.path("")).string()), qm::FormatRunRecord(record));
+            }
+        }
     }
 }
