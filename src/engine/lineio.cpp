@@ -839,6 +839,10 @@ ssize_t systemWrite(int fd, const void* data, std::size_t size)
 
 std::atomic<LineWriter::WriteFunction> g_write{&systemWrite};
 
+// An output reserves room once it is this large, this much at a time.
+constexpr std::uint64_t kReserveFrom = 8u << 20;
+constexpr std::uint64_t kReserveStep = 64u << 20;
+
 } // namespace
 
 void LineWriter::setWriteFunctionForTesting(WriteFunction fn)
@@ -931,6 +935,8 @@ bool LineWriter::create(const std::string& path, std::string& error, int mode)
     m_path = path;
     m_used = 0;
     m_flushedBytes = 0;
+    m_reservedTo = 0;
+    m_reserving = true;
     m_errno = 0;
     m_unwritable = false;
     m_hashLent = false;
@@ -1006,6 +1012,8 @@ void LineWriter::writeRaw(const char* data, std::size_t size)
         return;
     if (m_hashValid && !m_hashLent)
         ChecksumUpdate(m_hash.get(), data, size);
+    if (m_flushedBytes + size > m_reservedTo && m_flushedBytes + size >= kReserveFrom && m_reserving)
+        reserveAhead(m_flushedBytes + size);
     const WriteFunction write = g_write.load(std::memory_order_relaxed);
     while (size > 0) {
         ssize_t put = write(m_fd, data, size);
@@ -1023,6 +1031,19 @@ void LineWriter::writeRaw(const char* data, std::size_t size)
         size -= static_cast<std::size_t>(put);
         m_flushedBytes += static_cast<std::uint64_t>(put);
     }
+}
+
+void LineWriter::reserveAhead(std::uint64_t end)
+{
+    // Room kept past the end of the file leaves its size as it is; a file system that cannot
+    // reserve (or has no room to) gets the bytes as they come, as ever.
+    const std::uint64_t from = std::max(m_reservedTo, m_flushedBytes);
+    const std::uint64_t to = end + kReserveStep;
+    if (::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(to - from)) != 0) {
+        m_reserving = false;
+        return;
+    }
+    m_reservedTo = to;
 }
 
 void LineWriter::flushBuffer()
@@ -1065,6 +1086,7 @@ bool LineWriter::truncate(std::uint64_t offset)
         return false;
     }
     m_flushedBytes = offset;
+    m_reservedTo = std::min(m_reservedTo, offset); // the truncation gave the room past it back
     m_hashValid = false;
     if (m_encoder)
         m_encoder->reset();
@@ -1108,6 +1130,13 @@ bool LineWriter::commit(std::string& error)
     if (m_unwritable || (m_encoder && !m_encoder->complete())) {
         m_file.discard();
         error = "cannot write " + Quoted(m_path) + ": its text holds bytes that UTF-16 cannot carry";
+        return false;
+    }
+    // The room reserved past the last byte is given back (a truncation to the size the file has).
+    if (m_reservedTo > m_flushedBytes && ::ftruncate(m_file.fd(), static_cast<off_t>(m_flushedBytes)) != 0) {
+        const int err = errno;
+        m_file.discard();
+        error = "cannot write " + Quoted(m_path) + ": " + ErrnoText(err);
         return false;
     }
     if (!m_file.commit(error))

@@ -494,6 +494,7 @@ private:
     void flushBuffer();
     void writeBytes(const char* data, std::size_t size);
     void writeRaw(const char* data, std::size_t size);
+    void reserveAhead(std::uint64_t end);
 
     TextForm m_form;
     bool m_withMark = true;
@@ -507,6 +508,11 @@ private:
     std::size_t m_capacity = 0;
     std::size_t m_used = 0;
     std::uint64_t m_flushedBytes = 0;
+    // A large output has room on the disk reserved ahead of its bytes (given back at commit):
+    // bytes written into reserved room cost the file system far less than bytes it must find
+    // room for as they come.
+    std::uint64_t m_reservedTo = 0;
+    bool m_reserving = true; // false once the file system refused
     int m_fd = -1; // m_file's descriptor while an output is open, or the scratch file's
     OutputSink* m_sink = nullptr;
     std::unique_ptr<OutputSink::Output> m_output; // the sink's output while one is open

@@ -367,6 +367,39 @@ TEST(LineWriter, TruncateUndoesWhatFollowedAnOffset)
     EXPECT_EQ(readFile(out), "keep\r\nafter\r\n");
 }
 
+// A large output has room reserved ahead of it on the disk; the finished file keeps none of it
+// past its last byte, also after a truncation.
+TEST(LineWriter, ALargeOutputKeepsNoRoomPastItsEnd)
+{
+    TempDir dir;
+    const fs::path out = dir.root() / "large.txt";
+    const std::string line(1000, 'q');
+    for (const bool truncated : {false, true}) {
+        SCOPED_TRACE(truncated ? "truncated" : "whole");
+        qm::LineWriter writer(false);
+        std::string error;
+        ASSERT_TRUE(writer.create(out.string(), error));
+        std::uint64_t mark = 0;
+        for (int i = 0; i < 20000; ++i) {
+            if (i == 15000)
+                mark = writer.size();
+            writer.writeLine(line);
+        }
+        if (truncated) {
+            ASSERT_TRUE(writer.truncate(mark));
+            writer.writeLine("after");
+        }
+        ASSERT_TRUE(writer.commit(error)) << error;
+        const std::uint64_t size = truncated ? mark + 7 : 20000 * 1002;
+        struct stat st {};
+        ASSERT_EQ(::stat(out.c_str(), &st), 0);
+        EXPECT_EQ(static_cast<std::uint64_t>(st.st_size), size);
+        EXPECT_LE(static_cast<std::uint64_t>(st.st_blocks) * 512, size + (1u << 20));
+        const std::string bytes = readFile(out);
+        EXPECT_EQ(bytes.substr(bytes.size() - 7), truncated ? "after\r\n" : line.substr(0, 5) + "\r\n");
+    }
+}
+
 TEST(LineReader, AgreesWithAPlainSplitOnRandomLineEnds)
 {
     // The rule written the simplest way: a line ends at CR LF, CR, or (Unix) LF.
