@@ -24,6 +24,8 @@ constexpr std::uint64_t kThreshold = 8u << 20;
 constexpr std::uint64_t kPieceSize = 1u << 18;
 // How much longer than four pieces a piece may grow to end where a line starts.
 constexpr std::uint64_t kLongLine = 1u << 20;
+// The free slots a worker that waits for one waits for (see Pieces::slotsAwaited).
+constexpr std::size_t kSlotBatch = 4;
 
 std::atomic<std::uint64_t> g_threshold{kThreshold};
 std::atomic<std::uint64_t> g_pieceSize{kPieceSize};
@@ -87,7 +89,7 @@ class Pieces {
 public:
     Pieces(const PiecedFile& file, std::vector<std::uint64_t> starts)
         : m_file(file), m_starts(std::move(starts)), m_count(m_starts.size()),
-          m_slots(std::min(m_count, file.workers.size() + 2)), m_rowsBefore(m_count + 1, 0), m_lines(m_count, 0),
+          m_slots(std::min(m_count, file.workers.size() + 2 + kSlotBatch)), m_rowsBefore(m_count + 1, 0), m_lines(m_count, 0),
           m_counted(m_count, 0), m_inputChecksum(file.run && file.run->checksumsInput()),
           m_outputChecksum(file.outputChecksum != nullptr)
     {
@@ -123,19 +125,28 @@ private:
         return r;
     }
     Slot& slotOf(std::size_t k) { return m_slots[k % m_slots.size()]; }
+    // Under the mutex: slots free for pieces not yet taken.
+    std::size_t freeSlots() const { return released() + m_slots.size() - m_next; }
+    // Under the mutex: the free slots a waiting worker waits for. Waking a thread costs the
+    // waker microseconds, and the writing thread, which frees most slots, sets the pace: a worker
+    // that found no free slot waits for a few and then takes them one after another, so the
+    // writing thread wakes one worker for every few pieces rather than one for each.
+    std::size_t slotsAwaited() const { return std::min(kSlotBatch, m_count - std::min(m_next, m_count - 1)); }
     // Sets one of the counters that free slots, and wakes whom that concerns.
     void advance(std::size_t& counter, std::size_t value)
     {
-        std::size_t freed = 0;
+        std::size_t wakes = 0;
         {
             std::lock_guard lock(m_mutex);
-            const std::size_t before = released();
+            const std::size_t before = freeSlots();
             counter = value;
-            freed = released() - before;
+            const std::size_t after = freeSlots();
+            const std::size_t awaited = slotsAwaited();
+            wakes = after / awaited - before / awaited;
         }
-        if (freed == 1)
+        if (wakes == 1)
             m_slotFree.notify_one();
-        else if (freed > 1)
+        else if (wakes > 1)
             m_slotFree.notify_all();
         m_pieceDone.notify_one(); // the writing thread may wait for the checksums at the end
     }
@@ -261,7 +272,8 @@ void Pieces::work(PieceWorker& worker)
         std::size_t k = 0;
         {
             std::unique_lock lock(m_mutex);
-            m_slotFree.wait(lock, [&] { return m_abort || m_next >= m_count || m_next < released() + m_slots.size(); });
+            if (!m_abort && m_next < m_count && freeSlots() == 0)
+                m_slotFree.wait(lock, [&] { return m_abort || m_next >= m_count || freeSlots() >= slotsAwaited(); });
             if (m_abort || m_next >= m_count)
                 return;
             k = m_next++;
