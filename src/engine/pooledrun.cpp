@@ -23,8 +23,12 @@ constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 // One listed file of the run, from the worker that takes it to the coordinating thread.
 struct Slot {
-    enum class State { Waiting, Running, Done };
-    State state = State::Waiting; // under the pool's mutex
+    // Set once the worker is through with the file; what follows is the worker's until then and
+    // the coordinating thread's afterwards.
+    std::atomic<bool> done{false};
+    // For the next entry of the file's group: kRunning until the file is finished (kFinished),
+    // or kFollowerLeft once the next entry was left to this file's worker to take on.
+    std::atomic<int> chain{0};
     bool stopped = false;         // the stop reached the file before it was done
     bool began = false;           // ... after it had begun
     FileReport report;                   // what the worker's context gathered
@@ -34,12 +38,31 @@ struct Slot {
     mode_t mode = 0;                     // and its permission bits
 };
 
+constexpr int kRunning = 0;
+constexpr int kFollowerLeft = 1;
+constexpr int kFinished = 2;
+
+// Workers take files in list order from one counter, without a lock: a file whose group has an
+// earlier entry still unfinished is left to the worker of that entry, which takes it on when
+// done, so no worker waits for another's file. The coordinating thread sleeps only when the next
+// file to pass on is not done yet, and is woken only by the worker of that file.
 class Pool {
 public:
     explicit Pool(const PooledRun& p)
-        : m_p(p), m_count(p.entries.size()), m_window(windowOf(p)),
-          m_slots(new Slot[p.entries.size()]), m_finished(p.files.size(), 0)
+        : m_p(p), m_count(p.entries.size()), m_window(windowOf(p)), m_slots(new Slot[p.entries.size()]),
+          m_before(p.entries.size(), kNone), m_follower(p.entries.size(), kNone)
     {
+        // Positions in the run of the entries each must follow (a shard runs whole groups).
+        std::vector<std::size_t> positionOf(p.files.size(), kNone);
+        for (std::size_t position = 0; position < m_count; ++position)
+            positionOf[p.entries[position]] = position;
+        for (std::size_t position = 0; position < m_count; ++position) {
+            const std::size_t after = p.order.after[p.entries[position]];
+            if (after == RunOrder::kNone || positionOf[after] == kNone)
+                continue;
+            m_before[position] = positionOf[after];
+            m_follower[positionOf[after]] = position;
+        }
     }
 
     PooledOutcome run();
@@ -53,7 +76,13 @@ private:
     }
 
     void work();
-    std::size_t nextStartable();
+    std::size_t claim();
+    bool mayStart(std::size_t position);
+    void runFile(std::size_t position, RunContext& context, FileOperation* operation, LineReader& reader,
+                 std::string& out, Slot*& current);
+    std::size_t finish(std::size_t position);
+    void awaitFile(std::size_t position, std::uint64_t passedBytes);
+    void movePassed(std::size_t passed);
     void passOn(Slot& slot, std::size_t entry);
     void reportBytes(std::size_t position, std::uint64_t passedBytes);
     std::unique_ptr<LineWriter> takePiece();
@@ -64,39 +93,73 @@ private:
     // results wait to be passed on, whatever the order in which files finish.
     const std::size_t m_window;
     std::unique_ptr<Slot[]> m_slots;
-    std::vector<char> m_finished; // by list position: finished, for the files that wait for it
+    // By position: the position of the entry of the same group just before (kNone: none), and
+    // of the one just after.
+    std::vector<std::size_t> m_before;
+    std::vector<std::size_t> m_follower;
 
-    std::mutex m_mutex;
-    std::condition_variable m_workChanged; // for the workers: the window moved, or closing
-    std::condition_variable m_fileDone;    // for the coordinating thread
-    std::size_t m_passed = 0;              // slots passed on
-    std::size_t m_scanFrom = 0;            // no waiting slot before this one
-    // Wake-ups are given only to whom waits: the workers waiting for a file to take, and the
-    // slot the coordinating thread waits for (kNone when it does not wait).
-    int m_idleWorkers = 0;
-    std::size_t m_awaited = kNone;
-    bool m_closing = false;
+    std::atomic<std::size_t> m_next{0};   // the next position to take
+    std::atomic<std::size_t> m_passed{0}; // positions passed on
+    std::atomic<bool> m_closing{false};
+    // Workers whose next file lies beyond the window sleep here until it moves.
+    std::mutex m_windowMutex;
+    std::condition_variable m_windowMoved;
+    std::atomic<int> m_windowWaiters{0};
+    // The coordinating thread sleeps here for the file at m_awaited (kNone when it does not).
+    std::mutex m_doneMutex;
+    std::condition_variable m_fileDone;
+    std::atomic<std::size_t> m_awaited{kNone};
+
+    std::mutex m_piecesMutex;
     std::vector<std::unique_ptr<LineWriter>> m_freePieces;
     std::string m_scratchFolder;
 };
 
-// Under the mutex: the first slot within the window whose file may start now, or kNone.
-std::size_t Pool::nextStartable()
+// The next position for this worker, or kNone when there is none or the run is closing.
+std::size_t Pool::claim()
 {
-    while (m_scanFrom < m_count && m_slots[m_scanFrom].state != Slot::State::Waiting)
-        ++m_scanFrom;
-    const std::size_t limit = std::min(m_count, m_passed + m_window);
-    for (std::size_t position = m_scanFrom; position < limit; ++position) {
-        if (m_slots[position].state != Slot::State::Waiting)
-            continue;
-        const std::size_t after = m_p.order.after[m_p.entries[position]];
-        if (after == RunOrder::kNone || m_finished[after])
-            return position;
+    if (m_closing.load(std::memory_order_relaxed))
+        return kNone;
+    const std::size_t position = m_next.fetch_add(1, std::memory_order_relaxed);
+    if (position >= m_count)
+        return kNone;
+    if (position >= m_passed.load(std::memory_order_seq_cst) + m_window) {
+        std::unique_lock lock(m_windowMutex);
+        m_windowWaiters.fetch_add(1, std::memory_order_seq_cst);
+        m_windowMoved.wait(lock, [&] {
+            return m_closing.load(std::memory_order_seq_cst)
+                || position < m_passed.load(std::memory_order_seq_cst) + m_window;
+        });
+        m_windowWaiters.fetch_sub(1, std::memory_order_relaxed);
     }
-    return kNone;
+    return m_closing.load(std::memory_order_relaxed) ? kNone : position;
 }
 
-// Under the mutex.
+// Whether the file may start now; if not, the worker of the entry before it takes it on.
+bool Pool::mayStart(std::size_t position)
+{
+    const std::size_t before = m_before[position];
+    if (before == kNone)
+        return true;
+    int expected = kRunning;
+    return !m_slots[before].chain.compare_exchange_strong(expected, kFollowerLeft, std::memory_order_acq_rel);
+}
+
+// The file is done: the coordinating thread is woken if it waits for it. Returns the position of
+// the next entry of its group when that was left to this worker, else kNone.
+std::size_t Pool::finish(std::size_t position)
+{
+    Slot& slot = m_slots[position];
+    slot.done.store(true, std::memory_order_seq_cst);
+    if (m_awaited.load(std::memory_order_seq_cst) == position) {
+        // Taken so that the coordinating thread is either asleep already or sees the file done.
+        { const std::lock_guard lock(m_doneMutex); }
+        m_fileDone.notify_one();
+    }
+    return slot.chain.exchange(kFinished, std::memory_order_acq_rel) == kFollowerLeft ? m_follower[position] : kNone;
+}
+
+// Under the pieces' mutex.
 std::unique_ptr<LineWriter> Pool::takePiece()
 {
     if (m_freePieces.empty())
@@ -104,6 +167,37 @@ std::unique_ptr<LineWriter> Pool::takePiece()
     std::unique_ptr<LineWriter> piece = std::move(m_freePieces.back());
     m_freePieces.pop_back();
     return piece;
+}
+
+void Pool::runFile(std::size_t position, RunContext& context, FileOperation* operation, LineReader& reader,
+                   std::string& out, Slot*& current)
+{
+    Slot& slot = m_slots[position];
+    std::unique_ptr<LineWriter> piece;
+    if (m_p.merge) {
+        const std::lock_guard lock(m_piecesMutex);
+        piece = takePiece();
+    }
+    current = &slot;
+    const std::size_t entry = m_p.entries[position];
+    const std::string& path = m_p.files[entry];
+    if (context.stopRequested()) {
+        slot.stopped = true;
+    } else {
+        slot.began = true;
+        context.beginFile(static_cast<int>(entry));
+        if (m_p.merge) {
+            piece->createScratch(m_scratchFolder);
+            slot.opened = ReadMergePiece(context, reader, out, path, *piece, slot.mode, m_p.merge->form());
+        } else if (operation) {
+            ProcessListedFile(*operation, path);
+        }
+        context.endFile();
+        slot.stopped = context.stoppedReading();
+        slot.report = context.takeReport();
+    }
+    current = nullptr;
+    slot.piece = std::move(piece);
 }
 
 void Pool::work()
@@ -117,56 +211,47 @@ void Pool::work()
     reader.setWatch(&context);
     std::string out;
 
-    for (;;) {
-        std::size_t position = kNone;
-        std::unique_ptr<LineWriter> piece;
-        {
-            std::unique_lock lock(m_mutex);
-            while (!m_closing && (position = nextStartable()) == kNone) {
-                ++m_idleWorkers;
-                m_workChanged.wait(lock);
-                --m_idleWorkers;
-            }
-            if (m_closing)
+    for (std::size_t position; (position = claim()) != kNone;) {
+        // The file, then the later entries of its group that were left to this worker meanwhile.
+        while (position != kNone && mayStart(position)) {
+            runFile(position, context, operation.get(), reader, out, current);
+            position = finish(position);
+            if (m_closing.load(std::memory_order_relaxed))
                 return;
-            m_slots[position].state = Slot::State::Running;
-            if (m_p.merge)
-                piece = takePiece();
         }
-        Slot& slot = m_slots[position];
-        current = &slot;
-        const std::size_t entry = m_p.entries[position];
-        const std::string& path = m_p.files[entry];
-        if (context.stopRequested()) {
-            slot.stopped = true;
-        } else {
-            slot.began = true;
-            context.beginFile(static_cast<int>(entry));
-            if (m_p.merge) {
-                piece->createScratch(m_scratchFolder);
-                slot.opened = ReadMergePiece(context, reader, out, path, *piece, slot.mode, m_p.merge->form());
-            } else if (operation) {
-                ProcessListedFile(*operation, path);
-            }
-            context.endFile();
-            slot.stopped = context.stoppedReading();
-            slot.report = context.takeReport();
+    }
+}
+
+// On the coordinating thread: returns once the file at `position` is done, passing on byte
+// progress meanwhile when the caller takes it.
+void Pool::awaitFile(std::size_t position, std::uint64_t passedBytes)
+{
+    Slot& slot = m_slots[position];
+    if (slot.done.load(std::memory_order_acquire))
+        return;
+    const bool bytes = static_cast<bool>(m_p.callbacks->bytes);
+    std::unique_lock lock(m_doneMutex);
+    m_awaited.store(position, std::memory_order_seq_cst);
+    while (!slot.done.load(std::memory_order_seq_cst)) {
+        if (!bytes) {
+            m_fileDone.wait(lock);
+            continue;
         }
-        current = nullptr;
-        bool awaited = false, idle = false;
-        {
-            std::lock_guard lock(m_mutex);
-            slot.piece = std::move(piece);
-            slot.state = Slot::State::Done;
-            m_finished[entry] = 1;
-            awaited = m_awaited == position;
-            // A file of the same group may wait for this one.
-            idle = m_idleWorkers > 0;
-        }
-        if (awaited)
-            m_fileDone.notify_one();
-        if (idle)
-            m_workChanged.notify_all();
+        m_fileDone.wait_for(lock, kBytesInterval);
+        lock.unlock();
+        reportBytes(position, passedBytes);
+        lock.lock();
+    }
+    m_awaited.store(kNone, std::memory_order_relaxed);
+}
+
+// On the coordinating thread: the window moves on; workers waiting for it are woken.
+void Pool::movePassed(std::size_t passed)
+{
+    m_passed.store(passed, std::memory_order_seq_cst);
+    if (m_windowWaiters.load(std::memory_order_seq_cst) > 0) {
+        { const std::lock_guard lock(m_windowMutex); }
+        m_windowMoved.notify_all();
     }
 }
 
@@ -180,7 +265,7 @@ void Pool::passOn(Slot& slot, std::size_t entry)
     else
         m_p.run.absorb(std::move(slot.report), slot.stopped);
     if (slot.piece) {
-        std::lock_guard lock(m_mutex);
+        const std::lock_guard lock(m_piecesMutex);
         m_freePieces.push_back(std::move(slot.piece));
     }
     m_p.run.endFile();
@@ -217,7 +302,6 @@ PooledOutcome Pool::run()
         return outcome;
     }
 
-    const bool bytes = static_cast<bool>(m_p.callbacks->bytes);
     std::uint64_t passedBytes = 0;
     std::size_t position = 0;
     for (; position < m_count; ++position) {
@@ -225,21 +309,7 @@ PooledOutcome Pool::run()
         // The file's results may go to the record as they are made, before it is passed on.
         if (OutputSink* sink = m_p.run.options.sink)
             sink->nextInOrder(static_cast<int>(m_p.entries[position]));
-        {
-            std::unique_lock lock(m_mutex);
-            while (slot.state != Slot::State::Done) {
-                m_awaited = position;
-                if (!bytes) {
-                    m_fileDone.wait(lock);
-                    continue;
-                }
-                m_fileDone.wait_for(lock, kBytesInterval);
-                lock.unlock();
-                reportBytes(position, passedBytes);
-                lock.lock();
-            }
-            m_awaited = kNone;
-        }
+        awaitFile(position, passedBytes);
         // A stop asked for by now comes before this file, as it would one file after another
         // (a finished copy stands all the same, and is reported after the stop).
         // A file the stop reached on its worker is reported as stopped, as one after another
@@ -258,21 +328,14 @@ PooledOutcome Pool::run()
         ++outcome.files;
         if (m_p.callbacks->progress)
             m_p.callbacks->progress(std::min(outcome.files, m_p.total), m_p.total);
-        bool idle = false;
-        {
-            std::lock_guard lock(m_mutex);
-            m_passed = position + 1;
-            idle = m_idleWorkers > 0;
-        }
-        if (idle)
-            m_workChanged.notify_all();
+        movePassed(position + 1);
     }
 
     {
-        std::lock_guard lock(m_mutex);
-        m_closing = true;
+        const std::lock_guard lock(m_windowMutex);
+        m_closing.store(true, std::memory_order_seq_cst);
     }
-    m_workChanged.notify_all();
+    m_windowMoved.notify_all();
     for (std::thread& thread : threads)
         thread.join();
 
@@ -281,7 +344,7 @@ PooledOutcome Pool::run()
     if (outcome.stopped && !m_p.merge) {
         for (std::size_t p = position; p < m_count; ++p) {
             Slot& slot = m_slots[p];
-            if (slot.state != Slot::State::Done || slot.stopped)
+            if (!slot.done.load(std::memory_order_relaxed) || slot.stopped)
                 continue;
             passOn(slot, m_p.entries[p]);
             ++outcome.files;
