@@ -268,7 +268,11 @@ bool AtomicFile::create(const std::string& destination, AtLink atLink, std::stri
         m_fd = ::open(folderOf(m_target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, initial);
         if (m_fd >= 0) {
             m_unnamed = true;
-            if (m_keptMode >= 0 && ::fchmod(m_fd, static_cast<mode_t>(m_keptMode)) != 0) {
+            // Mostly the umask (or the folder's default ACL) left the bits as asked: a look costs
+            // less than a change, which the file system writes to its journal.
+            struct stat made {};
+            if (m_keptMode >= 0 && (::fstat(m_fd, &made) != 0 || static_cast<int>(made.st_mode & 07777) != m_keptMode)
+                && ::fchmod(m_fd, static_cast<mode_t>(m_keptMode)) != 0) {
                 error = cannotWrite(m_requested, errno);
                 discard();
                 return false;

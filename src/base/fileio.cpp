@@ -59,11 +59,11 @@ int OpenRegularFile(const std::string& path, std::string& error)
     return OpenRegularFile(path, error, st);
 }
 
-int OpenRegularFile(const std::string& path, std::string& error, struct stat& st)
+int OpenRegularFile(const std::string& path, std::string& error, struct stat& st, bool lookedAt)
 {
     // Looked at before the open, so that no pipe or device is ever opened; and again after it,
     // in case the name was given to something else in between.
-    if (::stat(path.c_str(), &st) == 0) {
+    if (!lookedAt && ::stat(path.c_str(), &st) == 0) {
         if (const char* kind = kindOf(st.st_mode)) {
             error = notRegular(path, kind);
             return -1;

@@ -19,8 +19,10 @@ std::string NonRegularKind(const std::string& path);
 // one could wait for ever, or take data meant for someone else); the open itself is made with
 // O_NONBLOCK, so a file swapped for one of them in between cannot hold the caller either.
 int OpenRegularFile(const std::string& path, std::string& error);
-// The same, with what fstat(2) says of the opened file in `opened`.
-int OpenRegularFile(const std::string& path, std::string& error, struct stat& opened);
+// The same, with what fstat(2) says of the opened file in `opened`. With `lookedAt` the caller
+// has just seen a regular file at `path` and it is not looked at again before the open (the
+// look after it stays).
+int OpenRegularFile(const std::string& path, std::string& error, struct stat& opened, bool lookedAt = false);
 
 // Reads the whole file into `data`. Only a regular file is read (OpenRegularFile). On failure
 // returns false and sets `error` to a message that names the file.

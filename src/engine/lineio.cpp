@@ -72,6 +72,11 @@ LineReader::~LineReader()
 
 bool LineReader::open(const std::string& path, std::string& error)
 {
+    return open(path, error, false);
+}
+
+bool LineReader::open(const std::string& path, std::string& error, bool lookedAt)
+{
     close();
     // A very long line of an earlier file made the buffer grow: give that memory back.
     if (m_capacity > m_initialCapacity) {
@@ -83,7 +88,7 @@ bool LineReader::open(const std::string& path, std::string& error)
     m_stopped = false;
     // A named pipe or a device in the list is reported for that file, never read.
     struct stat st {};
-    m_fd = OpenRegularFile(path, error, st);
+    m_fd = OpenRegularFile(path, error, st, lookedAt);
     if (m_fd < 0) {
         m_error = error;
         return false;

@@ -74,7 +74,8 @@ struct CopyFile {
     bool openInput(const std::string& path)
     {
         std::string error;
-        if (reader.open(path, error))
+        // The run looked at its inputs as it began.
+        if (reader.open(path, error, run.inputLookedRegular()))
             return true;
         run.problem(error);
         return false;

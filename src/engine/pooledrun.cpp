@@ -29,6 +29,9 @@ struct Slot {
     // For the next entry of the file's group: kRunning until the file is finished (kFinished),
     // or kFollowerLeft once the next entry was left to this file's worker to take on.
     std::atomic<int> chain{0};
+    // For a worker that took the file beyond the window: kWaiting while it sleeps for the window
+    // to reach the file, kAdmitted once it has (or the run closes).
+    std::atomic<int> gate{0};
     bool stopped = false;         // the stop reached the file before it was done
     bool began = false;           // ... after it had begun
     FileReport report;                   // what the worker's context gathered
@@ -41,6 +44,8 @@ struct Slot {
 constexpr int kRunning = 0;
 constexpr int kFollowerLeft = 1;
 constexpr int kFinished = 2;
+constexpr int kWaiting = 1;
+constexpr int kAdmitted = 2;
 
 // Workers take files in list order from one counter, without a lock: a file whose group has an
 // earlier entry still unfinished is left to the worker of that entry, which takes it on when
@@ -83,6 +88,7 @@ private:
     std::size_t finish(std::size_t position);
     void awaitFile(std::size_t position, std::uint64_t passedBytes);
     void movePassed(std::size_t passed);
+    void admit(Slot& slot);
     void passOn(Slot& slot, std::size_t entry);
     void reportBytes(std::size_t position, std::uint64_t passedBytes);
     std::unique_ptr<LineWriter> takePiece();
@@ -101,10 +107,6 @@ private:
     std::atomic<std::size_t> m_next{0};   // the next position to take
     std::atomic<std::size_t> m_passed{0}; // positions passed on
     std::atomic<bool> m_closing{false};
-    // Workers whose next file lies beyond the window sleep here until it moves.
-    std::mutex m_windowMutex;
-    std::condition_variable m_windowMoved;
-    std::atomic<int> m_windowWaiters{0};
     // The coordinating thread sleeps here for the file at m_awaited (kNone when it does not).
     std::mutex m_doneMutex;
     std::condition_variable m_fileDone;
@@ -120,17 +122,20 @@ std::size_t Pool::claim()
 {
     if (m_closing.load(std::memory_order_relaxed))
         return kNone;
-    const std::size_t position = m_next.fetch_add(1, std::memory_order_relaxed);
+    const std::size_t position = m_next.fetch_add(1, std::memory_order_seq_cst);
     if (position >= m_count)
         return kNone;
-    if (position >= m_passed.load(std::memory_order_seq_cst) + m_window) {
-        std::unique_lock lock(m_windowMutex);
-        m_windowWaiters.fetch_add(1, std::memory_order_seq_cst);
-        m_windowMoved.wait(lock, [&] {
-            return m_closing.load(std::memory_order_seq_cst)
-                || position < m_passed.load(std::memory_order_seq_cst) + m_window;
-        });
-        m_windowWaiters.fetch_sub(1, std::memory_order_relaxed);
+    // Beyond the window the worker sleeps on the file's own gate: each move of the window lets
+    // in one file, and only its worker is woken.
+    std::atomic<int>& gate = m_slots[position].gate;
+    const auto admitted = [&] {
+        return m_closing.load(std::memory_order_seq_cst)
+            || position < m_passed.load(std::memory_order_seq_cst) + m_window;
+    };
+    if (!admitted()) {
+        gate.store(kWaiting, std::memory_order_seq_cst);
+        while (!admitted())
+            gate.wait(kWaiting, std::memory_order_seq_cst);
     }
     return m_closing.load(std::memory_order_relaxed) ? kNone : position;
 }
@@ -245,14 +250,21 @@ void Pool::awaitFile(std::size_t position, std::uint64_t passedBytes)
     m_awaited.store(kNone, std::memory_order_relaxed);
 }
 
-// On the coordinating thread: the window moves on; workers waiting for it are woken.
+// On the coordinating thread: the window moves on to the file `passed` places after its start,
+// whose worker is woken if it waits.
 void Pool::movePassed(std::size_t passed)
 {
     m_passed.store(passed, std::memory_order_seq_cst);
-    if (m_windowWaiters.load(std::memory_order_seq_cst) > 0) {
-        { const std::lock_guard lock(m_windowMutex); }
-        m_windowMoved.notify_all();
-    }
+    if (passed + m_window - 1 < m_count)
+        admit(m_slots[passed + m_window - 1]);
+}
+
+void Pool::admit(Slot& slot)
+{
+    if (slot.gate.load(std::memory_order_seq_cst) != kWaiting)
+        return;
+    slot.gate.store(kAdmitted, std::memory_order_seq_cst);
+    slot.gate.notify_one();
 }
 
 // On the coordinating thread: what the file did, where one run after another reports it.
@@ -331,11 +343,11 @@ PooledOutcome Pool::run()
         movePassed(position + 1);
     }
 
-    {
-        const std::lock_guard lock(m_windowMutex);
-        m_closing.store(true, std::memory_order_seq_cst);
-    }
-    m_windowMoved.notify_all();
+    m_closing.store(true, std::memory_order_seq_cst);
+    // Workers asleep beyond the window hold files after the last one taken within it.
+    const std::size_t taken = std::min(m_next.load(std::memory_order_seq_cst), m_count);
+    for (std::size_t p = std::min(m_passed.load(std::memory_order_relaxed) + m_window, taken); p < taken; ++p)
+        admit(m_slots[p]);
     for (std::thread& thread : threads)
         thread.join();
 

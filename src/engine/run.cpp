@@ -120,10 +120,19 @@ RunSummary RunTaskFiles(const TaskSettings& settings, const TaskFileList& files,
     // costs more than the cores give.
     if (!pooled && jobs >= 4)
         run.pieceWorkers = jobs - 1;
+    // Copies and divides ask for each result whether it would land on an input: the inputs are
+    // looked at once, on every core, for that and for the order.
+    const EntryOutput output = EntryOutputOf(run.operation);
+    std::vector<ListedInput> listed;
+    if (copies && output != EntryOutput::None) {
+        listed = LookAtListedInputs(files);
+        run.provideInputs(listed);
+    }
     RunOrder order;
     if (sharded || pooled)
-        order = PlanRunOrder(files, EntryOutputOf(run.operation),
-                             run.operation == Operation::InsertFile ? settings.insertFilePath : "");
+        order = listed.empty() ? PlanRunOrder(files, output, run.operation == Operation::InsertFile ? settings.insertFilePath : "")
+                               : PlanRunOrder(files, listed, output,
+                                              run.operation == Operation::InsertFile ? settings.insertFilePath : "");
     std::vector<std::size_t> entries;
     if (sharded) {
         entries = ShardEntries(order, options.shardIndex, options.shardCount);

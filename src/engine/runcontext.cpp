@@ -2,7 +2,6 @@
 
 #include "base/atomicfile.h"
 #include "base/message.h"
-#include "engine/slices.h"
 
 #include <algorithm>
 #include <new>
@@ -280,30 +279,29 @@ void RunContext::problem(const std::string& message)
         m_callbacks.problem(message);
 }
 
+void InputIdentities::gather(const std::vector<ListedInput>& inputs)
+{
+    m_keys.reserve(inputs.size());
+    for (const ListedInput& input : inputs) {
+        m_keys.insert(input.key);
+        if (input.exists)
+            m_inputs.insert({input.device, input.inode});
+    }
+}
+
+void InputIdentities::provide(const std::vector<ListedInput>& inputs)
+{
+    std::call_once(m_gathered, [&] {
+        gather(inputs);
+        m_regular.resize(inputs.size());
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+            m_regular[i] = inputs[i].regular;
+    });
+}
+
 bool InputIdentities::contains(const std::string& path, PathKeys& keys)
 {
-    std::call_once(m_gathered, [this] {
-        const std::size_t n = m_files.size();
-        std::vector<std::string> names(n);
-        std::vector<std::pair<dev_t, ino_t>> ids(n, {0, 0});
-        std::vector<char> found(n, 0);
-        ForEachSlice(n, 64, [&](std::size_t begin, std::size_t end) {
-            PathKeys own;
-            for (std::size_t i = begin; i < end; ++i) {
-                names[i] = own.key(m_files[i], true);
-                struct stat in {};
-                if (::stat(m_files[i].c_str(), &in) == 0) {
-                    ids[i] = {in.st_dev, in.st_ino};
-                    found[i] = 1;
-                }
-            }
-        });
-        for (std::size_t i = 0; i < n; ++i) {
-            m_keys.insert(std::move(names[i]));
-            if (found[i])
-                m_inputs.insert(ids[i]);
-        }
-    });
+    std::call_once(m_gathered, [this] { gather(LookAtListedInputs(m_files)); });
     // A destination's link is replaced, never written through: the link itself is the file.
     if (m_keys.count(keys.key(path, false)) > 0)
         return true;

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 #include <sys/types.h>
 #include <utility>
@@ -59,14 +60,23 @@ EntryOutput EntryOutputOf(Operation operation);
 class InputIdentities {
 public:
     explicit InputIdentities(const TaskFileList& files) : m_files(files) {}
+    // Takes the inputs as the run already looked at them (one for each listed file), before
+    // anything asks; otherwise the first question gathers them.
+    void provide(const std::vector<ListedInput>& inputs);
     // `keys` is the asking thread's own (it keeps the real paths of folders it has seen).
     bool contains(const std::string& path, PathKeys& keys);
+    // Whether the listed file at `index` was a regular file when provide() was given it (false
+    // when it was not given).
+    bool lookedRegular(std::size_t index) const { return index < m_regular.size() && m_regular[index]; }
 
 private:
+    void gather(const std::vector<ListedInput>& inputs);
+
     const TaskFileList& m_files;
     std::once_flag m_gathered;
-    std::set<std::string> m_keys;
+    std::unordered_set<std::string> m_keys;
     std::set<std::pair<dev_t, ino_t>> m_inputs;
+    std::vector<char> m_regular; // by list position, when provided
 };
 
 // The run's watch over its readers: the readers of the listed inputs count towards the run's
@@ -117,6 +127,12 @@ public:
     // Whether `path` names one of the listed inputs (the same file, by device and inode), so that
     // nothing the run writes can land on an input.
     bool isInput(const std::string& path);
+    // The run looked at its listed inputs before it began (LookAtListedInputs): isInput() and
+    // inputLookedRegular() answer from that look.
+    void provideInputs(const std::vector<ListedInput>& inputs) { m_inputs->provide(inputs); }
+    // Whether the file in hand was a regular file when the run looked at it before it began, so
+    // that it need not be looked at again before it is opened.
+    bool inputLookedRegular() const { return m_file >= 0 && m_inputs->lookedRegular(static_cast<std::size_t>(m_file)); }
 
     // The listed file at `index` is taken, and done (its report goes to the caller). A file
     // that is not read here (`reads` false: a worker read it) is not checksummed here either.

@@ -64,8 +64,10 @@ struct Use {
 
 } // namespace
 
-std::string PathKeys::key(const std::string& path, bool follow, int depth)
+std::string PathKeys::key(const std::string& path, bool follow, int depth, struct stat* seen)
 {
+    if (seen)
+        seen->st_mode = 0;
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -75,7 +77,10 @@ std::string PathKeys::key(const std::string& path, bool follow, int depth)
     }
     if (follow) {
         struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        const bool found = ::lstat(path.c_str(), &st) == 0;
+        if (found && seen)
+            *seen = st;
+        if (found && S_ISLNK(st.st_mode)) {
             const std::string real = realPath(path);
             if (!real.empty())
                 return real;
@@ -104,7 +109,36 @@ const std::string& PathKeys::folderKey(const std::string& folder)
     return it->second;
 }
 
+std::vector<ListedInput> LookAtListedInputs(const TaskFileList& files)
+{
+    std::vector<ListedInput> inputs(files.size());
+    ForEachSlice(files.size(), 64, [&](std::size_t begin, std::size_t end) {
+        PathKeys keys;
+        for (std::size_t i = begin; i < end; ++i) {
+            ListedInput& input = inputs[i];
+            struct stat st {};
+            input.key = keys.key(files[i], true, 0, &st);
+            // The key's look serves for the file itself unless it is a link (or was not made).
+            if ((st.st_mode == 0 || S_ISLNK(st.st_mode)) && ::stat(files[i].c_str(), &st) != 0)
+                continue;
+            input.exists = true;
+            input.regular = S_ISREG(st.st_mode);
+            input.device = st.st_dev;
+            input.inode = st.st_ino;
+        }
+    });
+    return inputs;
+}
+
 RunOrder PlanRunOrder(const TaskFileList& files, EntryOutput output, const std::string& sharedInput)
+{
+    if (output == EntryOutput::None || files.size() < 2)
+        return PlanRunOrder(files, {}, output, sharedInput);
+    return PlanRunOrder(files, LookAtListedInputs(files), output, sharedInput);
+}
+
+RunOrder PlanRunOrder(const TaskFileList& files, const std::vector<ListedInput>& inputs, EntryOutput output,
+                      const std::string& sharedInput)
 {
     const std::size_t n = files.size();
     RunOrder order;
@@ -114,13 +148,13 @@ RunOrder PlanRunOrder(const TaskFileList& files, EntryOutput output, const std::
     if (output == EntryOutput::None || n < 2)
         return order; // nothing is written per entry, so nothing collides
 
-    // What each entry reads and writes, looked up on every core (a name is looked at on disk).
-    std::vector<std::string> inputKeys(n), outputKeys(n);
-    ForEachSlice(n, 64, [&](std::size_t begin, std::size_t end) {
+    // What each entry writes: a copy's name needs only its folder's real path, known after the
+    // first; a part folder is looked at on disk, on every core.
+    std::vector<std::string> outputKeys(n);
+    ForEachSlice(n, output == EntryOutput::ModifiedCopy ? n : 64, [&](std::size_t begin, std::size_t end) {
         PathKeys keys;
         for (std::size_t i = begin; i < end; ++i) {
             const std::string& input = files[i];
-            inputKeys[i] = keys.key(input, true);
             if (output == EntryOutput::ModifiedCopy) {
                 // The copy replaces a link at its place instead of writing through it.
                 outputKeys[i] = keys.key(input + ".modify", false);
@@ -133,7 +167,7 @@ RunOrder PlanRunOrder(const TaskFileList& files, EntryOutput output, const std::
     std::map<std::string, std::vector<Use>> uses;
     const std::string shared = sharedInput.empty() ? std::string() : keys.key(sharedInput, true);
     for (std::size_t i = 0; i < n; ++i) {
-        uses[std::move(inputKeys[i])].push_back({i, false, false});
+        uses[inputs[i].key].push_back({i, false, false});
         if (!shared.empty())
             uses[shared].push_back({i, false, false});
         if (!outputKeys[i].empty())

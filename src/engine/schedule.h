@@ -10,8 +10,11 @@
 
 #include <cstddef>
 #include <string>
+#include <sys/types.h>
 #include <unordered_map>
 #include <vector>
+
+struct stat;
 
 namespace qm {
 
@@ -20,7 +23,9 @@ namespace qm {
 // such as ".." is resolved whole. Folders are resolved once each.
 class PathKeys {
 public:
-    std::string key(const std::string& path, bool follow, int depth = 0);
+    // `seen`, when given, receives the lstat(2) of `path` that the key was found with (st_mode 0
+    // when none was made or it failed).
+    std::string key(const std::string& path, bool follow, int depth = 0, struct stat* seen = nullptr);
 
 private:
     const std::string& folderKey(const std::string& folder);
@@ -33,6 +38,19 @@ enum class EntryOutput {
     ModifiedCopy, // the input's path with ".modify" appended
     PartFolder,   // the part folder beside the input
 };
+
+// A listed input as the run finds it before it starts: its key (a link followed) and, when it
+// exists, its identity.
+struct ListedInput {
+    std::string key;
+    bool exists = false;  // stat(2) found it
+    bool regular = false; // ... as a regular file
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// Each listed input looked at once, on every core: one lstat(2) for a file that is no link.
+std::vector<ListedInput> LookAtListedInputs(const TaskFileList& files);
 
 struct RunOrder {
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -47,6 +65,9 @@ struct RunOrder {
 // file to insert). Paths are compared by the real path of their folder, so that two spellings
 // of one file are one file; a name that is a symbolic link is followed.
 RunOrder PlanRunOrder(const TaskFileList& files, EntryOutput output, const std::string& sharedInput = {});
+// The same with the inputs already looked at (LookAtListedInputs).
+RunOrder PlanRunOrder(const TaskFileList& files, const std::vector<ListedInput>& inputs, EntryOutput output,
+                      const std::string& sharedInput = {});
 
 // The entries that shard `index` of `count` runs, in list order. The shards cut the list into
 // `count` contiguous slices as equal as can be (the first slices one entry longer); a group
