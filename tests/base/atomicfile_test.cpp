@@ -57,6 +57,25 @@ TEST_P(AtomicFileWays, ANewFileAppearsOnlyWhenCommittedWithTheUsualPermissions)
     EXPECT_EQ(file.fd(), -1);
 }
 
+// The bits given are the result's whether the umask narrows them or leaves them as they are.
+TEST_P(AtomicFileWays, GivenPermissionsAreTheResultsWhateverTheUmask)
+{
+    for (const mode_t mask : {mode_t(0), mode_t(022), mode_t(077)}) {
+        for (const int bits : {0644, 0666, 0600, 0755}) {
+            TempDir dir;
+            const mode_t old = ::umask(mask);
+            AtomicFile file;
+            std::string error;
+            const bool created = file.create(dir.path("out.txt"), AtomicFile::AtLink::Replace, error, bits);
+            ::umask(old);
+            ASSERT_TRUE(created) << error;
+            ASSERT_TRUE(write(file, "x"));
+            ASSERT_TRUE(file.commit(error)) << error;
+            EXPECT_EQ(mode(dir.path("out.txt")), static_cast<unsigned>(bits)) << std::oct << mask << " " << bits;
+        }
+    }
+}
+
 TEST_P(AtomicFileWays, AReplacedFileKeepsItsPermissionsAndSyncIsOffered)
 {
     TempDir dir;
