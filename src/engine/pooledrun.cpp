@@ -1,5 +1,6 @@
 #include "engine/pooledrun.h"
 
+#include "engine/lentthreads.h"
 #include "engine/lineio.h"
 
 #include <algorithm>
@@ -7,8 +8,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace qm {
 
@@ -300,16 +299,10 @@ PooledOutcome Pool::run()
 {
     if (m_p.merge)
         m_scratchFolder = m_p.merge->scratchFolder();
-    std::vector<std::thread> threads;
-    for (int i = 0; i < m_p.workers; ++i) {
-        try {
-            threads.emplace_back(&Pool::work, this);
-        } catch (const std::system_error&) {
-            break; // as many as the system gives
-        }
-    }
+    // As many as the system gives.
+    LentThreads threads(m_p.workers, [this](int) { work(); });
     PooledOutcome outcome;
-    if (threads.empty()) {
+    if (threads.count() == 0) {
         outcome.started = false;
         return outcome;
     }
@@ -348,8 +341,7 @@ PooledOutcome Pool::run()
     const std::size_t taken = std::min(m_next.load(std::memory_order_seq_cst), m_count);
     for (std::size_t p = std::min(m_passed.load(std::memory_order_relaxed) + m_window, taken); p < taken; ++p)
         admit(m_slots[p]);
-    for (std::thread& thread : threads)
-        thread.join();
+    threads.wait();
 
     // Stopped: files from the stopped one on that had already finished stand complete; what they
     // did is reported as well (a merge drops all of it with the unfinished merge file).

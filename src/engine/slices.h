@@ -4,11 +4,10 @@
 // its first file is opened.
 #pragma once
 
+#include "engine/lentthreads.h"
+
 #include <algorithm>
 #include <cstddef>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 namespace qm {
 
@@ -16,7 +15,8 @@ int AvailableCores();
 
 // Calls work(begin, end) for contiguous slices that together cover [0, count) once, on as many
 // threads as there are cores (the caller's among them), each slice at least `leastSlice` long.
-// `work` must be safe to call on several threads for different slices.
+// `work` must be safe to call on several threads for different slices. The threads are lent
+// (LentThreads), not started for the work.
 template <typename Work>
 void ForEachSlice(std::size_t count, std::size_t leastSlice, Work&& work)
 {
@@ -27,17 +27,15 @@ void ForEachSlice(std::size_t count, std::size_t leastSlice, Work&& work)
         return;
     }
     const auto begin = [&](std::size_t slice) { return count * slice / slices; };
-    std::vector<std::thread> threads;
-    for (std::size_t slice = 1; slice < slices; ++slice) {
-        try {
-            threads.emplace_back([&work, from = begin(slice), to = begin(slice + 1)] { work(from, to); });
-        } catch (const std::system_error&) {
-            work(begin(slice), begin(slice + 1)); // no thread to be had: here, then
-        }
-    }
+    LentThreads threads(static_cast<int>(slices - 1), [&](int index) {
+        const auto slice = static_cast<std::size_t>(index) + 1;
+        work(begin(slice), begin(slice + 1));
+    });
     work(std::size_t{0}, begin(1));
-    for (std::thread& thread : threads)
-        thread.join();
+    // Slices no thread could be had for: here, then.
+    for (std::size_t slice = static_cast<std::size_t>(threads.count()) + 1; slice < slices; ++slice)
+        work(begin(slice), begin(slice + 1));
+    threads.wait();
 }
 
 } // namespace qm
