@@ -4,7 +4,8 @@
 #
 #   bench/run.sh            # builds a Release quillmere-run, generates the input, runs everything
 #   RUNS=5 SIZE_MB=512 bench/run.sh
-#   CORES=0 bench/run.sh    # without the runs on every core (2,000 small files, 1 GB, 3,441 files)
+#   CORES=0 bench/run.sh    # without the runs on every core (2,000 small files and their floor,
+#                           # 1 GB, 3,441 files)
 #
 # The input (a text of at least 256 MB with CR LF line ends, numbers and words, the same with LF
 # line ends, texts of its size in Windows-1252 and GBK and the same in UTF-8, and 2,000 small files) is generated under
@@ -35,10 +36,11 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DQUILLMERE_BUILD_GUI=OFF -DQUILLMERE_BUILD_TESTS=OFF >/dev/null 2>&1
 fi
-if ! log=$(cmake --build "$build" --target quillmere-run --parallel "$(nproc)" 2>&1); then
+if ! log=$(cmake --build "$build" --target quillmere-run smallfiles_floor --parallel "$(nproc)" 2>&1); then
   echo "$log" >&2; exit 2
 fi
 qm="$build/quillmere-run"
+floor="$build/bench/smallfiles_floor"
 
 # --- the input -------------------------------------------------------------------------------
 mkdir -p "$data"
@@ -285,6 +287,12 @@ if [ "${CORES:-1}" = 1 ]; then
     "find \"$small\" -name '*.txt' -print0 | xargs -0 -P16 -n 25 sh -c 'for f do sed s/lorem/LOREM/g \"\$f\" > \"\$f.modify\"; done' sh"
   cores "2000 x 20 KB replace, pool on 2 cores" "taskset -c 0,1 \"$q\" --data-folder \"$d\" smallreplace"
   cores "2000 x 20 KB replace, --jobs=1 on 2 cores" "taskset -c 0,1 \"$q\" --data-folder \"$d\" --jobs=1 smallreplace"
+  # The least the same 2,000 copies cost: only the system calls a run must make for each file
+  # (open, read, an unnamed copy in the input's folder named when complete, write, close), once
+  # on one thread and once on every core; and with each copy made under its name at once.
+  cores "2000 x 20 KB floor, 1 thread" "\"$floor\" 1 tmpfile \"$data/small.edt\""
+  cores "2000 x 20 KB floor, every core" "\"$floor\" $(nproc) tmpfile \"$data/small.edt\""
+  cores "2000 x 20 KB floor, every core, O_EXCL names" "\"$floor\" $(nproc) excl \"$data/small.edt\""
   cores "1 GB replace, pool" "\"$q\" --data-folder \"$d\" gigareplace"
   cores "1 GB replace, --jobs=1" "\"$q\" --data-folder \"$d\" --jobs=1 gigareplace"
   cores "1 GB calculation, pool" "\"$q\" --data-folder \"$d\" gigacalc"
@@ -344,6 +352,34 @@ for line in "${results[@]:1}"; do
     if (u != "") vc = vc sprintf(", %.2fx UTF-8", o / u)
     printf "%-44s %7.3fs %7.3fs %7.2fx %8.1f  >= %sx%s  %s\n", n, o, t, t / o, om / 1024, target, vc, verdict }'
 done
+
+# The 2,000 small files on every core: the pool against one file after another and the usual
+# tools, on 2 cores no slower than one file after another (5 % of leeway), and the floor: what
+# the system calls alone allow on every core against one thread, and the pool against them.
+if [ ${#cores_line[@]} -gt 0 ]; then
+  declare -A core_time
+  for line in "${cores_line[@]}"; do
+    # NAME|SECONDS|PEAK, the name with a "|" of its own (find | xargs)
+    line=${line%|*}
+    core_time[${line%|*}]=${line##*|}
+  done
+  # small_row LABEL OURS THEIRS TARGET: the row OURS at least TARGET times as fast as THEIRS
+  small_row() {
+    local o=${core_time[$2]:-} t=${core_time[$3]:-} verdict
+    [ -n "$o" ] && [ -n "$t" ] || return 0
+    verdict=$(awk -v o="$o" -v t="$t" -v target="$4" 'BEGIN { print (t / o >= target ? "ok" : sprintf("MISSED(>=%sx)", target)) }')
+    [ "$verdict" = ok ] || fail=1
+    awk -v n="$1" -v o="$o" -v t="$t" -v target="$4" -v verdict="$verdict" 'BEGIN {
+      printf "%-44s %7.3fs %7.3fs %7.2fx %8s  >= %sx  %s\n", n, o, t, t / o, "", target, verdict }'
+  }
+  s="2000 x 20 KB replace"
+  small_row "2000 files: pool vs --jobs=1" "$s, pool" "$s, --jobs=1" 6
+  small_row "2000 files: pool vs gawk" "$s, pool" "$s, gawk one output each" 1
+  small_row "2000 files: pool vs find | xargs -P16 sed" "$s, pool" "$s, find | xargs -P16 sed" 1
+  small_row "2000 files, 2 cores: pool vs --jobs=1" "$s, pool on 2 cores" "$s, --jobs=1 on 2 cores" 0.95
+  small_row "2000 files floor: every core vs 1 thread" "2000 x 20 KB floor, every core" "2000 x 20 KB floor, 1 thread" 6
+  small_row "2000 files: pool vs the floor on every core" "$s, pool" "2000 x 20 KB floor, every core" 0.67
+fi
 printf 'cat copy: %.3fs; memory limit on %d cores: %d MB\n' "$cat_time" "$cores_here" "$mem_limit"
 [ "${KEEP_DATA:-1}" = 1 ] || rm -rf "$data"
 rm -rf "$out" "$data/big" "$data/outcome" "$data"/*.modify
