@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -109,6 +110,13 @@ private:
     };
 
     void work(PieceWorker& worker);
+    // Under the mutex: takes the next piece into its slot.
+    std::size_t take();
+    // Reads, counts and treats piece k, taken by the caller.
+    void treat(PieceWorker& worker, std::size_t k);
+    // The writing thread: whether piece k was treated well, treating later pieces with `own`
+    // while it is not.
+    bool awaitPiece(std::size_t k, PieceWorker& own);
     bool readPiece(std::size_t k, Slot& slot);
     bool awaitRowsBefore(std::size_t k, std::int64_t lines);
     // The checksums follow the pieces in file order, each on a thread of its own.
@@ -266,6 +274,16 @@ void Pieces::checksumOutputs()
     }
 }
 
+std::size_t Pieces::take()
+{
+    const std::size_t k = m_next++;
+    Slot& taken = slotOf(k);
+    taken.piece = k;
+    taken.read = false;
+    taken.done = false;
+    return k;
+}
+
 void Pieces::work(PieceWorker& worker)
 {
     for (;;) {
@@ -276,59 +294,81 @@ void Pieces::work(PieceWorker& worker)
                 m_slotFree.wait(lock, [&] { return m_abort || m_next >= m_count || freeSlots() >= slotsAwaited(); });
             if (m_abort || m_next >= m_count)
                 return;
-            k = m_next++;
-            Slot& taken = slotOf(k);
-            taken.piece = k;
-            taken.read = false;
-            taken.done = false;
+            k = take();
         }
-        Slot& slot = slotOf(k);
-        slot.result = PieceResult();
-        slot.output.clear();
-        bool ok = !stopped();
-        if (!ok) {
-            slot.result.ok = false;
-            slot.result.error = "reading " + Quoted(m_file.path) + " was stopped";
-        }
-        ok = ok && readPiece(k, slot);
-        if (ok) {
-            {
-                std::lock_guard lock(m_mutex);
-                slot.read = true;
-            }
-            if (m_inputChecksum)
-                m_pieceRead.notify_one();
-        }
-        std::int64_t rowsBefore = 0;
-        if (ok && m_file.countsRows) {
-            ok = awaitRowsBefore(k, lineEnds(slot.input, m_file.form.lfLines));
-            rowsBefore = m_rowsBefore[k];
-        }
-        if (ok && rowsBefore < m_file.lastRow) {
-            slot.output.reserve(slot.input.size() + slot.input.size() / 16);
-            worker.treatPiece(slot.input, rowsBefore, slot.output, slot.result);
-        }
-        bool failed = !ok || !slot.result.ok;
+        treat(worker, k);
+    }
+}
+
+void Pieces::treat(PieceWorker& worker, std::size_t k)
+{
+    Slot& slot = slotOf(k);
+    slot.result = PieceResult();
+    slot.output.clear();
+    bool ok = !stopped();
+    if (!ok) {
+        slot.result.ok = false;
+        slot.result.error = "reading " + Quoted(m_file.path) + " was stopped";
+    }
+    ok = ok && readPiece(k, slot);
+    if (ok) {
         {
             std::lock_guard lock(m_mutex);
-            slot.done = true;
-            if (failed)
-                m_abort = true; // nothing after a failed piece is of use
+            slot.read = true;
         }
-        if (failed) {
-            wakeAll();
-            continue;
+        if (m_inputChecksum)
+            m_pieceRead.notify_one();
+    }
+    std::int64_t rowsBefore = 0;
+    if (ok && m_file.countsRows) {
+        ok = awaitRowsBefore(k, lineEnds(slot.input, m_file.form.lfLines));
+        rowsBefore = m_rowsBefore[k];
+    }
+    if (ok && rowsBefore < m_file.lastRow) {
+        slot.output.reserve(slot.input.size() + slot.input.size() / 16);
+        worker.treatPiece(slot.input, rowsBefore, slot.output, slot.result);
+    }
+    const bool failed = !ok || !slot.result.ok;
+    {
+        std::lock_guard lock(m_mutex);
+        slot.done = true;
+        if (failed)
+            m_abort = true; // nothing after a failed piece is of use
+    }
+    if (failed) {
+        wakeAll();
+        return;
+    }
+    m_pieceDone.notify_one();
+    if (m_outputChecksum)
+        m_pieceTreated.notify_one();
+}
+
+bool Pieces::awaitPiece(std::size_t k, PieceWorker& own)
+{
+    Slot& slot = slotOf(k);
+    for (;;) {
+        std::size_t taken = 0;
+        {
+            std::unique_lock lock(m_mutex);
+            const auto ready = [&] { return m_abort || (slot.done && slot.piece == k); };
+            const auto canTake = [&] { return m_next < m_count && freeSlots() > 0; };
+            if (!ready() && !canTake())
+                m_pieceDone.wait(lock, [&] { return ready() || canTake(); });
+            if (ready())
+                return !m_abort && slot.result.ok;
+            taken = take();
         }
-        m_pieceDone.notify_one();
-        if (m_outputChecksum)
-            m_pieceTreated.notify_one();
+        // Rather than wait, the writing thread treats the next piece itself: on few cores the
+        // workers alone leave it idle, and where they keep ahead of it, it seldom waits.
+        treat(own, taken);
     }
 }
 
 PiecesOutcome Pieces::run(std::string& error)
 {
     std::vector<std::thread> threads;
-    for (PieceWorker* worker : m_file.workers) {
+    for (PieceWorker* worker : std::span(m_file.workers).first(m_file.workers.size() - 1)) {
         try {
             threads.emplace_back(&Pieces::work, this, std::ref(*worker));
         } catch (const std::system_error&) {
@@ -351,13 +391,9 @@ PiecesOutcome Pieces::run(std::string& error)
     PiecesOutcome outcome = PiecesOutcome::Done;
     for (std::size_t k = 0; k < m_count; ++k) {
         Slot& slot = slotOf(k);
-        {
-            std::unique_lock lock(m_mutex);
-            m_pieceDone.wait(lock, [&] { return (slot.done && slot.piece == k) || m_abort; });
-            if (!slot.done || slot.piece != k || !slot.result.ok || m_abort) {
-                outcome = PiecesOutcome::Failed;
-                break;
-            }
+        if (!awaitPiece(k, *m_file.workers.back())) {
+            outcome = PiecesOutcome::Failed;
+            break;
         }
         m_file.write(slot.output, slot.result);
         if (m_file.run)
@@ -411,6 +447,8 @@ std::uint64_t PiecedFilesForTesting()
 
 PiecesOutcome TreatInPieces(const PiecedFile& file, std::string& error)
 {
+    if (file.workers.size() < 2)
+        return PiecesOutcome::NotStarted;
     const std::uint64_t pieceSize = g_pieceSize.load(std::memory_order_relaxed);
     // A piece is held in memory whole: a file with a line much longer than a piece is read as
     // usual instead, which streams such a line.

@@ -2,7 +2,8 @@
 // One big file on every core. A file whose lines do not depend on each other is cut where lines
 // start into pieces of a quarter of a megabyte; worker threads read and treat the pieces at
 // once, each into memory of its own, and the calling thread writes their results in file
-// order, so the result is byte for byte the one of reading the file from start to end. Row
+// order (treating pieces too while the next one to write is not ready), so the result is byte
+// for byte the one of reading the file from start to end. Row
 // numbers stay exact: each piece counts its line ends before it is treated, and its first row
 // follows the rows of the pieces before it. At most a few pieces more than there are workers
 // are in hand at a time, so memory stays bounded whatever the file's size.
@@ -55,7 +56,8 @@ struct PiecedFile {
     RunContext* run = nullptr; // the stop, the bytes read and the input's checksum
     // The result's checksum, fed with the pieces' results in order (null for none).
     XXH3_state_t* outputChecksum = nullptr;
-    std::vector<PieceWorker*> workers; // one thread each
+    // One for each thread that treats pieces, the calling thread's last (at least two).
+    std::vector<PieceWorker*> workers;
     // Called on the calling thread with each piece's result, in file order.
     std::function<void(std::string_view output, const PieceResult& result)> write;
 };

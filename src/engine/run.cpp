@@ -115,11 +115,10 @@ RunSummary RunTaskFiles(const TaskSettings& settings, const TaskFileList& files,
     // A merge stays on one thread: its files all go into one output in list order, and handing
     // each file's piece across costs more than the reading it would share.
     const bool pooled = copies && jobs > 1 && files.size() > 1;
-    // Files run one after another take every core for the pieces of a big one instead (one
-    // core is the writing thread's); on fewer than four the pieces' copying between threads
-    // costs more than the cores give.
-    if (!pooled && jobs >= 4)
-        run.pieceWorkers = jobs - 1;
+    // Files run one after another take every core for the pieces of a big one instead, the
+    // calling thread's among them (it writes the results, and treats pieces while it waits).
+    if (!pooled && jobs >= 2)
+        run.pieceWorkers = jobs;
     // Copies and divides ask for each result whether it would land on an input: the inputs are
     // looked at once, on every core, for that and for the order.
     const EntryOutput output = EntryOutputOf(run.operation);

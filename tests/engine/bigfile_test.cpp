@@ -157,20 +157,24 @@ TEST_F(BigFile, PiecesGiveWhatReadingFromStartToEndGives)
             qm::TaskSettings settings;
             family.set(settings);
             const Outcome inTurn = runOnce(folder, settings, 1, form.lineEnds);
-            const std::uint64_t pieced = qm::PiecedFilesForTesting();
-            const Outcome pieces = runOnce(folder, settings, 4, form.lineEnds);
-            EXPECT_EQ(qm::PiecedFilesForTesting(), pieced + 1) << "not cut into pieces";
             ASSERT_NE(inTurn.copy, "<none>");
-            EXPECT_EQ(pieces.copy, inTurn.copy);
-            EXPECT_EQ(pieces.problems, inTurn.problems);
-            EXPECT_EQ(pieces.changed, inTurn.changed);
-            EXPECT_EQ(pieces.replacements, inTurn.replacements);
-            // The record holds the checksums of the whole input and the whole copy.
-            EXPECT_EQ(pieces.copyChecksum, checksumOf(folder.path("in.txt.modify")));
-            const std::string input = checksumOf(folder.path("in.txt"));
-            EXPECT_TRUE(pieces.inputChecksum == input || pieces.inputChecksum.empty()) << pieces.inputChecksum;
-            if (settings.takeRangesOut != "1") {
-                EXPECT_EQ(pieces.inputChecksum, input);
+            // One worker beside the writing thread, which then treats many of the pieces, and several.
+            for (const int jobs : {2, 4}) {
+                SCOPED_TRACE(jobs);
+                const std::uint64_t pieced = qm::PiecedFilesForTesting();
+                const Outcome pieces = runOnce(folder, settings, jobs, form.lineEnds);
+                EXPECT_EQ(qm::PiecedFilesForTesting(), pieced + 1) << "not cut into pieces";
+                EXPECT_EQ(pieces.copy, inTurn.copy);
+                EXPECT_EQ(pieces.problems, inTurn.problems);
+                EXPECT_EQ(pieces.changed, inTurn.changed);
+                EXPECT_EQ(pieces.replacements, inTurn.replacements);
+                // The record holds the checksums of the whole input and the whole copy.
+                EXPECT_EQ(pieces.copyChecksum, checksumOf(folder.path("in.txt.modify")));
+                const std::string input = checksumOf(folder.path("in.txt"));
+                EXPECT_TRUE(pieces.inputChecksum == input || pieces.inputChecksum.empty()) << pieces.inputChecksum;
+                if (settings.takeRangesOut != "1") {
+                    EXPECT_EQ(pieces.inputChecksum, input);
+                }
             }
         }
     }
