@@ -379,6 +379,14 @@ if [ ${#cores_line[@]} -gt 0 ]; then
   small_row "2000 files, 2 cores: pool vs --jobs=1" "$s, pool on 2 cores" "$s, --jobs=1 on 2 cores" 0.95
   small_row "2000 files floor: every core vs 1 thread" "2000 x 20 KB floor, every core" "2000 x 20 KB floor, 1 thread" 6
   small_row "2000 files: pool vs the floor on every core" "$s, pool" "2000 x 20 KB floor, every core" 0.67
+  # The 1 GB file in pieces: 3 times as fast as one thread and faster than cat copying it, on 2
+  # cores no slower than one thread (5 % of leeway).
+  for job in replace calculation; do
+    g="1 GB $job"
+    small_row "$g: pool vs --jobs=1" "$g, pool" "$g, --jobs=1" 3
+    small_row "$g: pool vs cat copy" "$g, pool" "1 GB cat copy" 1
+    small_row "$g, 2 cores: pool vs --jobs=1" "$g, pool on 2 cores" "$g, --jobs=1 on 2 cores" 0.95
+  done
 fi
 printf 'cat copy: %.3fs; memory limit on %d cores: %d MB\n' "$cat_time" "$cores_here" "$mem_limit"
 [ "${KEEP_DATA:-1}" = 1 ] || rm -rf "$data"
