@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace qm {
 
@@ -44,13 +45,13 @@ public:
     // Writing files: the result `path` is complete and stands under its name. `checksum` is
     // the XXH3-64 of its `size` bytes, when the writer could follow them all (0 and empty
     // otherwise).
-    virtual void written(const std::string& path, std::uint64_t size, const std::string& checksum) {}
-    // Writing files: the listed input `path` was read through from its start to its end,
-    // `size` bytes whose XXH3-64 is `checksum`.
-    virtual void inputRead(const std::string& path, std::uint64_t size, const std::string& checksum) {}
-    // Writing files: the listed input `path` was opened, `size` bytes with that modification
-    // time (nanoseconds since 1970).
-    virtual void inputOpened(const std::string& path, std::uint64_t size, std::int64_t mtimeNs) {}
+    virtual void written(const std::string& path, std::uint64_t size, std::string_view checksum) {}
+    // Writing files: the listed input at list position `index` was read through from its start
+    // to its end, `size` bytes whose XXH3-64 is `checksum`.
+    virtual void inputRead(int index, std::uint64_t size, std::uint64_t checksum) {}
+    // Writing files: the listed input at list position `index` was opened, `size` bytes with
+    // that modification time (nanoseconds since 1970).
+    virtual void inputOpened(int index, std::uint64_t size, std::int64_t mtimeNs) {}
     // Writing files: the results this thread completes from now on, until fileEnded(), are those
     // of the listed file at `index`.
     virtual void fileBegun(int index) {}

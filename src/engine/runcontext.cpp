@@ -155,7 +155,7 @@ void RunContext::opened(std::uint64_t size, std::int64_t mtimeNs)
     if (m_openedSeen || m_file < 0 || !options.sink || !options.sink->writesFiles())
         return;
     m_openedSeen = true;
-    options.sink->inputOpened(m_files[static_cast<std::size_t>(m_file)], size, mtimeNs);
+    options.sink->inputOpened(m_file, size, mtimeNs);
 }
 
 void RunContext::readData(std::uint64_t offset, const char* data, std::size_t size)
@@ -203,9 +203,7 @@ void RunContext::endFile()
         return;
     m_report.stopped = m_stoppedReading || m_reportStopped;
     if (m_hashing && !m_stoppedReading) {
-        char checksum[17];
-        ChecksumHex(XXH3_64bits_digest(m_hash.get()), checksum);
-        options.sink->inputRead(m_files[static_cast<std::size_t>(m_file)], m_hashed, checksum);
+        options.sink->inputRead(m_file, m_hashed, XXH3_64bits_digest(m_hash.get()));
         m_hashing = false;
     }
     if (m_tagged) {

@@ -16,6 +16,7 @@
 #include <map>
 #include <functional>
 #include <charconv>
+#include <unordered_map>
 #include <unordered_set>
 #include <cerrno>
 #include <chrono>
@@ -303,14 +304,14 @@ std::string_view quotedPathOf(std::string_view entry)
     return entry.substr(kEntryHead.size(), end - kEntryHead.size());
 }
 
-// A record's text, handed to `flush` a part at a time (about a megabyte) when it is given, so
-// that a record of a divide into hundreds of thousands of parts is never held whole; false when
-// `flush` fails. With `results` (and `flush`) the outputs are the recorder's list, and `error`
-// says why when that could not be had.
+// A record's text, handed to `flush` a part at a time (64 KB, which stays in the cache and
+// touches few pages) when it is given, so that a record of a divide into hundreds of thousands
+// of parts is never held whole; false when `flush` fails. With `results` (and `flush`) the
+// outputs are the recorder's list, and `error` says why when that could not be had.
 bool FormatRecordInto(const RunRecord& record, std::string& out, const std::function<bool(std::string_view)>& flush,
                       RunRecorder* results, std::string& error)
 {
-    constexpr std::size_t kPart = std::size_t(1) << 20;
+    constexpr std::size_t kPart = std::size_t(64) << 10;
     const auto pass = [&out, &flush] {
         if (!flush || out.size() < kPart)
             return true;
@@ -336,7 +337,7 @@ bool FormatRecordInto(const RunRecord& record, std::string& out, const std::func
     out += "  \"taskEncoding\": " + JsonQuoted(record.settings.encoding) + ",\n";
     // One pass of appends into a buffer sized for the lists: a record of thousands of files
     // is made without a temporary text per field.
-    out.reserve(out.size() + std::min<std::size_t>((record.inputs.size() + record.outputs.size()) * 160, kPart * 2));
+    out.reserve(out.size() + std::min<std::size_t>((record.inputs.size() + record.outputs.size()) * 160, kPart + 4096));
     out += "  \"inputs\": [";
     for (std::size_t i = 0; i < record.inputs.size(); ++i) {
         const RecordedInput& in = record.inputs[i];
@@ -530,9 +531,8 @@ RunRecord recordHead(const std::string& task, const std::string& started, const 
             continue;
         // An input the run did not read through (a take-out that ends early, a task that
         // selects nothing) is read once more for its checksum.
-        input.checksum = recorder.inputChecksum(input.path, input.size);
         std::string error;
-        if (input.checksum.empty() && !FileChecksum(input.path, input.checksum, nullptr, error))
+        if (!FileChecksum(input.path, input.checksum, nullptr, error))
             input.checksum.clear();
     }
     record.folders = recorder.folders();
@@ -651,20 +651,19 @@ void RunRecorder::fileEnded()
     t_listedFile = -1;
 }
 
-void RunRecorder::written(const std::string& path, std::uint64_t size, const std::string& checksum)
+void RunRecorder::written(const std::string& path, std::uint64_t size, std::string_view checksum)
 {
     // Made outside the lock: the entry, and the checksum a writer could not take as it wrote.
     std::string read;
-    const std::string* sum = &checksum;
     if (checksum.empty()) {
         std::string error;
         if (!FileChecksum(path, read, &size, error))
             return;
-        sum = &read;
+        checksum = read;
     }
     thread_local std::string entry;
     entry.clear();
-    appendOutputEntry(entry, path, size, *sum);
+    appendOutputEntry(entry, path, size, checksum);
     const std::uint64_t key = XXH3_64bits(path.data(), path.size());
     const int file = t_listedFile;
 
@@ -875,42 +874,76 @@ std::vector<RecordedOutput> RunRecorder::outputs()
     return outputs;
 }
 
-void RunRecorder::inputRead(const std::string& path, std::uint64_t size, const std::string& checksum)
+// Under the mutex.
+RunRecorder::Input& RunRecorder::inputAt(int index)
 {
-    std::lock_guard lock(m_mutex);
-    m_inputs[path] = {path, size, checksum};
+    const std::size_t at = static_cast<std::size_t>(index);
+    if (at >= m_inputs.size())
+        m_inputs.resize(std::max(at + 1, m_inputs.size() * 2));
+    return m_inputs[at];
 }
 
-void RunRecorder::inputOpened(const std::string& path, std::uint64_t size, std::int64_t mtimeNs)
+void RunRecorder::inputRead(int index, std::uint64_t size, std::uint64_t checksum)
 {
+    if (index < 0)
+        return;
     std::lock_guard lock(m_mutex);
-    RecordedInput input;
-    input.path = path;
-    input.present = true;
+    Input& input = inputAt(index);
+    input.read = true;
+    input.readSize = size;
+    input.checksum = checksum;
+}
+
+void RunRecorder::inputOpened(int index, std::uint64_t size, std::int64_t mtimeNs)
+{
+    if (index < 0)
+        return;
+    std::lock_guard lock(m_mutex);
+    Input& input = inputAt(index);
+    if (input.opened)
+        return;
+    input.opened = true;
     input.size = size;
     input.mtimeNs = mtimeNs;
-    m_opened.emplace(path, std::move(input));
 }
 
 std::vector<RecordedInput> RunRecorder::inputsAsOpened(const TaskFileList& files) const
 {
+    // A path listed more than once is opened first at its first place in the list, and read
+    // last at its last.
     std::vector<RecordedInput> inputs;
-    std::unordered_set<std::string_view> seen;
+    std::unordered_map<std::string_view, std::size_t> first;
+    first.reserve(files.size());
     std::lock_guard lock(m_mutex);
-    for (const std::string& path : files) {
-        if (!seen.insert(path).second)
+    const auto seen = [&](std::size_t i) { return i < m_inputs.size() ? &m_inputs[i] : nullptr; };
+    std::vector<const Input*> opened;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const Input* now = seen(i);
+        const auto [at, added] = first.emplace(files[i], inputs.size());
+        if (added) {
+            RecordedInput& input = inputs.emplace_back();
+            input.path = files[i];
+            opened.push_back(nullptr);
+        }
+        if (!now)
             continue;
-        const auto found = m_opened.find(path);
-        inputs.push_back(found != m_opened.end() ? found->second : LookAtInput(path, false));
+        RecordedInput& input = inputs[at->second];
+        if (now->opened && !opened[at->second]) {
+            opened[at->second] = now;
+            input.present = true;
+            input.size = now->size;
+            input.mtimeNs = now->mtimeNs;
+        }
+        if (now->read && input.present && now->readSize == input.size) {
+            char hex[17];
+            ChecksumHex(now->checksum, hex);
+            input.checksum = hex;
+        }
     }
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        if (!opened[i])
+            inputs[i] = LookAtInput(inputs[i].path, false);
     return inputs;
-}
-
-std::string RunRecorder::inputChecksum(const std::string& path, std::uint64_t size) const
-{
-    std::lock_guard lock(m_mutex);
-    const auto found = m_inputs.find(path);
-    return found != m_inputs.end() && found->second.size == size ? found->second.checksum : std::string();
 }
 
 std::vector<std::string> RunRecorder::folders() const

@@ -17,7 +17,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace qm {
@@ -109,9 +108,9 @@ public:
     bool writesFiles() const override { return true; }
     std::unique_ptr<Output> create(const std::string&) override { return nullptr; }
     void folder(const std::string& path) override;
-    void written(const std::string& path, std::uint64_t size, const std::string& checksum) override;
-    void inputRead(const std::string& path, std::uint64_t size, const std::string& checksum) override;
-    void inputOpened(const std::string& path, std::uint64_t size, std::int64_t mtimeNs) override;
+    void written(const std::string& path, std::uint64_t size, std::string_view checksum) override;
+    void inputRead(int index, std::uint64_t size, std::uint64_t checksum) override;
+    void inputOpened(int index, std::uint64_t size, std::int64_t mtimeNs) override;
     void fileBegun(int index) override;
     void fileEnded() override;
     void nextInOrder(int index) override;
@@ -125,16 +124,24 @@ public:
     // false when `write` failed or the list could not be kept, with `error` saying why.
     bool writeOutputs(const std::function<bool(std::string_view)>& write, std::string& error);
     std::vector<std::string> folders() const;
-    // The checksum of an input read through from start to end: empty unless it was, and in
-    // `size` bytes.
-    std::string inputChecksum(const std::string& path, std::uint64_t size) const;
-    // Each listed path once, in list order, as the run first opened it (size and time); one
-    // the run did not open is looked at now. The checksums are left empty.
+    // Each path of the run's list once, in list order, as the run first opened it (size and
+    // time), with its checksum when the run read it through in that many bytes; one the run did
+    // not open is looked at now. Other checksums are left empty.
     std::vector<RecordedInput> inputsAsOpened(const TaskFileList& files) const;
 
 private:
     struct Waiting;
     class Keys;
+    // A listed input as the run saw it, by list position.
+    struct Input {
+        bool opened = false;
+        bool read = false; // read through
+        std::uint64_t size = 0;
+        std::int64_t mtimeNs = 0;
+        std::uint64_t readSize = 0;
+        std::uint64_t checksum = 0;
+    };
+    Input& inputAt(int index);
 
     void list(std::string_view entry, std::uint64_t key);
     void listWaiting(Waiting& waiting);
@@ -158,9 +165,8 @@ private:
     std::set<std::string, std::less<>> m_repeated; // quoted paths whose key was listed before
 
     std::set<std::string> m_folderSet;
-    std::unordered_map<std::string, RecordedOutput> m_inputs;
-    std::unordered_map<std::string, RecordedInput> m_opened;
     std::vector<std::string> m_folders;
+    std::vector<Input> m_inputs;
 };
 
 // What became of one recorded result or input.

@@ -117,7 +117,7 @@ Outcome runOnce(const TaskFolder& folder, const qm::TaskSettings& settings, int 
         out.replacements = result.reports[0].replacements;
     }
     const std::string input = folder.path("in.txt");
-    out.inputChecksum = recorder.inputChecksum(input, folder.read("in.txt").size());
+    out.inputChecksum = recorder.inputsAsOpened({input})[0].checksum;
     for (const qm::RecordedOutput& o : recorder.outputs())
         out.copyChecksum = o.checksum;
     out.stopped = result.summary.stopped;
