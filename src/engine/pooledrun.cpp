@@ -232,7 +232,10 @@ void Pool::awaitFile(std::size_t position, std::uint64_t passedBytes)
 {
     Slot& slot = m_slots[position];
     if (slot.done.load(std::memory_order_acquire))
-        return;
+        return; // passOn() tells the sink that it is next
+    // The file's results may go to the record as they are made, before it is passed on.
+    if (OutputSink* sink = m_p.run.options.sink)
+        sink->nextInOrder(static_cast<int>(m_p.entries[position]));
     const bool bytes = static_cast<bool>(m_p.callbacks->bytes);
     std::unique_lock lock(m_doneMutex);
     m_awaited.store(position, std::memory_order_seq_cst);
@@ -311,9 +314,6 @@ PooledOutcome Pool::run()
     std::size_t position = 0;
     for (; position < m_count; ++position) {
         Slot& slot = m_slots[position];
-        // The file's results may go to the record as they are made, before it is passed on.
-        if (OutputSink* sink = m_p.run.options.sink)
-            sink->nextInOrder(static_cast<int>(m_p.entries[position]));
         awaitFile(position, passedBytes);
         // A stop asked for by now comes before this file, as it would one file after another
         // (a finished copy stands all the same, and is reported after the stop).
