@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #ifdef __SSE2__
@@ -1035,6 +1036,61 @@ void LineWriter::writeRaw(const char* data, std::size_t size)
         data += put;
         size -= static_cast<std::size_t>(put);
         m_flushedBytes += static_cast<std::uint64_t>(put);
+    }
+}
+
+void LineWriter::writeBlocks(std::string_view first, std::string_view second)
+{
+    flushBuffer();
+    if (m_output || m_encoder || m_fd < 0 || g_write.load(std::memory_order_relaxed) != &systemWrite) {
+        writeBytes(first.data(), first.size());
+        writeBytes(second.data(), second.size());
+        return;
+    }
+    writeRawTwo(first, second);
+}
+
+// As writeRaw, the two runs written together (the kernel then treats them as one write).
+void LineWriter::writeRawTwo(std::string_view first, std::string_view second)
+{
+    if (m_errno != 0)
+        return;
+    const std::uint64_t size = first.size() + second.size();
+    if (m_hashValid && !m_hashLent) {
+        ChecksumUpdate(m_hash.get(), first.data(), first.size());
+        ChecksumUpdate(m_hash.get(), second.data(), second.size());
+    }
+    if (m_flushedBytes + size > m_reservedTo && m_flushedBytes + size >= kReserveFrom && m_reserving)
+        reserveAhead(m_flushedBytes + size);
+    iovec runs[2] = {{const_cast<char*>(first.data()), first.size()}, {const_cast<char*>(second.data()), second.size()}};
+    iovec* run = runs;
+    int left = 2;
+    for (;;) {
+        while (left > 0 && run->iov_len == 0) {
+            ++run;
+            --left;
+        }
+        if (left == 0)
+            return;
+        const ssize_t put = ::writev(m_fd, run, left);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            m_errno = errno;
+            return;
+        }
+        if (put == 0) {
+            m_errno = ENOSPC;
+            return;
+        }
+        m_flushedBytes += static_cast<std::uint64_t>(put);
+        auto done = static_cast<std::size_t>(put);
+        for (; left > 0 && done >= run->iov_len; ++run, --left)
+            done -= run->iov_len;
+        if (left > 0) {
+            run->iov_base = static_cast<char*>(run->iov_base) + done;
+            run->iov_len -= done;
+        }
     }
 }
 

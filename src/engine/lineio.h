@@ -459,6 +459,10 @@ public:
         writeBytes(bytes.data(), bytes.size());
     }
 
+    // Writes two runs of bytes as they stand, one after the other, straight from where they are
+    // and in one system call where the output allows it.
+    void writeBlocks(std::string_view first, std::string_view second);
+
     // Byte offset reached so far (written or buffered); used to undo a merged file that failed.
     std::uint64_t size()
     {
@@ -496,6 +500,7 @@ private:
     void flushBuffer();
     void writeBytes(const char* data, std::size_t size);
     void writeRaw(const char* data, std::size_t size);
+    void writeRawTwo(std::string_view first, std::string_view second);
     void reserveAhead(std::uint64_t end);
 
     TextForm m_form;

@@ -310,9 +310,10 @@ bool CopyOperation::writeRows(const std::string& path)
         copy->preparePiece(*this);
         file.workers.push_back(copy);
     }
+    file.written = m_file.writer.size();
     file.outputChecksum = m_file.writer.lendChecksum();
-    file.write = [this](std::string_view output, const PieceResult& result) {
-        m_file.writer.writeBlock(output);
+    file.write = [this](std::string_view first, std::string_view second) { m_file.writer.writeBlocks(first, second); };
+    file.treated = [this](const PieceResult& result) {
         m_file.changed += result.changed;
         addPieceNotes(result);
     };

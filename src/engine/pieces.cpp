@@ -88,8 +88,8 @@ std::int64_t lineEnds(std::string_view data, bool lfLines)
 
 class Pieces {
 public:
-    Pieces(const PiecedFile& file, std::vector<std::uint64_t> starts)
-        : m_file(file), m_starts(std::move(starts)), m_count(m_starts.size()),
+    Pieces(const PiecedFile& file, std::vector<std::uint64_t> starts, std::uint64_t writeAlign)
+        : m_file(file), m_starts(std::move(starts)), m_writeAlign(writeAlign), m_count(m_starts.size()),
           m_slots(std::min(m_count, file.workers.size() + 2 + kSlotBatch)), m_rowsBefore(m_count + 1, 0), m_lines(m_count, 0),
           m_counted(m_count, 0), m_inputChecksum(file.run && file.run->checksumsInput()),
           m_outputChecksum(file.outputChecksum != nullptr)
@@ -170,6 +170,7 @@ private:
 
     const PiecedFile& m_file;
     const std::vector<std::uint64_t> m_starts;
+    const std::uint64_t m_writeAlign; // see PiecedFile::write
     const std::size_t m_count;
     std::vector<Slot> m_slots; // piece k in slot k % size, reused once piece k is released
 
@@ -179,6 +180,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_slotFree, m_rowsKnownChanged, m_pieceRead, m_pieceTreated, m_pieceDone;
     std::size_t m_next = 0;            // the next piece to take
+    std::size_t m_idleWorkers = 0;     // workers waiting for free slots
     std::size_t m_written = 0;         // pieces written
     bool m_abort = false;
     // Rows: the line ends of each piece once counted, and the rows before each piece as far as
@@ -290,8 +292,11 @@ void Pieces::work(PieceWorker& worker)
         std::size_t k = 0;
         {
             std::unique_lock lock(m_mutex);
-            if (!m_abort && m_next < m_count && freeSlots() == 0)
+            if (!m_abort && m_next < m_count && freeSlots() == 0) {
+                ++m_idleWorkers;
                 m_slotFree.wait(lock, [&] { return m_abort || m_next >= m_count || freeSlots() >= slotsAwaited(); });
+                --m_idleWorkers;
+            }
             if (m_abort || m_next >= m_count)
                 return;
             k = take();
@@ -352,15 +357,19 @@ bool Pieces::awaitPiece(std::size_t k, PieceWorker& own)
         {
             std::unique_lock lock(m_mutex);
             const auto ready = [&] { return m_abort || (slot.done && slot.piece == k); };
-            const auto canTake = [&] { return m_next < m_count && freeSlots() > 0; };
-            if (!ready() && !canTake())
-                m_pieceDone.wait(lock, [&] { return ready() || canTake(); });
+            // Rather than wait, the writing thread treats a piece itself: the one it waits for
+            // when no worker took it yet, or the next one when every worker is busy (on few cores
+            // the workers alone leave it idle). While workers wait for slots it leaves the pieces
+            // to them: a piece it treats keeps it from writing the ones done meanwhile.
+            const auto mayTake = [&] {
+                return m_next < m_count && freeSlots() > 0 && (m_next == k || m_idleWorkers == 0);
+            };
+            if (!ready() && !mayTake())
+                m_pieceDone.wait(lock, [&] { return ready() || mayTake(); });
             if (ready())
                 return !m_abort && slot.result.ok;
             taken = take();
         }
-        // Rather than wait, the writing thread treats the next piece itself: on few cores the
-        // workers alone leave it idle, and where they keep ahead of it, it seldom waits.
         treat(own, taken);
     }
 }
@@ -389,16 +398,27 @@ PiecesOutcome Pieces::run(std::string& error)
     }
 
     PiecesOutcome outcome = PiecesOutcome::Done;
+    std::string_view held; // the end of the last piece's result, still in its slot
+    std::uint64_t at = m_file.written; // where it goes in the file
     for (std::size_t k = 0; k < m_count; ++k) {
         Slot& slot = slotOf(k);
         if (!awaitPiece(k, *m_file.workers.back())) {
             outcome = PiecesOutcome::Failed;
             break;
         }
-        m_file.write(slot.output, slot.result);
+        const std::string_view output = slot.output;
+        std::size_t cut = output.size();
+        const std::uint64_t end = at + held.size() + output.size();
+        const std::uint64_t boundary = end - end % m_writeAlign;
+        if (k + 1 < m_count && boundary > at + held.size())
+            cut = static_cast<std::size_t>(boundary - at - held.size());
+        m_file.write(held, output.substr(0, cut));
+        at += held.size() + cut;
+        held = output.substr(cut);
+        m_file.treated(slot.result);
         if (m_file.run)
             m_file.run->read(slot.input.size());
-        advance(m_written, k + 1);
+        advance(m_written, held.empty() ? k + 1 : k); // a held end keeps its slot
     }
     if (outcome == PiecesOutcome::Done) {
         // The checksums catch up with the last pieces.
@@ -468,7 +488,8 @@ PiecesOutcome TreatInPieces(const PiecedFile& file, std::string& error)
     }
     if (file.size - starts.back() > longest)
         return PiecesOutcome::NotStarted;
-    Pieces pieces(file, std::move(starts));
+    // The results are written in runs that end at multiples of the piece size (see PiecedFile::write).
+    Pieces pieces(file, std::move(starts), pieceSize);
     const PiecesOutcome outcome = pieces.run(error);
     if (outcome != PiecesOutcome::NotStarted)
         ++g_piecedFiles;

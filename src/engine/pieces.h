@@ -58,8 +58,15 @@ struct PiecedFile {
     XXH3_state_t* outputChecksum = nullptr;
     // One for each thread that treats pieces, the calling thread's last (at least two).
     std::vector<PieceWorker*> workers;
-    // Called on the calling thread with each piece's result, in file order.
-    std::function<void(std::string_view output, const PieceResult& result)> write;
+    // The result's bytes before the first piece's (a byte-order mark).
+    std::uint64_t written = 0;
+    // Called on the calling thread with the results' bytes in file order, two runs at a time:
+    // the end of a piece's result waits to go with the next one's, so that every write but the
+    // last ends at a multiple of the piece size in the file where it can (the kernel then keeps
+    // the file's pages in large blocks, which cost it far less than blocks cut anywhere).
+    std::function<void(std::string_view first, std::string_view second)> write;
+    // Called on the calling thread with each piece's result, in file order, once it was written.
+    std::function<void(const PieceResult& result)> treated;
 };
 
 enum class PiecesOutcome {
