@@ -540,9 +540,6 @@ RunRecord recordHead(const std::string& task, const std::string& started, const 
     return record;
 }
 
-// The listed file that the calling thread treats, as the run told the recorder.
-thread_local int t_listedFile = -1;
-
 // An unnamed file in `folder` (the temporary-files folder when empty), or -1.
 int openScratch(const std::string& folder)
 {
@@ -564,12 +561,31 @@ int openScratch(const std::string& folder)
 
 } // namespace
 
-// The results of a file finished ahead of its turn: their entries one after another.
+// Results of one file not yet listed: their entries one after another.
 struct RunRecorder::Waiting {
-    int file = -1; // -1: the slot is free
+    const RunRecorder* owner = nullptr; // a thread's batch: the recorder it is for
+    int file = -1;                      // -1: the slot is free
     std::string text;
     std::vector<std::pair<std::uint64_t, std::size_t>> entries; // each one's key and length
+
+    void add(std::string_view entry, std::uint64_t key)
+    {
+        text += entry;
+        entries.emplace_back(key, entry.size());
+    }
+    void clear()
+    {
+        file = -1;
+        text.clear();
+        entries.clear();
+    }
 };
+
+// The results the calling thread made of the file it treats, handed to the recorder when the
+// file ends or the batch is full (64 KB, or a block when that is less): one lock for each file
+// rather than for each result.
+thread_local RunRecorder::Waiting RunRecorder::t_batch;
+constexpr std::size_t kBatch = 64 * 1024;
 
 // A set of 64-bit keys of paths, open addressing in one array: a few bytes for each result
 // where a set of their paths would hold the paths again. Two paths of one key are taken for a
@@ -643,12 +659,19 @@ void RunRecorder::folder(const std::string& path)
 
 void RunRecorder::fileBegun(int index)
 {
-    t_listedFile = index;
+    if (t_batch.owner == this)
+        handOn(t_batch);
+    t_batch.clear();
+    t_batch.owner = this;
+    t_batch.file = index;
 }
 
 void RunRecorder::fileEnded()
 {
-    t_listedFile = -1;
+    if (t_batch.owner != this)
+        return;
+    handOn(t_batch);
+    t_batch.owner = nullptr;
 }
 
 void RunRecorder::written(const std::string& path, std::uint64_t size, std::string_view checksum)
@@ -665,47 +688,63 @@ void RunRecorder::written(const std::string& path, std::uint64_t size, std::stri
     entry.clear();
     appendOutputEntry(entry, path, size, checksum);
     const std::uint64_t key = XXH3_64bits(path.data(), path.size());
-    const int file = t_listedFile;
-
-    std::lock_guard lock(m_mutex);
-    if (file < 0 || file == m_next) {
-        list(entry, key);
+    if (t_batch.owner == this && t_batch.file >= 0) {
+        t_batch.add(entry, key);
+        if (t_batch.text.size() >= std::min(kBatch, m_block))
+            handOn(t_batch);
         return;
     }
-    // Results of one file come one after another on its thread: its slot is remembered.
-    thread_local const RunRecorder* slotOwner = nullptr;
-    thread_local std::size_t slot = 0;
-    if (slotOwner != this || slot >= m_waiting.size() || m_waiting[slot].file != file) {
-        slot = m_waiting.size();
-        std::size_t free = m_waiting.size();
-        for (std::size_t i = 0; i < m_waiting.size() && slot == m_waiting.size(); ++i) {
-            if (m_waiting[i].file == file)
-                slot = i;
-            else if (m_waiting[i].file < 0 && free == m_waiting.size())
-                free = i;
-        }
-        if (slot == m_waiting.size()) {
-            slot = free;
-            if (slot == m_waiting.size())
-                m_waiting.emplace_back();
-            m_waiting[slot].file = file;
-        }
-        slotOwner = this;
+    // A result of no listed file (a merge file completed after the last): listed at once.
+    std::unique_lock lock(m_mutex);
+    list(entry, key);
+    spillWhenFull(lock);
+}
+
+// A thread's batch to the list when its file is next in order, else to the file's waiting slot.
+void RunRecorder::handOn(Waiting& batch)
+{
+    if (batch.entries.empty())
+        return;
+    std::unique_lock lock(m_mutex);
+    if (batch.file == m_next) {
+        const int file = batch.file;
+        listWaiting(batch);
+        batch.file = file;
+        spillWhenFull(lock);
+        return;
     }
-    Waiting& waiting = m_waiting[slot];
-    waiting.text += entry;
-    waiting.entries.emplace_back(key, entry.size());
+    Waiting* slot = nullptr;
+    for (Waiting& waiting : m_waiting)
+        if (waiting.file == batch.file || (!slot && waiting.file < 0))
+            slot = &waiting;
+    if (!slot)
+        slot = &m_waiting.emplace_back();
+    if (slot->file < 0) {
+        // Taken over whole: the batch gets the slot's empty buffers.
+        std::swap(slot->text, batch.text);
+        std::swap(slot->entries, batch.entries);
+        slot->file = batch.file;
+    } else {
+        std::size_t offset = 0;
+        for (const auto& [key, length] : batch.entries) {
+            slot->add(std::string_view(batch.text).substr(offset, length), key);
+            offset += length;
+        }
+    }
+    batch.text.clear();
+    batch.entries.clear();
 }
 
 void RunRecorder::nextInOrder(int index)
 {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     if (index == m_next)
         return;
     m_next = index;
     for (Waiting& waiting : m_waiting)
         if (waiting.file == index)
             listWaiting(waiting);
+    spillWhenFull(lock);
 }
 
 // Under the mutex: appends one entry to the list.
@@ -715,8 +754,6 @@ void RunRecorder::list(std::string_view entry, std::uint64_t key)
     m_text += entry;
     if (!m_keys->insert(key))
         m_repeated.emplace(quotedPathOf(entry));
-    if (m_text.size() >= m_block)
-        spill();
 }
 
 void RunRecorder::listWaiting(Waiting& waiting)
@@ -726,9 +763,7 @@ void RunRecorder::listWaiting(Waiting& waiting)
         list(std::string_view(waiting.text).substr(offset, length), key);
         offset += length;
     }
-    waiting.file = -1;
-    waiting.text.clear();
-    waiting.entries.clear();
+    waiting.clear();
 }
 
 // The results of files that never came in order (the run stopped before them), by list position.
@@ -745,26 +780,33 @@ void RunRecorder::listAllWaiting()
     }
 }
 
-// Moves the list's text to the scratch file.
-void RunRecorder::spill()
+// With `lock` on the mutex: a full block of the list goes to the scratch file. It is written
+// after the mutex is given up, so that the threads go on listing; the scratch file's own lock,
+// taken before, keeps the blocks in order.
+void RunRecorder::spillWhenFull(std::unique_lock<std::mutex>& lock)
 {
-    if (m_inMemory)
+    if (m_text.size() < m_block || m_inMemory)
         return;
+    std::unique_lock spool(m_spoolMutex);
     if (m_spool < 0 && (m_spool = openScratch(m_spoolFolder)) < 0) {
         m_inMemory = true;
         return;
     }
+    std::string out;
+    out.swap(m_text);
+    m_text.swap(m_spare);
+    lock.unlock();
     if (m_spoolErrno == 0) {
-        if (WriteAll(m_spool, m_text))
-            m_spooled += m_text.size();
+        if (WriteAll(m_spool, out))
+            m_spooled += out.size();
         else
-            m_spoolErrno = errno;
+            m_spoolErrno = errno; // the rest is dropped too: the list is lost either way
     }
-    // After a failed write the rest is dropped too: the list is lost either way.
-    m_text.clear();
+    out.clear();
+    m_spare.swap(out);
 }
 
-// Under the mutex: the list's text, a block at a time.
+// Under both locks: the list's text, a block at a time.
 bool RunRecorder::readList(const std::function<bool(std::string_view)>& text, std::string& error)
 {
     if (m_spooled > 0) {
@@ -787,7 +829,7 @@ bool RunRecorder::readList(const std::function<bool(std::string_view)>& text, st
     return text(m_text);
 }
 
-// Under the mutex: each entry of the list, in order.
+// Under both locks: each entry of the list, in order.
 bool RunRecorder::forEachListed(const std::function<bool(std::string_view)>& entry, std::string& error)
 {
     std::string carried;
@@ -815,6 +857,7 @@ bool RunRecorder::forEachListed(const std::function<bool(std::string_view)>& ent
 bool RunRecorder::writeOutputs(const std::function<bool(std::string_view)>& write, std::string& error)
 {
     std::lock_guard lock(m_mutex);
+    std::lock_guard spool(m_spoolMutex);
     listAllWaiting();
     if (m_spoolErrno != 0) {
         error = "the list of results could not be kept: " + ErrnoText(m_spoolErrno);

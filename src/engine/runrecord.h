@@ -143,21 +143,27 @@ private:
     };
     Input& inputAt(int index);
 
+    static thread_local Waiting t_batch;
+
+    void handOn(Waiting& batch);
     void list(std::string_view entry, std::uint64_t key);
     void listWaiting(Waiting& waiting);
     void listAllWaiting();
-    void spill();
+    void spillWhenFull(std::unique_lock<std::mutex>& lock);
     bool readList(const std::function<bool(std::string_view)>& text, std::string& error);
     bool forEachListed(const std::function<bool(std::string_view)>& entry, std::string& error);
 
     mutable std::mutex m_mutex;
     const std::string m_spoolFolder;
     const std::size_t m_block;
+    bool m_inMemory = false; // no scratch file could be made: the list stays in m_text
+    std::string m_text;      // the list after what the scratch file holds
+    // The scratch file's, under its own lock (taken with m_mutex held, never the other way).
+    std::mutex m_spoolMutex;
     int m_spool = -1;            // the scratch file, once the list outgrew a block
-    bool m_inMemory = false;     // no scratch file could be made: the list stays in m_text
     int m_spoolErrno = 0;        // writing the scratch file failed: the list is incomplete
     std::uint64_t m_spooled = 0; // bytes of the list in the scratch file
-    std::string m_text;          // the list after those
+    std::string m_spare;         // the buffer of the block last written
     std::size_t m_listed = 0;
     int m_next = -1; // the file whose results are listed as they come
     std::vector<Waiting> m_waiting;
