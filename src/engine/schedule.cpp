@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <numeric>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,9 +59,59 @@ private:
 
 struct Use {
     std::size_t entry;
-    bool writes;
-    bool folder; // a folder written: everything below it is touched too
+    bool writes; // the part folder: everything below it is touched too
 };
+
+
+// Entries whose files coincide, where no entry writes a folder: a key touches only its own
+// file, so the keys are hashed, each with its first entry and whether some entry writes it.
+void joinFileUses(const std::vector<ListedInput>& inputs, const std::vector<std::string>& outputKeys,
+                  const std::string& shared, Groups& groups)
+{
+    struct KeyUse {
+        std::size_t first;
+        bool written;
+    };
+    std::unordered_map<std::string_view, KeyUse> uses;
+    uses.reserve(inputs.size() * 2 + 1);
+    const auto note = [&](std::string_view key, std::size_t entry, bool writes) {
+        KeyUse& use = uses.try_emplace(key, KeyUse{entry, writes}).first->second;
+        use.written = use.written || writes;
+    };
+    const auto join = [&](std::string_view key, std::size_t entry) {
+        const KeyUse& use = uses.find(key)->second;
+        if (use.written)
+            groups.join(use.first, entry);
+    };
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        note(inputs[i].key, i, false);
+        if (!shared.empty())
+            note(shared, i, false);
+        if (!outputKeys[i].empty())
+            note(outputKeys[i], i, true);
+    }
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        join(inputs[i].key, i);
+        if (!shared.empty())
+            join(shared, i);
+        if (!outputKeys[i].empty())
+            join(outputKeys[i], i);
+    }
+}
+
+// The order of the grouped entries: each after the one of its group before it.
+void orderGroups(Groups& groups, RunOrder& order)
+{
+    const std::size_t n = order.after.size();
+    std::vector<std::size_t> lastSeen(n, RunOrder::kNone);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t root = groups.find(i);
+        order.after[i] = lastSeen[root];
+        lastSeen[root] = i;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        order.groupLast[i] = lastSeen[groups.find(i)];
+}
 
 } // namespace
 
@@ -164,30 +215,30 @@ RunOrder PlanRunOrder(const TaskFileList& files, const std::vector<ListedInput>&
         }
     });
     PathKeys keys;
-    std::map<std::string, std::vector<Use>> uses;
     const std::string shared = sharedInput.empty() ? std::string() : keys.key(sharedInput, true);
-    for (std::size_t i = 0; i < n; ++i) {
-        uses[inputs[i].key].push_back({i, false, false});
-        if (!shared.empty())
-            uses[shared].push_back({i, false, false});
-        if (!outputKeys[i].empty())
-            uses[std::move(outputKeys[i])].push_back({i, true, output == EntryOutput::PartFolder});
-    }
-
     Groups groups(n);
+    if (output != EntryOutput::PartFolder) {
+        joinFileUses(inputs, outputKeys, shared, groups);
+        orderGroups(groups, order);
+        return order;
+    }
+    std::map<std::string, std::vector<Use>> uses;
+    for (std::size_t i = 0; i < n; ++i) {
+        uses[inputs[i].key].push_back({i, false});
+        if (!shared.empty())
+            uses[shared].push_back({i, false});
+        if (!outputKeys[i].empty())
+            uses[std::move(outputKeys[i])].push_back({i, true});
+    }
     for (auto it = uses.begin(); it != uses.end(); ++it) {
         const std::vector<Use>& list = it->second;
-        bool written = false, folder = false;
-        for (const Use& use : list) {
+        bool written = false;
+        for (const Use& use : list)
             written = written || use.writes;
-            folder = folder || use.folder;
-        }
         if (!written)
             continue;
         for (const Use& use : list)
             groups.join(list.front().entry, use.entry);
-        if (!folder)
-            continue;
         // Paths below a written folder: they sort right after it, behind its "/".
         const std::string below = it->first + "/";
         for (auto inner = uses.lower_bound(below);
@@ -195,17 +246,10 @@ RunOrder PlanRunOrder(const TaskFileList& files, const std::vector<ListedInput>&
             for (const Use& use : inner->second)
                 groups.join(list.front().entry, use.entry);
     }
-
-    std::vector<std::size_t> lastSeen(n, RunOrder::kNone);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t root = groups.find(i);
-        order.after[i] = lastSeen[root];
-        lastSeen[root] = i;
-    }
-    for (std::size_t i = 0; i < n; ++i)
-        order.groupLast[i] = lastSeen[groups.find(i)];
+    orderGroups(groups, order);
     return order;
 }
+
 
 std::size_t ShardSliceBegin(std::size_t size, int index, int count)
 {
