@@ -2,7 +2,14 @@
 // another gives.
 #include "runfixture.h"
 
+#include "engine/lineio.h"
+
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using qmtest::crlf;
 using qmtest::TaskFolder;
@@ -137,4 +144,74 @@ TEST(Pool, FilesRunAtOnceGiveWhatOneAfterAnotherGives)
                 EXPECT_TRUE(atOnce.files.count(name) && atOnce.files.at(name) == bytes) << name;
         }
     }
+}
+
+namespace {
+
+// A slow file first, then hundreds of small ones: the workers run ahead of the file passed on
+// until the window stops them, and wait there until it moves.
+ssize_t slowForBigFiles(int fd, void* data, std::size_t size)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 1000000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return ::read(fd, data, size);
+}
+
+struct WindowRun {
+    std::vector<std::string> events;
+    std::map<std::string, std::string> files;
+    qm::RunSummary summary;
+};
+
+WindowRun runPastTheWindow(int jobs, int stopAfter)
+{
+    TaskFolder folder;
+    qm::TaskFileList files{folder.path("big.txt")};
+    folder.write("big.txt", lines(60000, "big"));
+    for (int i = 0; i < 700; ++i) {
+        files.push_back(folder.path("s/" + std::to_string(i) + ".txt"));
+        folder.write("s/" + std::to_string(i) + ".txt", lines(i % 3 + 1, "s" + std::to_string(i)));
+    }
+    qm::TaskSettings settings;
+    wholeFile(settings);
+    settings.pageCode = "4";
+    settings.find1 = "alpha";
+    settings.replace1 = "ALPHA";
+    std::atomic<bool> stop{false};
+    WindowRun seen;
+    qm::RunCallbacks callbacks;
+    callbacks.progress = [&](int done, int total) {
+        seen.events.push_back("progress " + std::to_string(done) + "/" + std::to_string(total));
+        if (done == stopAfter)
+            stop = true;
+    };
+    callbacks.fileDone = [&](const qm::FileReport& r) {
+        seen.events.push_back("file " + std::to_string(r.index) + " " + std::to_string(r.replacements));
+    };
+    qm::RunOptions options;
+    options.jobs = jobs;
+    options.stop = &stop;
+    qm::LineReader::setReadFunctionForTesting(&slowForBigFiles);
+    seen.summary = qm::RunTaskFiles(settings, files, folder.dataFolder(), static_cast<int>(files.size()), options, callbacks);
+    qm::LineReader::setReadFunctionForTesting(nullptr);
+    seen.files = folder.files();
+    return seen;
+}
+
+} // namespace
+
+TEST(Pool, WorkersHeldAtTheWindowGoOnAsItMovesAndAStopReleasesThem)
+{
+    const WindowRun inTurn = runPastTheWindow(1, -1);
+    const WindowRun atOnce = runPastTheWindow(6, -1);
+    EXPECT_EQ(atOnce.events, inTurn.events);
+    EXPECT_EQ(atOnce.files, inTurn.files);
+    EXPECT_EQ(atOnce.summary.files, 701);
+
+    // Stopped while workers wait at the window: the run ends, with the files passed on.
+    const WindowRun stopped = runPastTheWindow(6, 3);
+    EXPECT_TRUE(stopped.summary.stopped);
+    EXPECT_GE(stopped.summary.files, 3);
+    EXPECT_LT(stopped.summary.files, 701);
 }
