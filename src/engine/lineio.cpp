@@ -102,6 +102,7 @@ bool LineReader::open(const std::string& path, std::string& error, bool lookedAt
     if (st.st_size >= (8 << 20))
         ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     startReading(0);
+    m_openedSize = static_cast<std::uint64_t>(st.st_size);
     if (!findForm()) {
         error = m_error;
         close();
@@ -210,6 +211,7 @@ void LineReader::startReading(std::uint64_t fileOffset)
 {
     m_begin = m_end = 0;
     m_fileOffset = fileOffset;
+    m_endReached = false;
     m_eof = false;
     m_lfValid = false;
     m_crKnown = false;
@@ -299,11 +301,17 @@ bool LineReader::readRaw(char* to, std::size_t room, std::size_t& got)
         m_fileOffset += got;
         return true;
     }
+    if (m_endReached) {
+        got = 0;
+        return true;
+    }
     const ReadFunction read = g_read.load(std::memory_order_relaxed);
     for (;;) {
         const ssize_t n = read(m_fd, to, room);
         if (n >= 0) {
             got = static_cast<std::size_t>(n);
+            // A file that grew since it was opened is read on to its end as ever.
+            m_endReached = got < room && got > 0 && m_fileOffset + got == m_openedSize;
             if (m_watch && n > 0) {
                 m_watch->readData(m_fileOffset, to, got);
                 m_watch->read(got);

@@ -252,6 +252,10 @@ private:
     std::size_t m_pieceAt = 0;   // the first byte of the long line in hand not handed out
     std::int64_t m_lines = 0;
     std::uint64_t m_fileOffset = 0; // of the next byte read
+    // The file's size when it was opened (0: not known), and whether a short read ended there:
+    // then the end is known without another read(2), which for a small file halves its reads.
+    std::uint64_t m_openedSize = 0;
+    bool m_endReached = false;
     ReadWatch* m_watch = nullptr;
     std::string m_path;
     std::string m_error;

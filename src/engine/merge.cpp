@@ -366,7 +366,8 @@ bool Merge::copyCompleted(const std::string& file)
 bool Merge::append(const std::string& path)
 {
     std::string error;
-    if (!m_reader.open(path, error)) {
+    // The inputs were looked at when the merge file was checked against them.
+    if (!m_reader.open(path, error, m_run.inputLookedRegular())) {
         m_run.problem(error);
         return true;
     }

@@ -280,21 +280,19 @@ void RunContext::problem(const std::string& message)
 void InputIdentities::gather(const std::vector<ListedInput>& inputs)
 {
     m_keys.reserve(inputs.size());
-    for (const ListedInput& input : inputs) {
+    m_regular.resize(inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const ListedInput& input = inputs[i];
         m_keys.insert(input.key);
         if (input.exists)
             m_inputs.insert({input.device, input.inode});
+        m_regular[i] = input.regular;
     }
 }
 
 void InputIdentities::provide(const std::vector<ListedInput>& inputs)
 {
-    std::call_once(m_gathered, [&] {
-        gather(inputs);
-        m_regular.resize(inputs.size());
-        for (std::size_t i = 0; i < inputs.size(); ++i)
-            m_regular[i] = inputs[i].regular;
-    });
+    std::call_once(m_gathered, [&] { gather(inputs); });
 }
 
 bool InputIdentities::contains(const std::string& path, PathKeys& keys)

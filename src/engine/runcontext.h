@@ -65,8 +65,8 @@ public:
     void provide(const std::vector<ListedInput>& inputs);
     // `keys` is the asking thread's own (it keeps the real paths of folders it has seen).
     bool contains(const std::string& path, PathKeys& keys);
-    // Whether the listed file at `index` was a regular file when provide() was given it (false
-    // when it was not given).
+    // Whether the listed file at `index` was a regular file when the inputs were looked at (false
+    // before they were).
     bool lookedRegular(std::size_t index) const { return index < m_regular.size() && m_regular[index]; }
 
 private:

@@ -540,3 +540,36 @@ TEST(LineReader, ALineLongerThanTheLimitFailsTheReading)
         EXPECT_EQ(reader.error(), "\"" + file.string() + "\" not processed: line 3 is longer than the limit of 0.0038147 MB");
     }
 }
+
+namespace {
+
+int g_reads = 0;
+std::string g_growPath; // appended to on the first read, when set
+
+ssize_t countingRead(int fd, void* data, std::size_t size)
+{
+    if (g_reads++ == 0 && !g_growPath.empty())
+        std::ofstream(g_growPath, std::ios::binary | std::ios::app) << "grown\n";
+    return ::read(fd, data, size);
+}
+
+} // namespace
+
+// A file read through in one short read(2) that ends at its size when opened needs no second
+// read to find its end; one that grew since it was opened is read on to its end.
+TEST(LineReader, AShortReadAtTheOpenedSizeIsTheEnd)
+{
+    TempDir dir;
+    for (const bool grows : {false, true}) {
+        SCOPED_TRACE(grows);
+        const fs::path path = dir.root() / "small.txt";
+        writeFile(path, "one\ntwo\n");
+        g_reads = 0;
+        g_growPath = grows ? path.string() : std::string();
+        qm::LineReader::setReadFunctionForTesting(&countingRead);
+        const std::vector<std::string> lines = readLines(path, true, 4096);
+        qm::LineReader::setReadFunctionForTesting(nullptr);
+        EXPECT_EQ(lines, grows ? (std::vector<std::string>{"one", "two", "grown"}) : (std::vector<std::string>{"one", "two"}));
+        EXPECT_EQ(g_reads, grows ? 2 : 1);
+    }
+}
