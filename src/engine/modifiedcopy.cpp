@@ -521,8 +521,9 @@ public:
 
     void preparePiece(CopyOperation& main) override
     {
+        // The pairs as the file in hand has them written (a helper's own reader is closed).
         const auto& other = static_cast<ReplaceCopy&>(main);
-        m_replacer = &m_replacers.get(m_file.form(), m_run.settings);
+        m_replacer = &m_replacers.get(other.m_file.form(), m_run.settings);
         m_identity = other.m_identity;
     }
 
@@ -675,9 +676,9 @@ public:
     bool rows() override { return WriteRows(m_run.branch, *this); }
     bool numbersRows() const override { return true; }
 
-    void preparePiece(CopyOperation&) override
+    void preparePiece(CopyOperation& main) override
     {
-        m_filter = &m_filters.get(m_file.form(), m_run.settings, m_mode);
+        m_filter = &m_filters.get(static_cast<FilterCopy&>(main).m_file.form(), m_run.settings, m_mode);
         m_limitedLines = 0;
     }
 

@@ -180,6 +180,45 @@ TEST_F(BigFile, PiecesGiveWhatReadingFromStartToEndGives)
     }
 }
 
+// The pieces of a file are treated in the file's form, as the whole file is: in the task's
+// encoding, or in UTF-8 when its byte-order mark says so (the find text and the pattern are
+// written in that form).
+TEST_F(BigFile, PiecesAreTreatedInTheFormOfTheirFile)
+{
+    struct Form {
+        const char* name;
+        std::string mark, e; // the mark, and "é" in the file's encoding
+    };
+    const std::vector<Form> forms = {{"Windows-1252", "", "\xE9"}, {"UTF-8 by its mark", "\xEF\xBB\xBF", "\xC3\xA9"}};
+    const std::vector<Family> cases = {
+        {"replace", [](auto& s) { whole(s); s.pageCode = "4"; s.find1 = "caf\xC3\xA9"; s.replace1 = "CAFE"; }},
+        {"regular expression delete", [](auto& s) {
+             whole(s); s.pageCode = "5"; s.insertFilterCode = "5"; s.filterPattern = "\xC3\xA9 n"; }},
+    };
+    TaskFolder folder;
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        std::string bytes = form.mark;
+        for (int i = 0; bytes.size() < 3000; ++i)
+            bytes += std::to_string(i) + " caf" + form.e + " na " + std::string(i % 40, 'x') + "\r\n";
+        folder.write("in.txt", bytes);
+        for (const Family& family : cases) {
+            SCOPED_TRACE(family.name);
+            qm::TaskSettings settings;
+            family.set(settings);
+            settings.encoding = "Windows-1252";
+            const Outcome inTurn = runOnce(folder, settings, 1, qm::LineEnds::Auto);
+            ASSERT_EQ(inTurn.copy.find(form.e + " n"), std::string::npos) << "the whole file was not treated";
+            const std::uint64_t pieced = qm::PiecedFilesForTesting();
+            const Outcome pieces = runOnce(folder, settings, 4, qm::LineEnds::Auto);
+            EXPECT_EQ(qm::PiecedFilesForTesting(), pieced + 1) << "not cut into pieces";
+            EXPECT_EQ(pieces.copy, inTurn.copy);
+            EXPECT_EQ(pieces.problems, inTurn.problems);
+            EXPECT_EQ(pieces.replacements, inTurn.replacements);
+        }
+    }
+}
+
 // A piece is held whole: a file with a line much longer than a piece is not cut, and is read as
 // usual (which streams the line).
 TEST_F(BigFile, AFileWithALineFarLongerThanAPieceIsReadAsUsual)
