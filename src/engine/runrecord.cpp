@@ -12,11 +12,11 @@
 #include "engine/checksum.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <map>
 #include <functional>
 #include <charconv>
-#include <unordered_map>
 #include <unordered_set>
 #include <cerrno>
 #include <chrono>
@@ -264,14 +264,15 @@ namespace {
 // The text as a JSON string: most paths need no escape, and are appended as they stand.
 void appendQuoted(std::string& out, std::string_view text)
 {
-    if (text.find_first_of("\"\\") == std::string_view::npos
-        && std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
-        out += '"';
-        out += text;
-        out += '"';
-    } else {
-        out += JsonQuoted(text);
+    for (const char c : text) {
+        if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) {
+            out += JsonQuoted(text);
+            return;
+        }
     }
+    out += '"';
+    out += text;
+    out += '"';
 }
 
 template <typename Integer>
@@ -953,26 +954,40 @@ void RunRecorder::inputOpened(int index, std::uint64_t size, std::int64_t mtimeN
 std::vector<RecordedInput> RunRecorder::inputsAsOpened(const TaskFileList& files) const
 {
     // A path listed more than once is opened first at its first place in the list, and read
-    // last at its last.
+    // last at its last. Where each path is first: a table of their keys, open addressing.
+    std::vector<std::size_t> table(std::bit_ceil(files.size() * 2 + 2), SIZE_MAX);
+    const std::size_t mask = table.size() - 1;
+    const auto firstOf = [&](const std::string& path, bool& added) -> std::size_t& {
+        for (std::size_t i = XXH3_64bits(path.data(), path.size()) & mask;; i = (i + 1) & mask) {
+            added = table[i] == SIZE_MAX;
+            if (added || files[table[i]] == path)
+                return table[i];
+        }
+    };
     std::vector<RecordedInput> inputs;
-    std::unordered_map<std::string_view, std::size_t> first;
-    first.reserve(files.size());
+    inputs.reserve(files.size());
+    std::vector<std::size_t> placeOf(files.size()); // by the list position where a path is first
     std::lock_guard lock(m_mutex);
     const auto seen = [&](std::size_t i) { return i < m_inputs.size() ? &m_inputs[i] : nullptr; };
     std::vector<const Input*> opened;
+    opened.reserve(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         const Input* now = seen(i);
-        const auto [at, added] = first.emplace(files[i], inputs.size());
+        bool added = false;
+        std::size_t& first = firstOf(files[i], added);
         if (added) {
+            first = i;
+            placeOf[i] = inputs.size();
             RecordedInput& input = inputs.emplace_back();
             input.path = files[i];
             opened.push_back(nullptr);
         }
         if (!now)
             continue;
-        RecordedInput& input = inputs[at->second];
-        if (now->opened && !opened[at->second]) {
-            opened[at->second] = now;
+        const std::size_t place = placeOf[first];
+        RecordedInput& input = inputs[place];
+        if (now->opened && !opened[place]) {
+            opened[place] = now;
             input.present = true;
             input.size = now->size;
             input.mtimeNs = now->mtimeNs;

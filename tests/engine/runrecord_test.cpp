@@ -330,6 +330,10 @@ TEST(RunRecord, AResultMadeAgainIsListedOnceAsItStandsLast)
                     paths.insert(output.path);
                 EXPECT_EQ(record.outputs.size(), c.results);
                 EXPECT_EQ(paths.size(), record.outputs.size());
+                // Each input once, in list order.
+                ASSERT_EQ(record.inputs.size(), std::set<std::string>(c.inputs.begin(), c.inputs.end()).size());
+                EXPECT_EQ(record.inputs[0].path, folder.path(c.inputs[0]));
+                EXPECT_EQ(record.inputs[1].path, folder.path(c.inputs[1]));
                 for (const qm::VerifyLine& line : qm::VerifyRun(record))
                     EXPECT_EQ(line.state, qm::FileState::Same) << line.path;
                 // The record written from the recorder's list is the one made from its results.
