@@ -100,7 +100,7 @@ class RunRecorder final : public OutputSink {
 public:
     // The list waits in `spoolFolder` (the temporary-files folder when empty; in memory when no
     // file can be made there), `block` bytes at a time.
-    explicit RunRecorder(std::string spoolFolder = {}, std::size_t block = std::size_t(1) << 20);
+    explicit RunRecorder(std::string spoolFolder = {}, std::size_t block = std::size_t(256) << 10);
     ~RunRecorder() override;
     RunRecorder(const RunRecorder&) = delete;
     RunRecorder& operator=(const RunRecorder&) = delete;
