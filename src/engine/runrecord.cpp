@@ -653,9 +653,18 @@ RunRecorder::~RunRecorder()
 
 void RunRecorder::folder(const std::string& path)
 {
+    std::string key;
+    if (t_batch.owner == this && t_batch.file >= 0) {
+        appendQuoted(key, path);
+        key.back() = '/'; // for the closing quote
+    }
     std::lock_guard lock(m_mutex);
     if (m_folderSet.insert(path).second)
         m_folders.push_back(path);
+    if (!key.empty()) {
+        const std::uint64_t hash = XXH3_64bits(key.data(), key.size());
+        m_ownFolders.emplace(hash, std::make_pair(std::move(key), t_batch.file));
+    }
 }
 
 void RunRecorder::fileBegun(int index)
@@ -697,7 +706,7 @@ void RunRecorder::written(const std::string& path, std::uint64_t size, std::stri
     }
     // A result of no listed file (a merge file completed after the last): listed at once.
     std::unique_lock lock(m_mutex);
-    list(entry, key);
+    list(entry, key, -1);
     spillWhenFull(lock);
 }
 
@@ -748,20 +757,41 @@ void RunRecorder::nextInOrder(int index)
     spillWhenFull(lock);
 }
 
-// Under the mutex: appends one entry to the list.
-void RunRecorder::list(std::string_view entry, std::uint64_t key)
+namespace {
+
+// The quoted path's folder, as m_ownFolders keys it; empty for none.
+std::string_view folderOfQuoted(std::string_view quoted)
+{
+    const std::size_t slash = quoted.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : quoted.substr(0, slash + 1);
+}
+
+} // namespace
+
+// Under the mutex: appends one entry of the listed file `file` (-1: of none) to the list.
+void RunRecorder::list(std::string_view entry, std::uint64_t key, int file)
 {
     m_text += m_listed++ ? ",\n" : "\n";
     m_text += entry;
+    const std::string_view quoted = quotedPathOf(entry);
+    if (!m_ownFolders.empty()) {
+        const std::string_view folder = folderOfQuoted(quoted);
+        const auto own = m_ownFolders.find(XXH3_64bits(folder.data(), folder.size()));
+        if (own != m_ownFolders.end() && own->second.first == folder) {
+            if (own->second.second != file)
+                m_sharedFolders.emplace(folder);
+            return;
+        }
+    }
     if (!m_keys->insert(key))
-        m_repeated.emplace(quotedPathOf(entry));
+        m_repeated.emplace(quoted);
 }
 
 void RunRecorder::listWaiting(Waiting& waiting)
 {
     std::size_t offset = 0;
     for (const auto& [key, length] : waiting.entries) {
-        list(std::string_view(waiting.text).substr(offset, length), key);
+        list(std::string_view(waiting.text).substr(offset, length), key, waiting.file);
         offset += length;
     }
     waiting.clear();
@@ -864,14 +894,15 @@ bool RunRecorder::writeOutputs(const std::function<bool(std::string_view)>& writ
         error = "the list of results could not be kept: " + ErrnoText(m_spoolErrno);
         return false;
     }
-    if (m_repeated.empty())
+    if (m_repeated.empty() && m_sharedFolders.empty())
         return readList(write, error);
     // A path listed more than once keeps only its last entry: how many each has comes first.
     std::map<std::string, std::size_t, std::less<>> count;
     if (!forEachListed(
             [&](std::string_view entry) {
                 const std::string_view quoted = quotedPathOf(entry);
-                if (m_repeated.find(quoted) != m_repeated.end())
+                if (m_repeated.find(quoted) != m_repeated.end()
+                    || m_sharedFolders.find(folderOfQuoted(quoted)) != m_sharedFolders.end())
                     ++count[std::string(quoted)];
                 return true;
             },

@@ -17,6 +17,8 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -146,7 +148,7 @@ private:
     static thread_local Waiting t_batch;
 
     void handOn(Waiting& batch);
-    void list(std::string_view entry, std::uint64_t key);
+    void list(std::string_view entry, std::uint64_t key, int file);
     void listWaiting(Waiting& waiting);
     void listAllWaiting();
     void spillWhenFull(std::unique_lock<std::mutex>& lock);
@@ -169,6 +171,12 @@ private:
     std::vector<Waiting> m_waiting;
     std::unique_ptr<Keys> m_keys; // of every path listed
     std::set<std::string, std::less<>> m_repeated; // quoted paths whose key was listed before
+    // The folders a file of the run made (by the key of their quoted path up to its last slash),
+    // with that file: its results there are not keyed, since only a file that lists results
+    // there too can make one again, and that makes the folder shared. A divide into fresh part
+    // folders then keeps nothing for each part.
+    std::unordered_map<std::uint64_t, std::pair<std::string, int>> m_ownFolders;
+    std::set<std::string, std::less<>> m_sharedFolders; // ... where another file listed results too
 
     std::set<std::string> m_folderSet;
     std::vector<std::string> m_folders;

@@ -300,6 +300,8 @@ TEST(RunRecord, AResultMadeAgainIsListedOnceAsItStandsLast)
          {"a.txt", "b.txt", "a.txt"}, 2},
         {"one part folder", [](auto& s) { s.pageCode = "6"; s.divideMergeCode = "1"; s.rowsPerFile = "1"; },
          {"a.txt", "a.csv"}, 2},
+        {"a divide listed twice", [](auto& s) { s.pageCode = "6"; s.divideMergeCode = "1"; s.rowsPerFile = "1"; },
+         {"a.txt", "b.txt", "a.txt"}, 3},
         {"merged twice", [](auto& s) { s.pageCode = "6"; s.divideMergeCode = "5"; }, {"a.txt", "a.csv", "b.txt"}, 1},
     };
     for (const Case& c : cases) {
