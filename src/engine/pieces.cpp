@@ -119,9 +119,14 @@ private:
     bool awaitPiece(std::size_t k, PieceWorker& own);
     bool readPiece(std::size_t k, Slot& slot);
     bool awaitRowsBefore(std::size_t k, std::int64_t lines);
-    // The checksums follow the pieces in file order, each on a thread of its own.
-    void checksumInputs();
-    void checksumOutputs();
+    // The checksums follow the pieces in file order. There is no thread for them: the thread
+    // that has just read (or treated) a piece checksums it, and the pieces after it that are
+    // ready, unless another is at it already, which then comes to this piece too. The bytes are
+    // still in that thread's cache, and no thread is woken for a piece's checksum.
+    void checksumInputsReady();
+    void checksumOutputsReady();
+    void checksumReady(std::size_t& checksummed, bool& busy, bool Slot::*ready,
+                       const std::function<void(std::size_t k, Slot& slot)>& checksum);
     // Under the mutex: pieces before this one are written and checksummed, so their slots are free.
     std::size_t released() const
     {
@@ -146,12 +151,21 @@ private:
         std::size_t wakes = 0;
         {
             std::lock_guard lock(m_mutex);
-            const std::size_t before = freeSlots();
-            counter = value;
-            const std::size_t after = freeSlots();
-            const std::size_t awaited = slotsAwaited();
-            wakes = after / awaited - before / awaited;
+            wakes = setCounter(counter, value);
         }
+        wake(wakes);
+    }
+    // Under the mutex: sets the counter, giving how many waiting workers that concerns.
+    std::size_t setCounter(std::size_t& counter, std::size_t value)
+    {
+        const std::size_t before = freeSlots();
+        counter = value;
+        const std::size_t after = freeSlots();
+        const std::size_t awaited = slotsAwaited();
+        return after / awaited - before / awaited;
+    }
+    void wake(std::size_t wakes)
+    {
         if (wakes == 1)
             m_slotFree.notify_one();
         else if (wakes > 1)
@@ -162,8 +176,6 @@ private:
     {
         m_slotFree.notify_all();
         m_rowsKnownChanged.notify_all();
-        m_pieceRead.notify_all();
-        m_pieceTreated.notify_all();
         m_pieceDone.notify_all();
     }
     bool stopped() const { return m_file.run && m_file.run->stopRequested(); }
@@ -175,10 +187,10 @@ private:
     std::vector<Slot> m_slots; // piece k in slot k % size, reused once piece k is released
 
     // Each waits for its own: the workers for a free slot or the rows before their piece, the
-    // checksums for the next piece read or treated, the writing thread for the next piece done
-    // and for the checksums at the end. Aborting wakes every one.
+    // writing thread for the next piece done and for the checksums at the end. Aborting wakes
+    // every one.
     std::mutex m_mutex;
-    std::condition_variable m_slotFree, m_rowsKnownChanged, m_pieceRead, m_pieceTreated, m_pieceDone;
+    std::condition_variable m_slotFree, m_rowsKnownChanged, m_pieceDone;
     std::size_t m_next = 0;            // the next piece to take
     std::size_t m_idleWorkers = 0;     // workers waiting for free slots
     std::size_t m_written = 0;         // pieces written
@@ -193,6 +205,8 @@ private:
     const bool m_outputChecksum;
     std::size_t m_inputsChecksummed = 0;
     std::size_t m_outputsChecksummed = 0;
+    bool m_checksummingInputs = false; // a thread is at the input's checksum
+    bool m_checksummingOutputs = false;
 };
 
 bool Pieces::readPiece(std::size_t k, Slot& slot)
@@ -246,34 +260,43 @@ bool Pieces::awaitRowsBefore(std::size_t k, std::int64_t lines)
     return !m_abort;
 }
 
-void Pieces::checksumInputs()
+void Pieces::checksumReady(std::size_t& checksummed, bool& busy, bool Slot::*ready,
+                           const std::function<void(std::size_t k, Slot& slot)>& checksum)
 {
-    for (std::size_t k = 0; k < m_count; ++k) {
+    std::unique_lock lock(m_mutex);
+    if (busy)
+        return;
+    busy = true;
+    for (;;) {
+        const std::size_t k = checksummed;
+        if (m_abort || k >= m_count)
+            break;
         Slot& slot = slotOf(k);
-        {
-            std::unique_lock lock(m_mutex);
-            m_pieceRead.wait(lock, [&] { return m_abort || (slot.read && slot.piece == k); });
-            if (m_abort)
-                return;
-        }
-        m_file.run->readData(m_starts[k], slot.input.data(), slot.input.size());
-        advance(m_inputsChecksummed, k + 1);
+        if (!(slot.*ready && slot.piece == k))
+            break;
+        lock.unlock();
+        checksum(k, slot);
+        lock.lock();
+        const std::size_t wakes = setCounter(checksummed, k + 1);
+        lock.unlock();
+        wake(wakes);
+        lock.lock();
     }
+    busy = false;
 }
 
-void Pieces::checksumOutputs()
+void Pieces::checksumInputsReady()
 {
-    for (std::size_t k = 0; k < m_count; ++k) {
-        Slot& slot = slotOf(k);
-        {
-            std::unique_lock lock(m_mutex);
-            m_pieceTreated.wait(lock, [&] { return m_abort || (slot.done && slot.piece == k); });
-            if (m_abort)
-                return;
-        }
+    checksumReady(m_inputsChecksummed, m_checksummingInputs, &Slot::read, [this](std::size_t k, Slot& slot) {
+        m_file.run->readData(m_starts[k], slot.input.data(), slot.input.size());
+    });
+}
+
+void Pieces::checksumOutputsReady()
+{
+    checksumReady(m_outputsChecksummed, m_checksummingOutputs, &Slot::done, [this](std::size_t, Slot& slot) {
         ChecksumUpdate(m_file.outputChecksum, slot.output.data(), slot.output.size());
-        advance(m_outputsChecksummed, k + 1);
-    }
+    });
 }
 
 std::size_t Pieces::take()
@@ -322,7 +345,7 @@ void Pieces::treat(PieceWorker& worker, std::size_t k)
             slot.read = true;
         }
         if (m_inputChecksum)
-            m_pieceRead.notify_one();
+            checksumInputsReady();
     }
     std::int64_t rowsBefore = 0;
     if (ok && m_file.countsRows) {
@@ -346,7 +369,7 @@ void Pieces::treat(PieceWorker& worker, std::size_t k)
     }
     m_pieceDone.notify_one();
     if (m_outputChecksum)
-        m_pieceTreated.notify_one();
+        checksumOutputsReady();
 }
 
 bool Pieces::awaitPiece(std::size_t k, PieceWorker& own)
@@ -386,16 +409,6 @@ PiecesOutcome Pieces::run(std::string& error)
     }
     if (threads.empty())
         return PiecesOutcome::NotStarted;
-    std::vector<std::thread> checksums;
-    try {
-        if (m_inputChecksum)
-            checksums.emplace_back(&Pieces::checksumInputs, this);
-        if (m_outputChecksum)
-            checksums.emplace_back(&Pieces::checksumOutputs, this);
-    } catch (const std::system_error&) {
-        std::lock_guard lock(m_mutex);
-        m_abort = true;
-    }
 
     PiecesOutcome outcome = PiecesOutcome::Done;
     std::string_view held; // the end of the last piece's result, still in its slot
@@ -433,8 +446,6 @@ PiecesOutcome Pieces::run(std::string& error)
     }
     wakeAll();
     for (std::thread& thread : threads)
-        thread.join();
-    for (std::thread& thread : checksums)
         thread.join();
     if (outcome == PiecesOutcome::Failed) {
         // What the first piece that failed says.
