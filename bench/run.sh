@@ -227,9 +227,14 @@ pair "divide by rows vs split -l" 1 "$(run_task divide)" \
 pair "merge 2000 files vs cat" 1 "$(run_task merge)" "cat \"$small\"/*.txt > \"$out/o\""
 # The run's record (checksums of every input and result, taken as they stream) against the same
 # run leaving none: at most 10 % more.
+# These runs take 20-60 ms, and the record a few of them: a median of three moves by as much as
+# the record costs, so they take at least nine runs each.
+runs_asked=$runs
+[ "$runs" -ge 9 ] || runs=9
 pair "literal replace, recorded vs not" 0.91 "$(run_task replace1)" "$(run_task "--no-record replace1")"
 pair "calculation, recorded vs not" 0.91 "$(run_task calc)" "$(run_task "--no-record calc")"
 pair "merge 2000 files, recorded vs not" 0.91 "$(run_task merge)" "$(run_task "--no-record merge")"
+runs=$runs_asked
 for kind in lf cp1252-utf8 cp1252 gbk-utf8 gbk; do
   f="$data/big-$kind.txt"; eol='\r\n'; label=$kind
   case $kind in
