@@ -1024,27 +1024,43 @@ void LineWriter::writeRaw(const char* data, std::size_t size)
     }
     if (m_errno != 0 || m_fd < 0)
         return;
-    if (m_hashValid && !m_hashLent)
-        ChecksumUpdate(m_hash.get(), data, size);
-    if (m_flushedBytes + size > m_reservedTo && m_flushedBytes + size >= kReserveFrom && m_reserving)
-        reserveAhead(m_flushedBytes + size);
+    aboutToWrite(std::string_view(data, size), {});
     const WriteFunction write = g_write.load(std::memory_order_relaxed);
     while (size > 0) {
         ssize_t put = write(m_fd, data, size);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            m_errno = errno;
+        if (!wrote(put))
             return;
-        }
-        if (put == 0) {
-            m_errno = ENOSPC;
-            return;
-        }
         data += put;
         size -= static_cast<std::size_t>(put);
-        m_flushedBytes += static_cast<std::uint64_t>(put);
     }
+}
+
+void LineWriter::aboutToWrite(std::string_view first, std::string_view second)
+{
+    if (m_hashValid && !m_hashLent) {
+        ChecksumUpdate(m_hash.get(), first.data(), first.size());
+        ChecksumUpdate(m_hash.get(), second.data(), second.size());
+    }
+    const std::uint64_t end = m_flushedBytes + first.size() + second.size();
+    if (end > m_reservedTo && end >= kReserveFrom && m_reserving)
+        reserveAhead(end);
+}
+
+bool LineWriter::wrote(ssize_t& put)
+{
+    if (put < 0) {
+        put = 0;
+        if (errno == EINTR)
+            return true;
+        m_errno = errno;
+        return false;
+    }
+    if (put == 0) {
+        m_errno = ENOSPC;
+        return false;
+    }
+    m_flushedBytes += static_cast<std::uint64_t>(put);
+    return true;
 }
 
 void LineWriter::writeBlocks(std::string_view first, std::string_view second)
@@ -1063,13 +1079,7 @@ void LineWriter::writeRawTwo(std::string_view first, std::string_view second)
 {
     if (m_errno != 0)
         return;
-    const std::uint64_t size = first.size() + second.size();
-    if (m_hashValid && !m_hashLent) {
-        ChecksumUpdate(m_hash.get(), first.data(), first.size());
-        ChecksumUpdate(m_hash.get(), second.data(), second.size());
-    }
-    if (m_flushedBytes + size > m_reservedTo && m_flushedBytes + size >= kReserveFrom && m_reserving)
-        reserveAhead(m_flushedBytes + size);
+    aboutToWrite(first, second);
     iovec runs[2] = {{const_cast<char*>(first.data()), first.size()}, {const_cast<char*>(second.data()), second.size()}};
     iovec* run = runs;
     int left = 2;
@@ -1080,18 +1090,9 @@ void LineWriter::writeRawTwo(std::string_view first, std::string_view second)
         }
         if (left == 0)
             return;
-        const ssize_t put = ::writev(m_fd, run, left);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            m_errno = errno;
+        ssize_t put = ::writev(m_fd, run, left);
+        if (!wrote(put))
             return;
-        }
-        if (put == 0) {
-            m_errno = ENOSPC;
-            return;
-        }
-        m_flushedBytes += static_cast<std::uint64_t>(put);
         auto done = static_cast<std::size_t>(put);
         for (; left > 0 && done >= run->iov_len; ++run, --left)
             done -= run->iov_len;

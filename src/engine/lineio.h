@@ -506,6 +506,11 @@ private:
     void writeRaw(const char* data, std::size_t size);
     void writeRawTwo(std::string_view first, std::string_view second);
     void reserveAhead(std::uint64_t end);
+    // Before bytes go to the file: the checksum follows them, and room is reserved ahead.
+    void aboutToWrite(std::string_view first, std::string_view second);
+    // After a write(2) that gave `put`: whether to go on (`put` bytes counted, none after an
+    // interruption), or m_errno says why not.
+    bool wrote(ssize_t& put);
 
     TextForm m_form;
     bool m_withMark = true;
