@@ -294,11 +294,17 @@ Expected Reference(const qm::TaskSettings& s, std::string_view input, std::strin
     return e;
 }
 
-// No temporary or half-written file anywhere below `folder` (their names start with ".").
-void CheckNothingTemporary(const fs::path& folder)
+// No temporary or half-written file anywhere below `folder` (their names start with "."). A
+// divide whose file name template itself starts with "." makes parts of such names.
+void CheckNothingTemporary(const fs::path& folder, const qm::TaskSettings& s)
 {
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        fuzz::Check(entry.path().filename().string()[0] != '.', ("nothing temporary left: " + entry.path().string()).c_str());
+    const bool divides = s.pageCode == "6" && s.divideMergeCode != "5";
+    const std::string partsStart = s.fileNameTemplate.substr(0, s.fileNameTemplate.find('*'));
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        const bool part = divides && !partsStart.empty() && name.starts_with(partsStart);
+        fuzz::Check(name[0] != '.' || part, ("nothing temporary left: " + entry.path().string()).c_str());
+    }
 }
 
 } // namespace
@@ -327,7 +333,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::Same("the input is unchanged", inputBytes, ReadFile(input));
     fuzz::Same("the file to insert is unchanged", insertBytes, ReadFile(insertFile));
-    CheckNothingTemporary(work);
+    CheckNothingTemporary(work, settings);
 
     const bool insertExists = settings.insertFilePath == insertFile.string();
     const Expected expected = Reference(settings, inputBytes, insertBytes, insertExists, unixLines);
