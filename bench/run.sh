@@ -258,13 +258,13 @@ if [ "${CORES:-1}" = 1 ]; then
   [ -f "$giga" ] && [ "$(stat -c %s "$giga")" -ge $((4 * $(stat -c %s "$big"))) ] \
     || { echo "generating $giga" >&2; cat "$big" "$big" "$big" "$big" >"$giga"; }
   many="$data/many"
-  # 3,441 files of 3,011 lines, fewer when the text twice over holds fewer lines.
-  many_files=$(( (2 * lines < 3441 * 3011 ? 2 * lines : 3441 * 3011) ))
+  # 3,441 files of 3,011 lines, fewer when the text three times over holds fewer lines.
+  many_files=$(( (3 * lines < 3441 * 3011 ? 3 * lines : 3441 * 3011) ))
   many_files=$(( (many_files + 3010) / 3011 ))
   if [ ! -d "$many" ] || [ "$(ls "$many" | wc -l)" -lt "$many_files" ]; then
     echo "generating 3,441 files in $many" >&2
     rm -rf "$many"; mkdir -p "$many"
-    cat "$big" "$big" | head -n $((3441 * 3011)) | split -l 3011 -a 4 -d --additional-suffix=.txt - "$many/m"
+    cat "$big" "$big" "$big" | head -n $((3441 * 3011)) | split -l 3011 -a 4 -d --additional-suffix=.txt - "$many/m"
   fi
   printf '%s\r\n' "$giga" >"$data/giga.edt"
   ls "$many"/*.txt | sort | sed 's/$/\r/' >"$data/many.edt"
