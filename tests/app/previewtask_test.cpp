@@ -16,6 +16,7 @@
 #include "engine/datafolder.h"
 #include "engine/ui/runswindow.h"
 #include "../support/bookfixture.h"
+#include "../support/diskpace.h"
 #include "../support/scripteddialogs.h"
 #include "taskdef/tasksettings.h"
 #include "workspace/edittask.h"
@@ -161,6 +162,8 @@ private slots:
     // On the run worker: Escape stops the preview as it stops a run, and the window says so.
     void escapeStopsAPreview()
     {
+        // 2 MB a file read in 40 ms: Escape after the first file comes well before the last.
+        test::DiskPace pace(50u << 20);
         ScriptedDialogs dialogs;
         QStringList inputs;
         QByteArray text;

@@ -15,8 +15,7 @@
 #include "app/viewerhooks.h"
 #include "../support/bookfixture.h"
 #include "../support/scripteddialogs.h"
-#include "engine/lineio.h"
-#include "engine/pieces.h"
+#include "../support/diskpace.h"
 #include "engine/report.h"
 #include "taskdef/tasksettings.h"
 #include "workspace/edittask.h"
@@ -43,13 +42,6 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
-
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdint>
-#include <limits>
-#include <thread>
 
 using namespace qm;
 using qm::test::ScriptedDialogs;
@@ -81,16 +73,6 @@ private:
     qint64 m_longest = 0;
 };
 
-// Reads as a disk of 200 MB/s would, so that the run lasts long enough to be watched and
-// stopped however fast the machine is.
-ssize_t ReadAtDiskSpeed(int fd, void* data, std::size_t size)
-{
-    const ssize_t got = ::read(fd, data, size);
-    if (got > 0)
-        std::this_thread::sleep_for(std::chrono::microseconds(got / 200));
-    return got;
-}
-
 constexpr int kFiles = 6;
 constexpr int kLineBytes = 26;
 constexpr qint64 kFileBytes = qint64(kLineBytes) * 1'600'000; // 250 MB in all
@@ -111,6 +93,8 @@ class RunControlTest : public QObject {
     Q_OBJECT
 private:
     test::ScratchSettings m_settings;
+    // Each input is read by one reader at the pace of a disk, however fast the machine.
+    test::DiskPace m_pace;
     QTemporaryDir m_dir;
     QStringList m_inputs;
 
@@ -167,9 +151,6 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        // Each file is read by one reader (not cut into pieces), at the pace of a disk.
-        SetPieceSizesForTesting(std::numeric_limits<std::uint64_t>::max(), 0);
-        LineReader::setReadFunctionForTesting(&ReadAtDiskSpeed);
         QByteArray block;
         for (int i = 0; i < 40'000; ++i)
             block += QByteArray("line ") + QByteArray::number(i).rightJustified(7, '0') + " abc abc bbb\r\n";
@@ -182,12 +163,6 @@ private slots:
                 QVERIFY(out.write(block) == block.size());
             m_inputs << name;
         }
-    }
-
-    void cleanupTestCase()
-    {
-        LineReader::setReadFunctionForTesting(nullptr);
-        SetPieceSizesForTesting(0, 0);
     }
 
     void cleanup() { removeResults(); }
