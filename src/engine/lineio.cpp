@@ -71,11 +71,6 @@ LineReader::~LineReader()
     close();
 }
 
-bool LineReader::open(const std::string& path, std::string& error)
-{
-    return open(path, error, false);
-}
-
 bool LineReader::open(const std::string& path, std::string& error, bool lookedAt)
 {
     close();

@@ -88,9 +88,8 @@ public:
     // Opens a file for reading and finds its form (its byte-order mark, and its line ends when
     // they are taken as the file has them); a folder or an unreadable file fails with a message
     // naming it.
-    bool open(const std::string& path, std::string& error);
-    // The same for a file the caller has just seen as a regular file (OpenRegularFile's lookedAt).
-    bool open(const std::string& path, std::string& error, bool lookedAt);
+    // With `lookedAt` the caller has just seen a regular file at `path` (OpenRegularFile's).
+    bool open(const std::string& path, std::string& error, bool lookedAt = false);
     // The type and permission bits of the open file (st_mode), 0 when none is open.
     mode_t mode() const { return m_mode; }
     // The open file's form.

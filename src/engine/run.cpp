@@ -128,10 +128,11 @@ RunSummary RunTaskFiles(const TaskSettings& settings, const TaskFileList& files,
         run.provideInputs(listed);
     }
     RunOrder order;
-    if (sharded || pooled)
-        order = listed.empty() ? PlanRunOrder(files, output, run.operation == Operation::InsertFile ? settings.insertFilePath : "")
-                               : PlanRunOrder(files, listed, output,
-                                              run.operation == Operation::InsertFile ? settings.insertFilePath : "");
+    if (sharded || pooled) {
+        const std::string shared = run.operation == Operation::InsertFile ? settings.insertFilePath : "";
+        // Without the inputs looked at (no copy or divide to make), the order looks for itself.
+        order = listed.empty() ? PlanRunOrder(files, output, shared) : PlanRunOrder(files, listed, output, shared);
+    }
     std::vector<std::size_t> entries;
     if (sharded) {
         entries = ShardEntries(order, options.shardIndex, options.shardCount);

@@ -62,7 +62,6 @@ struct Use {
     bool writes; // the part folder: everything below it is touched too
 };
 
-
 // Entries whose files coincide, where no entry writes a folder: a key touches only its own
 // file, so the keys are hashed, each with its first entry and whether some entry writes it.
 void joinFileUses(const std::vector<ListedInput>& inputs, const std::vector<std::string>& outputKeys,
@@ -249,7 +248,6 @@ RunOrder PlanRunOrder(const TaskFileList& files, const std::vector<ListedInput>&
     orderGroups(groups, order);
     return order;
 }
-
 
 std::size_t ShardSliceBegin(std::size_t size, int index, int count)
 {
